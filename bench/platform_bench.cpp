@@ -1,0 +1,93 @@
+// Collection access at growing sizes (constant per access) and the cost of a late-bound call
+// through the member tables next to the direct C++ call it replaces.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/collection.h"
+#include "platform/member_table.h"
+
+namespace {
+
+using tavlo::Collection;
+using tavlo::Variant;
+
+std::shared_ptr<Collection> filled(int64_t n, std::vector<std::string>& keys) {
+  auto c = Collection::create();
+  keys.clear();
+  for (int64_t i = 0; i < n; ++i) {
+    keys.push_back("Key" + std::to_string(i));
+    c->add(Variant(static_cast<int32_t>(i)), keys.back());
+  }
+  return c;
+}
+
+void BM_CollectionPositional(benchmark::State& state) {
+  std::vector<std::string> keys;
+  auto c = filled(state.range(0), keys);
+  const int32_t n = c->count();
+  int32_t position = 1;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(c->item(position));
+    position = position == n ? 1 : position + 1;
+  }
+}
+BENCHMARK(BM_CollectionPositional)->Arg(1000)->Arg(100000);
+
+void BM_CollectionKeyed(benchmark::State& state) {
+  std::vector<std::string> keys;
+  auto c = filled(state.range(0), keys);
+  // Look keys up in another case than they were stored in.
+  for (auto& k : keys)
+    k[0] = 'k';
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(c->item(std::string_view(keys[i])));
+    i = i + 1 == keys.size() ? 0 : i + 1;
+  }
+}
+BENCHMARK(BM_CollectionKeyed)->Arg(1000)->Arg(100000);
+
+class Axis : public tavlo::Dispatch {
+ public:
+  __attribute__((noinline)) double move(int16_t axis, double speed) { return axis * speed; }
+  const tavlo::ClassInfo& classInfo() const override {
+    static const tavlo::ClassInfo info = tavlo::ClassBuilder<Axis>("Axis")
+                                             .method("Move", &Axis::move, {{"axis"}, {"speed"}})
+                                             .build();
+    return info;
+  }
+};
+
+void BM_DirectCall(benchmark::State& state) {
+  Axis axis;
+  int16_t a = 1;
+  double speed = 2.5;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(axis.move(a, speed));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_DirectCall);
+
+void BM_DescriptorInvokeByName(benchmark::State& state) {
+  Axis axis;
+  for (auto _ : state) {
+    Variant args[] = {Variant(int16_t{1}), Variant(2.5)};
+    benchmark::DoNotOptimize(tavlo::invokeMember(axis, "move", tavlo::MemberKind::Method, args));
+  }
+}
+BENCHMARK(BM_DescriptorInvokeByName);
+
+void BM_DescriptorInvokeResolved(benchmark::State& state) {
+  Axis axis;
+  const tavlo::MemberInfo* member = axis.classInfo().find("Move", tavlo::MemberKind::Method);
+  for (auto _ : state) {
+    Variant args[] = {Variant(int16_t{1}), Variant(2.5)};
+    benchmark::DoNotOptimize(tavlo::invokeMember(*member, axis, args));
+  }
+}
+BENCHMARK(BM_DescriptorInvokeResolved);
+
+}  // namespace

@@ -1,0 +1,54 @@
+# Helpers that keep each module's CMakeLists short: tests, benchmarks and fuzz targets.
+
+# tavlo_add_tests(<name> LABEL <label> LIBS <libs...> [SOURCES <files...>] [GUI])
+# Builds one GoogleTest program from the given sources (default: every tests/*.cpp of the
+# calling folder) and registers each test with ctest under the given label.
+function(tavlo_add_tests name)
+  if(NOT TAVLO_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "GUI" "LABEL" "LIBS;SOURCES" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  if(ARG_GUI)
+    target_link_libraries(${name} PRIVATE tavlo_gui_test_main)
+  else()
+    target_link_libraries(${name} PRIVATE tavlo_test_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+  gtest_discover_tests(${name}
+    PROPERTIES LABELS "${ARG_LABEL}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# tavlo_add_benchmark(<name> LIBS <libs...> SOURCES <files...>)
+# A Google Benchmark program; built by default, never run by ctest.
+function(tavlo_add_benchmark name)
+  if(NOT TAVLO_BENCHMARKS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# tavlo_add_fuzzer(<name> LIBS <libs...> SOURCES <files...> CORPUS <dir>)
+# With TAVLO_FUZZ (clang) the target is a libFuzzer program. Otherwise it is a replay program
+# that feeds every file of the committed corpus through the same entry point, run by ctest.
+function(tavlo_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "CORPUS;LABEL" "LIBS;SOURCES" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  if(TAVLO_FUZZ)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_link_libraries(${name} PRIVATE tavlo_fuzz_replay)
+    if(TAVLO_TESTS AND ARG_CORPUS)
+      add_test(NAME ${name}.corpus COMMAND ${name} ${ARG_CORPUS})
+      set_tests_properties(${name}.corpus PROPERTIES LABELS "${ARG_LABEL};fuzz")
+    endif()
+  endif()
+endfunction()

@@ -1,0 +1,122 @@
+// The ordered collection that the library's members hand out: counted from 1, items optionally
+// stored under a text key matched without regard to letter case.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "platform/dispatch.h"
+#include "platform/text_case.h"
+#include "platform/variant.h"
+
+namespace tavlo {
+
+// One item of a Collection with its key and current index.
+struct CollectionEntry {
+  Variant item;
+  std::optional<std::string> key;
+  size_t index = 0;
+};
+
+class Collection : public Dispatch {
+ public:
+  // Where Add places a new item: before or after an existing item, by position or by key.
+  using Anchor = std::variant<std::monostate, int32_t, std::string>;
+
+  Collection() = default;
+  Collection(const Collection&) = delete;
+  Collection& operator=(const Collection&) = delete;
+
+  static std::shared_ptr<Collection> create() { return std::make_shared<Collection>(); }
+
+  // Adds an item at the end, or before/after an anchor (not both: invalid procedure call 5).
+  // A key already present fails with 457, an anchor key that is absent with 5, an anchor
+  // position out of range with 9.
+  void add(Variant item, std::optional<std::string> key = std::nullopt, Anchor before = {},
+           Anchor after = {});
+
+  int32_t count() const { return static_cast<int32_t>(entries_.size()); }
+  bool empty() const { return entries_.empty(); }
+
+  // Position 1..count (else 9) or key (absent: 5).
+  const Variant& item(int32_t position) const;
+  const Variant& item(std::string_view key) const;
+  const Variant& item(const char* key) const { return item(std::string_view(key)); }
+  // Index as a script passes it: a text is a key, a number a position.
+  const Variant& item(const Variant& index) const;
+  // The object at a position, cast to its class; type mismatch (13) when it is not one.
+  template <class T>
+  std::shared_ptr<T> itemAs(int32_t position) const {
+    return item(position).toObjectOf<T>();
+  }
+  template <class T>
+  std::shared_ptr<T> itemAs(std::string_view key) const {
+    return item(key).toObjectOf<T>();
+  }
+
+  bool contains(std::string_view key) const;
+  // The key an item was added under, if any.
+  const std::optional<std::string>& keyAt(int32_t position) const;
+  // The position of the item under key, or 0.
+  int32_t positionOf(std::string_view key) const;
+
+  void remove(int32_t position);
+  void remove(std::string_view key);
+  void remove(const char* key) { remove(std::string_view(key)); }
+  void remove(const Variant& index);
+  void clear();
+
+  // Iteration over the items in order.
+  class const_iterator {
+   public:
+    using value_type = Variant;
+    using difference_type = std::ptrdiff_t;
+    const_iterator() = default;
+    const Variant& operator*() const { return (*it_)->item; }
+    const Variant* operator->() const { return &(*it_)->item; }
+    const_iterator& operator++() {
+      ++it_;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      auto copy = *this;
+      ++it_;
+      return copy;
+    }
+    friend bool operator==(const const_iterator&, const const_iterator&) = default;
+
+   private:
+    friend class Collection;
+    using Inner = std::vector<std::unique_ptr<CollectionEntry>>::const_iterator;
+    explicit const_iterator(Inner it) : it_(it) {}
+    Inner it_;
+  };
+  const_iterator begin() const { return const_iterator(entries_.begin()); }
+  const_iterator end() const { return const_iterator(entries_.end()); }
+
+  const ClassInfo& classInfo() const override;
+  std::unique_ptr<Enumerator> enumerate() override;
+
+ private:
+  size_t indexOf(int32_t position) const;
+  size_t indexOfKey(std::string_view key) const;
+  size_t anchorIndex(const Anchor& anchor) const;
+  void eraseAt(size_t index);
+  void renumberFrom(size_t index);
+
+  // Script members.
+  void scriptAdd(Variant item, Variant key, Variant before, Variant after);
+  Variant scriptItem(Variant index) const { return item(index); }
+  void scriptRemove(Variant index) { remove(index); }
+
+  std::vector<std::unique_ptr<CollectionEntry>> entries_;
+  // Keys as given, hashed and compared without regard to case (lookups need no folded copy).
+  std::unordered_map<std::string, CollectionEntry*, NoCaseHash, NoCaseEqual> byKey_;
+};
+
+}  // namespace tavlo

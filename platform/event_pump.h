@@ -1,0 +1,26 @@
+// Waits that keep the calling thread's events flowing (timers, queued calls, window events)
+// until their own deadline, and the monotonic clock that every time-out uses.
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+namespace tavlo {
+
+using MonotonicClock = std::chrono::steady_clock;
+
+// Runs the thread's events until the deadline. Waits nest: an inner wait ends at its own
+// deadline, and an outer wait whose deadline passed meanwhile ends as soon as the inner one
+// returns. Without an application object or event loop the thread sleeps instead.
+void pumpEventsUntil(MonotonicClock::time_point deadline);
+void pumpEventsFor(std::chrono::milliseconds duration);
+
+// Runs the thread's events until done() returns true or the deadline passes, asking done()
+// every pollInterval. Returns whether done() held.
+bool pumpEventsUntil(MonotonicClock::time_point deadline, const std::function<bool()>& done,
+                     std::chrono::milliseconds pollInterval = std::chrono::milliseconds(10));
+
+// Runs the events that are ready now, without waiting.
+void processPendingEvents();
+
+}  // namespace tavlo

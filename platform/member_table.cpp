@@ -1,0 +1,115 @@
+// Member lookup and argument binding of late-bound calls.
+#include "platform/member_table.h"
+
+namespace tavlo {
+
+void ClassInfo::add(MemberInfo member) {
+  auto [it, inserted] = index_.try_emplace(member.name, std::array<int, 4>{-1, -1, -1, -1});
+  int& slot = it->second[static_cast<size_t>(member.kind)];
+  if (slot >= 0) {
+    members_[static_cast<size_t>(slot)] = std::move(member);
+  } else {
+    slot = static_cast<int>(members_.size());
+    members_.push_back(std::move(member));
+  }
+}
+
+const MemberInfo* ClassInfo::find(std::string_view name, MemberKind kind) const {
+  const auto it = index_.find(name);
+  if (it == index_.end()) return nullptr;
+  const int slot = it->second[static_cast<size_t>(kind)];
+  return slot < 0 ? nullptr : &members_[static_cast<size_t>(slot)];
+}
+
+const MemberInfo* ClassInfo::findCallable(std::string_view name) const {
+  if (const MemberInfo* m = find(name, MemberKind::Method)) return m;
+  return find(name, MemberKind::Get);
+}
+
+Variant invokeMember(const MemberInfo& member, Dispatch& target, std::span<Variant> positional,
+                     std::span<NamedArgument> named) {
+  const std::vector<ParamInfo>& params = member.params;
+  if (positional.size() > params.size()) {
+    throw AutomationError(ErrorNumber::WrongNumberOfArguments);
+  }
+
+  // Small argument lists stay on the stack.
+  constexpr size_t inlineCount = 8;
+  Variant inlineArgs[inlineCount];
+  std::vector<Variant> heapArgs;
+  std::span<Variant> bound;
+  if (params.size() <= inlineCount) {
+    bound = std::span<Variant>(inlineArgs, params.size());
+  } else {
+    heapArgs.resize(params.size());
+    bound = heapArgs;
+  }
+  bool given[64] = {};
+  if (params.size() > 64) throw AutomationError(ErrorNumber::WrongNumberOfArguments);
+
+  for (size_t i = 0; i < positional.size(); ++i) {
+    if (!positional[i].isMissing()) {
+      bound[i] = positional[i];
+      given[i] = true;
+    }
+  }
+  for (NamedArgument& arg : named) {
+    size_t i = 0;
+    while (i < params.size() && !equalsNoCase(params[i].name, arg.name))
+      ++i;
+    if (i == params.size() || given[i]) throw AutomationError(ErrorNumber::NamedArgumentNotFound);
+    bound[i] = arg.value;
+    given[i] = true;
+  }
+  for (size_t i = 0; i < params.size(); ++i) {
+    const ParamInfo& p = params[i];
+    if (!given[i]) {
+      if (!p.optional) throw AutomationError(ErrorNumber::ArgumentNotOptional);
+      bound[i] = p.defaultValue;
+      if (bound[i].isMissing() && p.type != VarType::Variant) {
+        bound[i] = VariantArray::defaultValueOf(p.type);
+      }
+      continue;
+    }
+    if (p.type != VarType::Variant) bound[i] = bound[i].convertTo(p.type);
+  }
+
+  Variant result = member.invoke(target, bound);
+
+  // Copy ByRef arguments back into the caller's slots.
+  for (size_t i = 0; i < params.size(); ++i) {
+    if (!params[i].byRef || !given[i]) continue;
+    if (i < positional.size() && !positional[i].isMissing()) {
+      positional[i] = bound[i];
+    } else {
+      for (NamedArgument& arg : named) {
+        if (equalsNoCase(params[i].name, arg.name)) arg.value = bound[i];
+      }
+    }
+  }
+  return result;
+}
+
+Variant invokeMember(Dispatch& target, std::string_view name, MemberKind kind,
+                     std::span<Variant> positional, std::span<NamedArgument> named) {
+  const ClassInfo& info = target.classInfo();
+  const MemberInfo* member = info.find(name, kind);
+  if (!member && kind == MemberKind::Method) member = info.find(name, MemberKind::Get);
+  if (!member && kind == MemberKind::Get) member = info.find(name, MemberKind::Method);
+  if (!member && kind == MemberKind::Set) member = info.find(name, MemberKind::Let);
+  if (!member && kind == MemberKind::Let) member = info.find(name, MemberKind::Set);
+  if (!member) throw AutomationError(ErrorNumber::ObjectDoesntSupportMember);
+  return invokeMember(*member, target, positional, named);
+}
+
+Variant getMember(Dispatch& target, std::string_view name) {
+  return invokeMember(target, name, MemberKind::Get, {});
+}
+
+void assignMember(Dispatch& target, std::string_view name, Variant value) {
+  const MemberKind kind = value.isObject() ? MemberKind::Set : MemberKind::Let;
+  Variant args[1] = {std::move(value)};
+  invokeMember(target, name, kind, args);
+}
+
+}  // namespace tavlo

@@ -1,0 +1,38 @@
+#include "platform/headless_ui_services.h"
+
+#include <gtest/gtest.h>
+
+namespace tavlo {
+namespace {
+
+TEST(HeadlessUiServicesTest, RecordsCallsAndAnswersFromItsScript) {
+  auto ui = std::make_shared<HeadlessUiServices>();
+  setUiServices(ui);
+  ui->queueMessageAnswer(MessageAnswer::No);
+  EXPECT_EQ(uiServices().messageBox("Save?", "Tavlo", MessageButtons::YesNo, MessageIcon::Question),
+            MessageAnswer::No);
+  EXPECT_EQ(uiServices().messageBox("Again?", "Tavlo", MessageButtons::RetryCancel,
+                                    MessageIcon::Exclamation),
+            MessageAnswer::Retry)
+      << "without a queued answer the first button answers";
+  ui->queueInput(std::string("42"));
+  EXPECT_EQ(uiServices().inputBox("Value", "Input", "0"), "42");
+  EXPECT_FALSE(uiServices().inputBox("Value", "Input", "0"));
+  EXPECT_FALSE(uiServices().openFileName({"Open", "/tmp", "", "Programs|*.mmp"}));
+  EXPECT_EQ(uiServices().startProcess("/bin/true", {}), nullptr);
+  ui->queueProcessExit(3);
+  auto process = uiServices().startProcess("tuner", {"-x"});
+  ASSERT_NE(process, nullptr);
+  EXPECT_EQ(process->exitCode(), 3);
+
+  const auto calls = ui->calls();
+  ASSERT_EQ(calls.size(), 7u);
+  EXPECT_EQ(calls[0].kind, "messageBox");
+  EXPECT_EQ(calls[0].text, "Save?");
+  EXPECT_EQ(calls[1].icon, static_cast<int>(MessageIcon::Exclamation));
+  EXPECT_EQ(calls[6].args, std::vector<std::string>{"-x"});
+  setUiServices(nullptr);
+}
+
+}  // namespace
+}  // namespace tavlo

@@ -1,0 +1,172 @@
+// Qt implementation of the UI services.
+#include "platform/ui/qt_ui_services.h"
+
+#include <QApplication>
+#include <QAudioDevice>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMediaDevices>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSoundEffect>
+#include <QStringList>
+#include <QUrl>
+
+namespace tavlo {
+namespace {
+
+QString qs(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// "Text files|*.txt|All|*.*" becomes "Text files (*.txt);;All (*.*)".
+QString qtFilter(const std::string& filter) {
+  const QStringList parts = qs(filter).split('|');
+  QStringList out;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    out << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
+  }
+  return out.join(";;");
+}
+
+class QtProcess : public ProcessHandle {
+ public:
+  explicit QtProcess(std::unique_ptr<QProcess> process) : process_(std::move(process)) {}
+  bool running() override { return process_->state() != QProcess::NotRunning; }
+  bool waitForExit(std::chrono::milliseconds timeout) override {
+    if (!running()) return true;
+    return process_->waitForFinished(static_cast<int>(timeout.count()));
+  }
+  int exitCode() override { return process_->exitCode(); }
+  void terminate() override {
+    process_->kill();
+    process_->waitForFinished(1000);
+  }
+
+ private:
+  std::unique_ptr<QProcess> process_;
+};
+
+}  // namespace
+
+QWidget* QtUiServices::dialogParent() const {
+  return parent_ ? parent_ : QApplication::activeWindow();
+}
+
+MessageAnswer QtUiServices::messageBox(std::string_view text, std::string_view title,
+                                       MessageButtons buttons, MessageIcon icon) {
+  QMessageBox box(dialogParent());
+  box.setText(qs(text));
+  box.setWindowTitle(qs(title));
+  switch (icon) {
+    case MessageIcon::Critical:
+      box.setIcon(QMessageBox::Critical);
+      break;
+    case MessageIcon::Question:
+      box.setIcon(QMessageBox::Question);
+      break;
+    case MessageIcon::Exclamation:
+      box.setIcon(QMessageBox::Warning);
+      break;
+    case MessageIcon::Information:
+      box.setIcon(QMessageBox::Information);
+      break;
+    case MessageIcon::None:
+      break;
+  }
+  QMessageBox::StandardButtons set;
+  switch (buttons) {
+    case MessageButtons::Ok:
+      set = QMessageBox::Ok;
+      break;
+    case MessageButtons::OkCancel:
+      set = QMessageBox::Ok | QMessageBox::Cancel;
+      break;
+    case MessageButtons::AbortRetryIgnore:
+      set = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+      break;
+    case MessageButtons::YesNoCancel:
+      set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+      break;
+    case MessageButtons::YesNo:
+      set = QMessageBox::Yes | QMessageBox::No;
+      break;
+    case MessageButtons::RetryCancel:
+      set = QMessageBox::Retry | QMessageBox::Cancel;
+      break;
+  }
+  box.setStandardButtons(set);
+  switch (box.exec()) {
+    case QMessageBox::Ok:
+      return MessageAnswer::Ok;
+    case QMessageBox::Abort:
+      return MessageAnswer::Abort;
+    case QMessageBox::Retry:
+      return MessageAnswer::Retry;
+    case QMessageBox::Ignore:
+      return MessageAnswer::Ignore;
+    case QMessageBox::Yes:
+      return MessageAnswer::Yes;
+    case QMessageBox::No:
+      return MessageAnswer::No;
+    default:
+      return MessageAnswer::Cancel;
+  }
+}
+
+std::optional<std::string> QtUiServices::inputBox(std::string_view prompt, std::string_view title,
+                                                  std::string_view defaultText) {
+  bool ok = false;
+  const QString text = QInputDialog::getText(dialogParent(), qs(title), qs(prompt),
+                                             QLineEdit::Normal, qs(defaultText), &ok);
+  if (!ok) return std::nullopt;
+  return text.toStdString();
+}
+
+std::optional<std::string> QtUiServices::openFileName(const FileDialogRequest& request) {
+  const QString start = request.fileName.empty()
+                            ? qs(request.directory)
+                            : qs(request.directory) + "/" + qs(request.fileName);
+  const QString file = QFileDialog::getOpenFileName(dialogParent(), qs(request.title), start,
+                                                    qtFilter(request.filter));
+  if (file.isEmpty()) return std::nullopt;
+  return file.toStdString();
+}
+
+std::optional<std::string> QtUiServices::saveFileName(const FileDialogRequest& request) {
+  const QString start = request.fileName.empty()
+                            ? qs(request.directory)
+                            : qs(request.directory) + "/" + qs(request.fileName);
+  const QString file = QFileDialog::getSaveFileName(dialogParent(), qs(request.title), start,
+                                                    qtFilter(request.filter));
+  if (file.isEmpty()) return std::nullopt;
+  return file.toStdString();
+}
+
+void QtUiServices::playSound(std::string_view file) {
+  if (QMediaDevices::audioOutputs().isEmpty()) return;  // no audio device: stay silent
+  static QSoundEffect* effect = nullptr;
+  if (!effect) effect = new QSoundEffect(QApplication::instance());
+  effect->setSource(QUrl::fromLocalFile(qs(file)));
+  effect->play();
+}
+
+bool QtUiServices::openDocument(std::string_view pathOrUrl) {
+  const QString target = qs(pathOrUrl);
+  const QUrl url = target.startsWith('/') ? QUrl::fromLocalFile(target) : QUrl(target);
+  return QDesktopServices::openUrl(url);
+}
+
+std::unique_ptr<ProcessHandle> QtUiServices::startProcess(std::string_view program,
+                                                          const std::vector<std::string>& args) {
+  auto process = std::make_unique<QProcess>();
+  QStringList arguments;
+  for (const std::string& a : args)
+    arguments << qs(a);
+  process->start(qs(program), arguments);
+  if (!process->waitForStarted(5000)) return nullptr;
+  return std::make_unique<QtProcess>(std::move(process));
+}
+
+}  // namespace tavlo

@@ -1,0 +1,32 @@
+// The UI services on Qt Widgets: modal dialogs, Qt Multimedia sound, QProcess and the desktop's
+// document viewer. Call on the GUI thread.
+#pragma once
+
+#include "platform/ui_services.h"
+
+class QWidget;
+
+namespace tavlo {
+
+class QtUiServices : public UiServices {
+ public:
+  // Dialogs open over the given window (or the active window when null).
+  explicit QtUiServices(QWidget* parent = nullptr) : parent_(parent) {}
+
+  MessageAnswer messageBox(std::string_view text, std::string_view title, MessageButtons buttons,
+                           MessageIcon icon) override;
+  std::optional<std::string> inputBox(std::string_view prompt, std::string_view title,
+                                      std::string_view defaultText) override;
+  std::optional<std::string> openFileName(const FileDialogRequest& request) override;
+  std::optional<std::string> saveFileName(const FileDialogRequest& request) override;
+  void playSound(std::string_view file) override;
+  bool openDocument(std::string_view pathOrUrl) override;
+  std::unique_ptr<ProcessHandle> startProcess(std::string_view program,
+                                              const std::vector<std::string>& args) override;
+
+ private:
+  QWidget* dialogParent() const;
+  QWidget* parent_;
+};
+
+}  // namespace tavlo

@@ -1,0 +1,80 @@
+// The user-interface services that library and windows call: message boxes, input boxes, file
+// dialogs, sound, help pages and outside processes. The application installs the Qt
+// implementation; tests and batch runs use the headless one, so nothing blocks on a dialog.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavlo {
+
+// Button sets and answers carry the numbers Basic's MsgBox uses.
+enum class MessageButtons {
+  Ok = 0,
+  OkCancel = 1,
+  AbortRetryIgnore = 2,
+  YesNoCancel = 3,
+  YesNo = 4,
+  RetryCancel = 5
+};
+enum class MessageIcon {
+  None = 0,
+  Critical = 16,
+  Question = 32,
+  Exclamation = 48,
+  Information = 64
+};
+enum class MessageAnswer { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+
+// The answer a message box gives when the user just confirms: the first button of its set.
+MessageAnswer defaultAnswer(MessageButtons buttons);
+
+struct FileDialogRequest {
+  std::string title;
+  std::string directory;
+  std::string fileName;
+  // Filters as "Description|*.ext;*.ext2|Description 2|*.*".
+  std::string filter;
+};
+
+// A process started by the services.
+class ProcessHandle {
+ public:
+  virtual ~ProcessHandle() = default;
+  virtual bool running() = 0;
+  // Waits at most the time-out; true when the process has ended.
+  virtual bool waitForExit(std::chrono::milliseconds timeout) = 0;
+  virtual int exitCode() = 0;
+  virtual void terminate() = 0;
+};
+
+class UiServices {
+ public:
+  virtual ~UiServices() = default;
+
+  virtual MessageAnswer messageBox(std::string_view text, std::string_view title,
+                                   MessageButtons buttons, MessageIcon icon) = 0;
+  // The text entered, or nullopt when cancelled.
+  virtual std::optional<std::string> inputBox(std::string_view prompt, std::string_view title,
+                                              std::string_view defaultText) = 0;
+  // The chosen file, or nullopt when cancelled.
+  virtual std::optional<std::string> openFileName(const FileDialogRequest& request) = 0;
+  virtual std::optional<std::string> saveFileName(const FileDialogRequest& request) = 0;
+  // Plays a sound file; silent when no audio device exists.
+  virtual void playSound(std::string_view file) = 0;
+  // Opens a document or help page with the desktop's viewer.
+  virtual bool openDocument(std::string_view pathOrUrl) = 0;
+  // Starts a program; null when it cannot be started.
+  virtual std::unique_ptr<ProcessHandle> startProcess(std::string_view program,
+                                                      const std::vector<std::string>& args) = 0;
+};
+
+// The process-wide services: headless until the application installs its own.
+UiServices& uiServices();
+void setUiServices(std::shared_ptr<UiServices> services);
+
+}  // namespace tavlo

@@ -1,0 +1,379 @@
+// Rounding, numeric parsing, number formatting and pattern matching of the Basic run time.
+#include "platform/value_rules.h"
+
+#include <cfenv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/automation_error.h"
+#include "platform/text_case.h"
+
+namespace tavlo {
+
+double roundHalfEven(double value) {
+  // nearbyint follows the current rounding mode, which is round-to-nearest-even by default;
+  // compute explicitly so a caller that changed the mode cannot change our results.
+  const double floorValue = std::floor(value);
+  const double diff = value - floorValue;
+  if (diff < 0.5) return floorValue;
+  if (diff > 0.5) return floorValue + 1.0;
+  return std::fmod(floorValue, 2.0) == 0.0 ? floorValue : floorValue + 1.0;
+}
+
+int16_t toInt16(double value) {
+  // The unrounded value must lie strictly inside the half-widened range: -32768.5 overflows
+  // even though its even neighbour would fit.
+  if (!(value > -32768.5 && value < 32767.5)) throw AutomationError(ErrorNumber::Overflow);
+  return static_cast<int16_t>(roundHalfEven(value));
+}
+
+int32_t toInt32(double value) {
+  if (!(value > -2147483648.5 && value < 2147483647.5))
+    throw AutomationError(ErrorNumber::Overflow);
+  return static_cast<int32_t>(roundHalfEven(value));
+}
+
+namespace {
+
+bool isBlankForVal(char c) {
+  return c == ' ' || c == '\t' || c == '\n';
+}
+
+int digitValue(char c, int base) {
+  int d = -1;
+  if (c >= '0' && c <= '9')
+    d = c - '0';
+  else if (c >= 'a' && c <= 'f')
+    d = c - 'a' + 10;
+  else if (c >= 'A' && c <= 'F')
+    d = c - 'A' + 10;
+  return d < base ? d : -1;
+}
+
+// Reads "&H..." or "&O..." (or "&..." octal) at the start of text; the value is typed as Basic
+// types such literals: 16-bit when the digits fit in 16 bits, else 32-bit, two's complement.
+size_t readRadixLiteral(std::string_view text, double& out) {
+  if (text.size() < 2 || text[0] != '&') return 0;
+  int base = 8;
+  size_t pos = 1;
+  if (text[1] == 'h' || text[1] == 'H') {
+    base = 16;
+    pos = 2;
+  } else if (text[1] == 'o' || text[1] == 'O') {
+    pos = 2;
+  }
+  uint64_t value = 0;
+  size_t digits = 0;
+  while (pos < text.size()) {
+    const int d = digitValue(text[pos], base);
+    if (d < 0) break;
+    value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
+    if (value > 0xFFFFFFFFull) throw AutomationError(ErrorNumber::Overflow);
+    ++pos;
+    ++digits;
+  }
+  if (digits == 0) {
+    out = 0;
+    return pos;
+  }
+  if (value <= 0xFFFF)
+    out = static_cast<int16_t>(static_cast<uint16_t>(value));
+  else
+    out = static_cast<int32_t>(static_cast<uint32_t>(value));
+  return pos;
+}
+
+// Reads a decimal number at the start of text (sign, digits, fraction, exponent E or D).
+// Returns the count of characters used; 0 when no digit was read.
+size_t readDecimal(std::string_view text, double& out) {
+  std::string buffer;
+  size_t pos = 0;
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) buffer += text[pos++];
+  size_t mantissaDigits = 0;
+  while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+    buffer += text[pos++];
+    ++mantissaDigits;
+  }
+  if (pos < text.size() && text[pos] == '.') {
+    buffer += text[pos++];
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+      buffer += text[pos++];
+      ++mantissaDigits;
+    }
+  }
+  if (mantissaDigits == 0) {
+    out = 0;
+    return 0;
+  }
+  if (pos < text.size() &&
+      (text[pos] == 'e' || text[pos] == 'E' || text[pos] == 'd' || text[pos] == 'D')) {
+    size_t expPos = pos + 1;
+    std::string exponent = "e";
+    if (expPos < text.size() && (text[expPos] == '+' || text[expPos] == '-')) {
+      exponent += text[expPos++];
+    }
+    size_t expDigits = 0;
+    while (expPos < text.size() && text[expPos] >= '0' && text[expPos] <= '9') {
+      exponent += text[expPos++];
+      ++expDigits;
+    }
+    if (expDigits > 0) {
+      buffer += exponent;
+      pos = expPos;
+    }
+  }
+  out = std::strtod(buffer.c_str(), nullptr);
+  return pos;
+}
+
+}  // namespace
+
+double val(std::string_view text) {
+  std::string compact;
+  compact.reserve(text.size());
+  for (char c : text) {
+    if (!isBlankForVal(c)) compact += c;
+  }
+  double result = 0;
+  if (!compact.empty() && compact[0] == '&') {
+    readRadixLiteral(compact, result);
+  } else {
+    readDecimal(compact, result);
+  }
+  return result;
+}
+
+bool parseNumber(std::string_view text, double& out) {
+  text = trimBlanks(text);
+  while (!text.empty() && (text.front() == '\t'))
+    text.remove_prefix(1);
+  while (!text.empty() && (text.back() == '\t'))
+    text.remove_suffix(1);
+  if (text.empty()) return false;
+  size_t used = 0;
+  try {
+    used = text[0] == '&' ? readRadixLiteral(text, out) : readDecimal(text, out);
+  } catch (const AutomationError&) {
+    return false;
+  }
+  return used > 0 && used == text.size() && std::isfinite(out);
+}
+
+std::string_view trimLeadingBlanks(std::string_view text) {
+  while (!text.empty() && text.front() == ' ')
+    text.remove_prefix(1);
+  return text;
+}
+
+std::string_view trimTrailingBlanks(std::string_view text) {
+  while (!text.empty() && text.back() == ' ')
+    text.remove_suffix(1);
+  return text;
+}
+
+std::string_view trimBlanks(std::string_view text) {
+  return trimTrailingBlanks(trimLeadingBlanks(text));
+}
+
+namespace {
+
+// Formats with the given count of significant digits in Basic's style.
+std::string numberToText(double value, int significantDigits) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
+  if (value == 0) return "0";
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.*e", significantDigits - 1, value);
+  // buffer: [-]d.ddddde[+-]xx
+  std::string text(buffer);
+  const size_t ePos = text.find('e');
+  const int exponent = std::atoi(text.c_str() + ePos + 1);
+  std::string mantissa = text.substr(0, ePos);
+  const bool negative = mantissa[0] == '-';
+  if (negative) mantissa.erase(0, 1);
+  std::string digits;
+  for (char c : mantissa) {
+    if (c != '.') digits += c;
+  }
+  while (digits.size() > 1 && digits.back() == '0')
+    digits.pop_back();
+
+  std::string out = negative ? "-" : "";
+  if (exponent >= significantDigits || exponent < -4) {
+    out += digits[0];
+    if (digits.size() > 1) {
+      out += '.';
+      out.append(digits, 1, std::string::npos);
+    }
+    char exp[16];
+    std::snprintf(exp, sizeof exp, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+    out += exp;
+  } else if (exponent < 0) {
+    out += "0.";
+    out.append(static_cast<size_t>(-exponent - 1), '0');
+    out += digits;
+  } else {
+    const size_t intDigits = static_cast<size_t>(exponent) + 1;
+    if (digits.size() <= intDigits) {
+      out += digits;
+      out.append(intDigits - digits.size(), '0');
+    } else {
+      out.append(digits, 0, intDigits);
+      out += '.';
+      out.append(digits, intDigits, std::string::npos);
+    }
+  }
+  return out;
+}
+
+// Decodes UTF-8 into code points; invalid bytes stand for themselves.
+std::u32string decodeUtf8(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    if (i + static_cast<size_t>(extra) >= text.size()) extra = 0;  // truncated sequence
+    char32_t cp = extra == 0 ? c : (c & (0x3F >> extra));
+    bool valid = true;
+    for (int k = 1; k <= extra; ++k) {
+      const unsigned char cc = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
+      if ((cc & 0xC0) != 0x80) {
+        valid = false;
+        break;
+      }
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if (!valid) {
+      cp = c;
+      extra = 0;
+    }
+    out += cp;
+    i += static_cast<size_t>(extra) + 1;
+  }
+  return out;
+}
+
+struct PatternItem {
+  enum Kind { Literal, AnyOne, AnyRun, Digit, Set };
+  explicit PatternItem(Kind k) : kind(k) {}
+  Kind kind;
+  char32_t literal = 0;
+  bool negated = false;
+  std::vector<std::pair<char32_t, char32_t>> ranges;
+};
+
+std::vector<PatternItem> compilePattern(const std::u32string& pattern) {
+  std::vector<PatternItem> items;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    const char32_t c = pattern[i];
+    if (c == U'?') {
+      items.emplace_back(PatternItem::AnyOne);
+    } else if (c == U'*') {
+      if (items.empty() || items.back().kind != PatternItem::AnyRun) {
+        items.emplace_back(PatternItem::AnyRun);
+      }
+    } else if (c == U'#') {
+      items.emplace_back(PatternItem::Digit);
+    } else if (c == U'[') {
+      PatternItem set(PatternItem::Set);
+      size_t j = i + 1;
+      if (j < pattern.size() && pattern[j] == U'!') {
+        set.negated = true;
+        ++j;
+      }
+      bool closed = false;
+      while (j < pattern.size()) {
+        if (pattern[j] == U']') {
+          closed = true;
+          break;
+        }
+        char32_t low = pattern[j];
+        char32_t high = low;
+        if (j + 2 < pattern.size() && pattern[j + 1] == U'-' && pattern[j + 2] != U']') {
+          high = pattern[j + 2];
+          if (high < low) throw AutomationError(ErrorNumber::InvalidPatternString);
+          j += 2;
+        }
+        set.ranges.emplace_back(low, high);
+        ++j;
+      }
+      if (!closed) throw AutomationError(ErrorNumber::InvalidPatternString);
+      i = j;
+      // "[]" matches the empty string: it consumes nothing.
+      if (!set.ranges.empty() || set.negated) items.push_back(std::move(set));
+    } else {
+      PatternItem literal(PatternItem::Literal);
+      literal.literal = c;
+      items.push_back(std::move(literal));
+    }
+  }
+  return items;
+}
+
+bool matchOne(const PatternItem& item, char32_t c) {
+  switch (item.kind) {
+    case PatternItem::Literal:
+      return item.literal == c;
+    case PatternItem::AnyOne:
+      return true;
+    case PatternItem::Digit:
+      return c >= U'0' && c <= U'9';
+    case PatternItem::Set: {
+      bool inSet = false;
+      for (const auto& [low, high] : item.ranges) {
+        if (c >= low && c <= high) {
+          inSet = true;
+          break;
+        }
+      }
+      return inSet != item.negated;
+    }
+    case PatternItem::AnyRun:
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string doubleToText(double value) {
+  return numberToText(value, 15);
+}
+
+std::string singleToText(float value) {
+  return numberToText(static_cast<double>(value), 7);
+}
+
+bool like(std::string_view text, std::string_view pattern, bool ignoreCase) {
+  const std::string foldedText = ignoreCase ? foldCase(text) : std::string(text);
+  const std::string foldedPattern = ignoreCase ? foldCase(pattern) : std::string(pattern);
+  const std::u32string s = decodeUtf8(foldedText);
+  const std::vector<PatternItem> items = compilePattern(decodeUtf8(foldedPattern));
+
+  // Greedy matching with one backtrack point for the last "*": linear in practice and never
+  // exponential.
+  size_t si = 0, pi = 0;
+  size_t starItem = std::string::npos, starText = 0;
+  while (si < s.size()) {
+    if (pi < items.size() && items[pi].kind == PatternItem::AnyRun) {
+      starItem = pi++;
+      starText = si;
+    } else if (pi < items.size() && matchOne(items[pi], s[si])) {
+      ++pi;
+      ++si;
+    } else if (starItem != std::string::npos) {
+      pi = starItem + 1;
+      si = ++starText;
+    } else {
+      return false;
+    }
+  }
+  while (pi < items.size() && items[pi].kind == PatternItem::AnyRun)
+    ++pi;
+  return pi == items.size();
+}
+
+}  // namespace tavlo

@@ -1,0 +1,10 @@
+// Test main for non-GUI tests: a QCoreApplication so timers, queued calls and waits work.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
