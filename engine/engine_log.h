@@ -1,0 +1,51 @@
+// The engine's own communication log: one process-wide text file, written one time-stamped line
+// per event when the event's source bit is set in the log flags.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace dri {
+
+namespace LogSource {
+inline constexpr uint32_t Link = 1;      // serial link and IDRIComm
+inline constexpr uint32_t HostMode = 2;  // IDRICMotion
+inline constexpr uint32_t Path = 4;      // IDRIPath
+inline constexpr uint32_t Compiler = 8;  // IDRIScan and IDRIErrors
+inline constexpr uint32_t Motor = 16;    // IDRIMotor
+inline constexpr uint32_t AppendBit = 0x10000;
+inline constexpr uint32_t CloseRequest = 0x20000;
+}  // namespace LogSource
+
+class EngineLog {
+ public:
+  static EngineLog& instance();
+
+  std::string fileName() const;
+  // A new name closes the open file; the next line opens the new one.
+  void setFileName(std::string name);
+  uint32_t flags() const;
+  // The append bit takes effect at the next opening; the open file stays open.
+  void setFlags(uint32_t flags);
+
+  // Writes "hh:mm:ss.mmm text" when the source bit is set in the flags; the close request
+  // (LogSource::CloseRequest) closes the open file instead. Never fails its caller: a file that
+  // cannot be opened drops the line.
+  void write(uint32_t source, std::string_view text);
+
+  ~EngineLog();
+
+ private:
+  EngineLog() = default;
+  void closeLocked();
+
+  mutable std::mutex mutex_;
+  std::string fileName_;
+  uint32_t flags_ = 0;
+  std::FILE* file_ = nullptr;
+};
+
+}  // namespace dri

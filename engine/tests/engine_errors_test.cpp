@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "engine/dri_exception.h"
+#include "engine/engine_boundary.h"
+#include "engine/engine_log.h"
+#include "testsupport/temp_folder.h"
+
+namespace dri {
+namespace {
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Strips the "hh:mm:ss.mmm " stamps so lines can be compared.
+std::string withoutStamps(const std::string& text) {
+  std::stringstream in(text);
+  std::string line, out;
+  while (std::getline(in, line))
+    out += (line.size() >= 13 ? line.substr(13) : line) + "\n";
+  return out;
+}
+
+class EngineLogTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    EngineLog::instance().setFileName("");
+    EngineLog::instance().setFlags(0);
+  }
+  tavlo::testing::TempFolder temp_;
+};
+
+TEST(EngineErrorsTest, MessagesAndHelpContexts) {
+  struct Case {
+    int32_t code;
+    int32_t motor;
+    const char* message;
+  };
+  const Case cases[] = {
+      {12, 3, "The hardware detected a framing error!"},
+      {18, 5, "Error(5) writing to serial port!"},
+      {24, 2, "Motor(2):Buffer overflow!"},
+      {8, 0, "The serial port in not open!"},
+      {37, 0, "Invalid operation Mode!"},
+      {38, 0, ""},
+      {-1, 0, ""},
+  };
+  for (const Case& c : cases) {
+    const CDRIException e(c.code, c.motor);
+    EXPECT_EQ(e.message(), c.message) << c.code;
+    const tavlo::AutomationError error = reportError(EngineInterface::IDRIComm, e);
+    EXPECT_EQ(engineCodeOf(error), c.code & 0xFFFF) << c.code;
+    EXPECT_EQ(engineMotorOf(error), c.motor) << c.code;
+    EXPECT_EQ(error.description(), c.message);
+    EXPECT_EQ(error.helpFile(), "DRIEngine.chm");
+    EXPECT_EQ(error.source(), "No Source");
+    EXPECT_EQ(error.number(), kEngineFailure);
+  }
+  const CDRIException custom(36, std::string("The motor with address \"2\" has no EEPROM"), 2);
+  EXPECT_EQ(custom.message(), "The motor with address \"2\" has no EEPROM");
+}
+
+TEST_F(EngineLogTest, UnexpectedFailuresBecomeCodeOneAndAreLoggedAtTheirSource) {
+  const std::string file = temp_.file("engine.log");
+  EngineLog::instance().setFileName(file);
+  EngineLog::instance().setFlags(LogSource::Path);
+  try {
+    guardMember(EngineInterface::IDRIPath, []() -> int { throw std::runtime_error("boom"); });
+    FAIL() << "expected an error";
+  } catch (const tavlo::AutomationError& e) {
+    EXPECT_EQ(e.helpContext(), 1);
+    EXPECT_EQ(e.description(), "An unexpected exception occurred in the Engine!");
+  }
+  // A link failure is not logged when only the path bit is set.
+  EXPECT_THROW(guardMember(EngineInterface::IDRIComm, []() { throw CDRIException(2); }),
+               tavlo::AutomationError);
+  EXPECT_EQ(guardMember(EngineInterface::IDRIComm, [] { return 7; }), 7);
+  EXPECT_EQ(withoutStamps(readFile(file)),
+            "****** Exception:An unexpected exception occurred in the Engine!\n\n");
+}
+
+TEST_F(EngineLogTest, FlagsAppendBitAndRenaming) {
+  EngineLog& log = EngineLog::instance();
+  const std::string first = temp_.write("first.log", "old line\n");
+  const std::string second = temp_.file("second.log");
+
+  log.setFlags(LogSource::Link);
+  log.write(LogSource::Link, "dropped: no file name");
+  log.setFileName(first);
+  log.write(LogSource::Link, "one");
+  log.write(LogSource::HostMode, "not logged");
+  EXPECT_EQ(withoutStamps(readFile(first)), "one\n") << "opened empty without the append bit";
+
+  log.setFlags(LogSource::Link | LogSource::AppendBit);
+  log.write(LogSource::Link, "two");
+  log.setFileName(second);  // closes the first file
+  log.write(LogSource::Link, "three");
+  log.setFileName(first);
+  log.write(LogSource::Link, "four");  // append bit set: the first file keeps its lines
+  EXPECT_EQ(withoutStamps(readFile(first)), "one\ntwo\nfour\n");
+  EXPECT_EQ(withoutStamps(readFile(second)), "three\n");
+
+  log.write(LogSource::CloseRequest, "");
+  const std::string stamped = readFile(second);
+  ASSERT_GE(stamped.size(), 13u);
+  EXPECT_EQ(stamped[2], ':');
+  EXPECT_EQ(stamped[5], ':');
+  EXPECT_EQ(stamped[8], '.');
+  EXPECT_EQ(stamped[12], ' ');
+}
+
+}  // namespace
+}  // namespace dri
