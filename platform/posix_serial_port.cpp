@@ -1,0 +1,282 @@
+// termios, poll and flock behind the serial port interface.
+#include "platform/posix_serial_port.h"
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <optional>
+
+#include "platform/event_pump.h"
+#include "platform/serial_device_names.h"
+
+namespace tavlo {
+namespace {
+
+struct RateCode {
+  int32_t rate;
+  speed_t code;
+};
+
+constexpr RateCode kRates[] = {
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},
+    {150, B150},         {200, B200},         {300, B300},         {600, B600},
+    {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
+    {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
+    {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
+    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
+    {3500000, B3500000}, {4000000, B4000000},
+};
+
+std::optional<speed_t> speedCodeOf(int32_t rate) {
+  for (const RateCode& r : kRates)
+    if (r.rate == rate) return r.code;
+  return std::nullopt;
+}
+
+// Milliseconds left until the deadline for poll: -1 without a deadline, else at least 0.
+int pollWait(const std::optional<MonotonicClock::time_point>& deadline) {
+  if (!deadline) return -1;
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(*deadline - MonotonicClock::now()).count();
+  if (left <= 0) return 0;
+  return left > 1'000'000'000 ? 1'000'000'000 : static_cast<int>(left);
+}
+
+std::optional<MonotonicClock::time_point> deadlineAfter(uint64_t milliseconds) {
+  if (milliseconds == 0) return std::nullopt;
+  return MonotonicClock::now() + std::chrono::milliseconds(milliseconds);
+}
+
+}  // namespace
+
+std::unique_ptr<PosixSerialPort> PosixSerialPort::open(std::string_view portName, int& error) {
+  error = 0;
+  const std::optional<std::string> device = serialDeviceFor(portName);
+  if (!device) {
+    error = ENOENT;
+    return nullptr;
+  }
+  const int fd = ::open(device->c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return nullptr;
+  }
+  if (!::isatty(fd)) {
+    ::close(fd);
+    error = ENOTTY;
+    return nullptr;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    error = errno == EWOULDBLOCK ? EBUSY : errno;
+    ::close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<PosixSerialPort>(new PosixSerialPort(fd, *device));
+}
+
+PosixSerialPort::PosixSerialPort(int fd, std::string device)
+    : fd_(fd), device_(std::move(device)), counts_(readCounts()) {}
+
+PosixSerialPort::~PosixSerialPort() {
+  ::flock(fd_, LOCK_UN);
+  ::close(fd_);
+}
+
+bool PosixSerialPort::applyLineSettings(const SerialLineSettings& settings) {
+  termios t{};
+  if (::tcgetattr(fd_, &t) != 0) return false;
+  const std::optional<speed_t> speed = speedCodeOf(settings.baudRate);
+  if (!speed) return false;
+
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+  switch (settings.dataBits) {
+    case 5:
+      t.c_cflag |= CS5;
+      break;
+    case 6:
+      t.c_cflag |= CS6;
+      break;
+    case 7:
+      t.c_cflag |= CS7;
+      break;
+    case 8:
+      t.c_cflag |= CS8;
+      break;
+    default:
+      return false;
+  }
+  switch (settings.parity) {
+    case SerialParity::None:
+      break;
+    case SerialParity::Odd:
+      t.c_cflag |= PARENB | PARODD;
+      break;
+    case SerialParity::Even:
+      t.c_cflag |= PARENB;
+      break;
+    case SerialParity::Mark:
+      t.c_cflag |= PARENB | CMSPAR | PARODD;
+      break;
+    case SerialParity::Space:
+      t.c_cflag |= PARENB | CMSPAR;
+      break;
+    default:
+      return false;
+  }
+  // Linux knows one or two stop bits; one and a half is what two means at 5 data bits.
+  if (settings.stopBits > 2) return false;
+  if (settings.stopBits != 0) t.c_cflag |= CSTOPB;
+  t.c_cflag |= CREAD | CLOCAL;
+
+  // Binary transfer: no line editing, no translation of CR or LF, no flow control characters,
+  // no stripping; parity checked when the line has parity, faulty bytes delivered as they come.
+  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | IGNPAR | PARMRK | ISTRIP | INLCR | IGNCR |
+                                      ICRNL | IXON | IXOFF | IXANY | IMAXBEL | IUCLC | INPCK);
+  if (settings.parity != SerialParity::None) t.c_iflag |= INPCK;
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+  if (::cfsetispeed(&t, *speed) != 0 || ::cfsetospeed(&t, *speed) != 0) return false;
+  if (::tcsetattr(fd_, TCSANOW, &t) != 0) return false;
+
+  termios check{};
+  if (::tcgetattr(fd_, &check) != 0 || ::cfgetospeed(&check) != *speed) return false;
+  // DTR and RTS on; devices without modem lines (pseudo-terminals) have nothing to set.
+  int lines = TIOCM_DTR | TIOCM_RTS;
+  ::ioctl(fd_, TIOCMBIS, &lines);
+  return true;
+}
+
+bool PosixSerialPort::setQueueSizes(size_t, size_t) {
+  // The driver's queues have fixed sizes, larger than any the system asks for.
+  return true;
+}
+
+bool PosixSerialPort::setTimeouts(const SerialTimeouts& timeouts) {
+  timeouts_ = timeouts;
+  return true;
+}
+
+SerialIoResult PosixSerialPort::read(std::span<uint8_t> buffer) {
+  SerialIoResult result;
+  if (buffer.empty()) return result;
+  const SerialTimeouts& t = timeouts_;
+  const bool returnAtOnce = t.readInterval == SerialTimeouts::kReturnAtOnce &&
+                            t.readMultiplier == 0 && t.readConstant == 0;
+  const uint64_t total = uint64_t{t.readMultiplier} * buffer.size() + t.readConstant;
+  const auto deadline = deadlineAfter(total);
+  const bool intervalLimited =
+      t.readInterval != 0 && t.readInterval != SerialTimeouts::kReturnAtOnce;
+
+  bool hungUp = false;
+  while (result.count < buffer.size()) {
+    const ssize_t n = ::read(fd_, buffer.data() + result.count, buffer.size() - result.count);
+    if (n > 0) {
+      result.count += static_cast<size_t>(n);
+      continue;
+    }
+    // With VMIN and VTIME 0 an empty queue reads as 0 bytes; so does a hung-up line, which poll
+    // reports as such.
+    if (n == 0 && hungUp) {
+      result.error = EIO;
+      return result;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) {
+      result.error = errno;
+      return result;
+    }
+    if (returnAtOnce) return result;
+    int wait = pollWait(deadline);
+    if (intervalLimited && result.count > 0) {
+      const int interval = static_cast<int>(std::min<uint32_t>(t.readInterval, 1'000'000'000));
+      wait = wait < 0 ? interval : std::min(wait, interval);
+    }
+    if (wait == 0) return result;
+    pollfd p{fd_, POLLIN, 0};
+    const int ready = ::poll(&p, 1, wait);
+    if (ready < 0 && errno != EINTR) {
+      result.error = errno;
+      return result;
+    }
+    if (ready == 0) return result;
+    if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) hungUp = true;
+  }
+  return result;
+}
+
+SerialIoResult PosixSerialPort::write(std::span<const uint8_t> data) {
+  SerialIoResult result;
+  const uint64_t total =
+      uint64_t{timeouts_.writeMultiplier} * data.size() + timeouts_.writeConstant;
+  const auto deadline = deadlineAfter(total);
+  while (result.count < data.size()) {
+    const ssize_t n = ::write(fd_, data.data() + result.count, data.size() - result.count);
+    if (n > 0) {
+      result.count += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) {
+      result.error = errno;
+      return result;
+    }
+    const int wait = pollWait(deadline);
+    if (wait == 0) return result;  // the time-out ends the write short
+    pollfd p{fd_, POLLOUT, 0};
+    const int ready = ::poll(&p, 1, wait);
+    if (ready < 0 && errno != EINTR) {
+      result.error = errno;
+      return result;
+    }
+    if (ready == 0) return result;
+    if (ready > 0 && !(p.revents & POLLOUT) && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+      result.error = EIO;
+      return result;
+    }
+  }
+  return result;
+}
+
+std::optional<PosixSerialPort::Counts> PosixSerialPort::readCounts() const {
+  serial_icounter_struct c{};
+  if (::ioctl(fd_, TIOCGICOUNT, &c) != 0) return std::nullopt;
+  return Counts{c.frame, c.parity, c.overrun, c.brk, c.buf_overrun};
+}
+
+uint32_t PosixSerialPort::takeLineErrors() {
+  const std::optional<Counts> now = readCounts();
+  if (!now || !counts_) {
+    counts_ = now;
+    return 0;
+  }
+  uint32_t mask = 0;
+  if (now->frame != counts_->frame) mask |= SerialLineError::Framing;
+  if (now->parity != counts_->parity) mask |= SerialLineError::Parity;
+  if (now->overrun != counts_->overrun) mask |= SerialLineError::Overrun;
+  if (now->brk != counts_->brk) mask |= SerialLineError::Break;
+  if (now->bufOverrun != counts_->bufOverrun) mask |= SerialLineError::InputOverflow;
+  counts_ = now;
+  return mask;
+}
+
+size_t PosixSerialPort::bytesWaiting() {
+  int waiting = 0;
+  if (::ioctl(fd_, FIONREAD, &waiting) != 0 || waiting < 0) return 0;
+  return static_cast<size_t>(waiting);
+}
+
+void PosixSerialPort::purge() {
+  ::tcflush(fd_, TCIOFLUSH);
+}
+
+}  // namespace tavlo
