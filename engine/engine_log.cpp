@@ -20,10 +20,10 @@ std::string EngineLog::fileName() const {
   return fileName_;
 }
 
-void EngineLog::setFileName(std::string name) {
+void EngineLog::setFileName(std::string name, bool closeOpenFile) {
   std::lock_guard lock(mutex_);
   fileName_ = std::move(name);
-  closeLocked();
+  if (closeOpenFile) closeLocked();
 }
 
 uint32_t EngineLog::flags() const {

@@ -25,8 +25,10 @@ class EngineLog {
   static EngineLog& instance();
 
   std::string fileName() const;
-  // A new name closes the open file; the next line opens the new one.
-  void setFileName(std::string name);
+  // A new name closes the open file; the next line opens the new one. Without closeOpenFile the
+  // open file stays open and the name applies from the next opening (how a new host object's
+  // settings take effect).
+  void setFileName(std::string name, bool closeOpenFile = true);
   uint32_t flags() const;
   // The append bit takes effect at the next opening; the open file stays open.
   void setFlags(uint32_t flags);

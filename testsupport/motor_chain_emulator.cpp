@@ -1,0 +1,318 @@
+// The motor-chain emulator: a thread that reads the pseudo-terminal's master side and runs every
+// byte through the chain of motors.
+#include "testsupport/motor_chain_emulator.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace tavlo::testing {
+namespace {
+
+struct RateCode {
+  speed_t code;
+  int32_t rate;
+};
+
+constexpr RateCode kRates[] = {
+    {B50, 50},       {B75, 75},         {B110, 110},       {B134, 134},       {B150, 150},
+    {B200, 200},     {B300, 300},       {B600, 600},       {B1200, 1200},     {B1800, 1800},
+    {B2400, 2400},   {B4800, 4800},     {B9600, 9600},     {B19200, 19200},   {B38400, 38400},
+    {B57600, 57600}, {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B921600, 921600},
+};
+
+// The number after a command's name, e.g. 9600 of "BAUD9600".
+std::optional<int32_t> numberAfter(const std::string& command, std::string_view name) {
+  if (command.size() <= name.size() || command.compare(0, name.size(), name) != 0)
+    return std::nullopt;
+  char* end = nullptr;
+  const long value = std::strtol(command.c_str() + name.size(), &end, 10);
+  if (*end != '\0') return std::nullopt;
+  return static_cast<int32_t>(value);
+}
+
+// The rate of "OCHN(RS4,1,N,9600,0,8,C)".
+std::optional<int32_t> channelRate(const std::string& command) {
+  if (command.rfind("OCHN(", 0) != 0) return std::nullopt;
+  size_t field = 0;
+  size_t start = 5;
+  while (start < command.size()) {
+    const size_t comma = command.find_first_of(",)", start);
+    if (comma == std::string::npos) break;
+    if (field == 3) return static_cast<int32_t>(std::strtol(command.c_str() + start, nullptr, 10));
+    ++field;
+    start = comma + 1;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+MotorChainEmulator::MotorChainEmulator(Options options) {
+  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+    throw std::runtime_error("cannot create a pseudo-terminal");
+  portName_ = ::ptsname(master_);
+  // A slave descriptor of our own keeps the line up while the port is closed between openings.
+  holder_ = ::open(portName_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (holder_ < 0) throw std::runtime_error("cannot open the pseudo-terminal's slave");
+  termios t{};
+  ::tcgetattr(holder_, &t);
+  ::cfmakeraw(&t);
+  ::cfsetispeed(&t, B9600);
+  ::cfsetospeed(&t, B9600);
+  ::tcsetattr(holder_, TCSANOW, &t);
+  ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("cannot create a pipe");
+  wakeRead_ = pipeFds[0];
+  wakeWrite_ = pipeFds[1];
+
+  motors_.resize(static_cast<size_t>(std::max(options.motors, 0)));
+  for (size_t i = 0; i < motors_.size(); ++i) {
+    motors_[i].baudRate = options.baudRate;
+    if (options.addressed) {
+      motors_[i].address = static_cast<int32_t>(i + 1);
+      motors_[i].echo = true;
+    }
+  }
+  thread_ = std::thread([this] { run(); });
+}
+
+MotorChainEmulator::~MotorChainEmulator() {
+  if (thread_.joinable()) {
+    const char stop = 'x';
+    [[maybe_unused]] const ssize_t ignored = ::write(wakeWrite_, &stop, 1);
+    thread_.join();
+  }
+  for (int fd : {master_, holder_, wakeRead_, wakeWrite_})
+    if (fd >= 0) ::close(fd);
+}
+
+int32_t MotorChainEmulator::readPortRate() const {
+  termios t{};
+  if (::tcgetattr(master_, &t) != 0) return 0;
+  const speed_t code = ::cfgetospeed(&t);
+  for (const RateCode& r : kRates)
+    if (r.code == code) return r.rate;
+  return 0;
+}
+
+int32_t MotorChainEmulator::portBaudRate() const {
+  return readPortRate();
+}
+
+void MotorChainEmulator::run() {
+  char buffer[4096];
+  for (;;) {
+    pollfd fds[2] = {{master_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[1].revents) return;
+    if (!(fds[0].revents & POLLIN)) {
+      // No slave open yet or a hang-up: wait a moment rather than spin.
+      ::poll(fds + 1, 1, 5);
+      continue;
+    }
+    const ssize_t n = ::read(master_, buffer, sizeof buffer);
+    if (n <= 0) continue;
+    // The rate the bytes were sent at is the port's rate when they are read: the link changes
+    // rates only after its bytes are out and answered or waited for.
+    const int32_t rate = readPortRate();
+    std::string out;
+    {
+      std::lock_guard lock(mutex_);
+      process(std::string_view(buffer, static_cast<size_t>(n)), rate, out);
+    }
+    writeToPort(out, rate);
+    changed_.notify_all();
+  }
+}
+
+void MotorChainEmulator::process(std::string_view bytes, int32_t portRate, std::string& out) {
+  if (received_.empty() || received_.back().baudRate != portRate)
+    received_.push_back({portRate, {}});
+  received_.back().bytes.append(bytes);
+  receivedCount_ += bytes.size();
+  for (char c : bytes)
+    deliver(0, {static_cast<uint8_t>(c), true}, portRate, portRate, out);
+}
+
+void MotorChainEmulator::deliver(size_t index, Byte byte, int32_t senderRate, int32_t portRate,
+                                 std::string& out) {
+  if (index == motors_.size()) {
+    // Back at the port.
+    if (senderRate != portRate) return;
+    if (dropCount_ > 0) {
+      --dropCount_;
+      return;
+    }
+    if (corruptNext_) {
+      byte.value ^= 0x01;
+      corruptNext_ = false;
+    }
+    out += static_cast<char>(byte.value);
+    return;
+  }
+  EmulatedMotor& motor = motors_[index];
+  if (motor.dead) return;
+  if (senderRate != motor.baudRate) {
+    // Garbage at this motor's rate: the frame in progress is spoiled.
+    motor.frame.clear();
+    return;
+  }
+  if (motor.echo) deliver(index + 1, byte, motor.baudRate, portRate, out);
+  if (byte.fromHost) receive(index, byte.value, portRate, out);
+}
+
+void MotorChainEmulator::receive(size_t index, uint8_t value, int32_t portRate, std::string& out) {
+  EmulatedMotor& motor = motors_[index];
+  if (value >= 0x80) {
+    motor.selected = value == 0x80 || value - 0x80 == motor.address;
+    motor.frame.clear();
+    return;
+  }
+  if (value == '\r') {
+    const std::string command = std::move(motor.frame);
+    motor.frame.clear();
+    if (motor.selected && (!motor.asleep || command == "WAKE")) act(index, command, portRate, out);
+    return;
+  }
+  if (motor.frame.size() < 255) motor.frame += static_cast<char>(value);
+}
+
+void MotorChainEmulator::act(size_t index, const std::string& command, int32_t portRate,
+                             std::string& out) {
+  EmulatedMotor& motor = motors_[index];
+  motor.commands.push_back(command);
+  std::optional<std::string> reply;
+  if (handler_) reply = handler_(motor, command);
+  if (!reply) reply = builtIn(motor, command);
+  if (!reply || motor.mute) return;
+  *reply += '\r';
+  for (char c : *reply)
+    deliver(index + 1, {static_cast<uint8_t>(c), false}, motor.baudRate, portRate, out);
+}
+
+std::optional<std::string> MotorChainEmulator::builtIn(EmulatedMotor& motor,
+                                                       const std::string& command) {
+  if (command == "ECHO") {
+    motor.echo = true;
+  } else if (command == "ECHO_OFF") {
+    motor.echo = false;
+  } else if (command == "SLEEP") {
+    motor.asleep = true;
+  } else if (command == "WAKE") {
+    motor.asleep = false;
+  } else if (auto address = numberAfter(command, "SADDR")) {
+    motor.address = *address;
+  } else if (auto rate = numberAfter(command, "BAUD")) {
+    // The frame has already been passed on at the old rate.
+    motor.baudRate = *rate;
+  } else if (auto channel = channelRate(command)) {
+    motor.baudRate = *channel;
+  }
+  return std::nullopt;
+}
+
+void MotorChainEmulator::writeToPort(const std::string& bytes, int32_t portRate) {
+  if (bytes.empty()) return;
+  bool delay = false;
+  {
+    std::lock_guard lock(mutex_);
+    delay = lineDelay_;
+  }
+  if (delay && portRate > 0)
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(static_cast<int64_t>(bytes.size()) * 10 * 1'000'000 / portRate));
+  writeAll(bytes);
+}
+
+void MotorChainEmulator::writeAll(std::string_view bytes) {
+  std::lock_guard lock(writeMutex_);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{master_, POLLOUT, 0};
+      ::poll(&p, 1, 100);
+    } else if (n < 0 && errno != EINTR) {
+      return;
+    }
+  }
+}
+
+int MotorChainEmulator::motorCount() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(motors_.size());
+}
+
+EmulatedMotor MotorChainEmulator::motor(int position) const {
+  std::lock_guard lock(mutex_);
+  return motors_.at(static_cast<size_t>(position - 1));
+}
+
+void MotorChainEmulator::updateMotor(int position,
+                                     const std::function<void(EmulatedMotor&)>& change) {
+  std::lock_guard lock(mutex_);
+  change(motors_.at(static_cast<size_t>(position - 1)));
+}
+
+void MotorChainEmulator::setCommandHandler(CommandHandler handler) {
+  std::lock_guard lock(mutex_);
+  handler_ = std::move(handler);
+}
+
+std::vector<MotorChainEmulator::Received> MotorChainEmulator::received() const {
+  std::lock_guard lock(mutex_);
+  return received_;
+}
+
+std::string MotorChainEmulator::receivedBytes() const {
+  std::lock_guard lock(mutex_);
+  std::string all;
+  for (const Received& r : received_)
+    all += r.bytes;
+  return all;
+}
+
+void MotorChainEmulator::clearReceived() {
+  std::lock_guard lock(mutex_);
+  received_.clear();
+  receivedCount_ = 0;
+}
+
+bool MotorChainEmulator::waitForReceived(size_t count, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] { return receivedCount_ >= count; });
+}
+
+void MotorChainEmulator::sendToPort(std::string_view bytes) {
+  writeAll(bytes);
+}
+
+void MotorChainEmulator::dropReturnedBytes(size_t count) {
+  std::lock_guard lock(mutex_);
+  dropCount_ = count;
+}
+
+void MotorChainEmulator::corruptNextReturnedByte() {
+  std::lock_guard lock(mutex_);
+  corruptNext_ = true;
+}
+
+void MotorChainEmulator::setLineDelay(bool on) {
+  std::lock_guard lock(mutex_);
+  lineDelay_ = on;
+}
+
+}  // namespace tavlo::testing

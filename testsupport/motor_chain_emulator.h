@@ -1,0 +1,135 @@
+// A daisy chain of motors behind a pseudo-terminal, the test peer of the engine's serial link.
+// The port's bytes reach motor 1; each motor passes every byte on to the next while its echo is
+// on, before it acts on a completed frame; the last motor's bytes return to the port. A motor's
+// reply starts at that motor and passes the motors after it. Bytes sent at a rate other than the
+// receiver's are garbage and are lost. The emulator records every byte it receives, with the
+// port's rate at arrival, and has knobs for faults.
+//
+// Motors act on the chain commands (ECHO, ECHO_OFF, SLEEP, WAKE, END, SADDRn, BAUDn, OCHN(...));
+// a test's command handler answers anything else first.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace tavlo::testing {
+
+// One motor of the chain, as tests read and change it.
+struct EmulatedMotor {
+  int32_t address = 0;
+  bool echo = false;
+  bool asleep = false;
+  int32_t baudRate = 9600;
+  // Listens to frames without an address byte: the last address byte it heard was its own or
+  // the one for all motors (0x80).
+  bool selected = true;
+  // Acts on commands but never replies.
+  bool mute = false;
+  // Neither passes bytes on nor acts: a motor without power.
+  bool dead = false;
+  // Command lines the motor acted on, in order.
+  std::vector<std::string> commands;
+  // The command line being received.
+  std::string frame;
+};
+
+class MotorChainEmulator {
+ public:
+  struct Options {
+    int motors = 1;
+    int32_t baudRate = 9600;
+    // Motors start with the addresses 1..N and their echo on, as after addressing; otherwise
+    // with address 0 and echo off, as after power-up.
+    bool addressed = false;
+  };
+  // Bytes that came from the port while it ran at one rate.
+  struct Received {
+    int32_t baudRate = 0;
+    std::string bytes;
+  };
+  // Answers a command line for a motor before the built-in commands: a reply (sent followed by
+  // CR) or nullopt when the handler does not take the command. Runs on the emulator's thread
+  // with the emulator locked: it may change the motor, and must not call the emulator.
+  using CommandHandler =
+      std::function<std::optional<std::string>(EmulatedMotor& motor, const std::string& command)>;
+
+  explicit MotorChainEmulator(Options options);
+  MotorChainEmulator() : MotorChainEmulator(Options{}) {}
+  ~MotorChainEmulator();
+  MotorChainEmulator(const MotorChainEmulator&) = delete;
+  MotorChainEmulator& operator=(const MotorChainEmulator&) = delete;
+
+  // The pseudo-terminal's device path, to open as the serial port.
+  const std::string& portName() const { return portName_; }
+  // The rate the port side currently runs at.
+  int32_t portBaudRate() const;
+
+  int motorCount() const;
+  // A copy of the motor at a chain position (1 = next to the port).
+  EmulatedMotor motor(int position) const;
+  void updateMotor(int position, const std::function<void(EmulatedMotor&)>& change);
+  void setCommandHandler(CommandHandler handler);
+
+  // --- Record ---
+  std::vector<Received> received() const;
+  std::string receivedBytes() const;
+  void clearReceived();
+  // Waits (bounded) until at least this many bytes have been received since the last clearing.
+  bool waitForReceived(size_t count,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+
+  // --- Faults and timing ---
+  // Bytes that reach the port as if the last motor had sent them (no rate check).
+  void sendToPort(std::string_view bytes);
+  // The next count bytes on their way to the port are lost.
+  void dropReturnedBytes(size_t count);
+  // The next byte on its way to the port arrives with its lowest bit flipped.
+  void corruptNextReturnedByte();
+  // Bytes returning to the port take their wire time at the port's rate (10 bits a character).
+  void setLineDelay(bool on);
+
+ private:
+  struct Byte {
+    uint8_t value;
+    bool fromHost;
+  };
+  void run();
+  void process(std::string_view bytes, int32_t portRate, std::string& out);
+  void deliver(size_t index, Byte byte, int32_t senderRate, int32_t portRate, std::string& out);
+  void receive(size_t index, uint8_t value, int32_t portRate, std::string& out);
+  void act(size_t index, const std::string& command, int32_t portRate, std::string& out);
+  std::optional<std::string> builtIn(EmulatedMotor& motor, const std::string& command);
+  void writeToPort(const std::string& bytes, int32_t portRate);
+  void writeAll(std::string_view bytes);
+  int32_t readPortRate() const;
+
+  int master_ = -1;
+  int holder_ = -1;
+  int wakeRead_ = -1;
+  int wakeWrite_ = -1;
+  std::string portName_;
+
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  std::vector<EmulatedMotor> motors_;
+  CommandHandler handler_;
+  std::vector<Received> received_;
+  size_t receivedCount_ = 0;
+  size_t dropCount_ = 0;
+  bool corruptNext_ = false;
+  bool lineDelay_ = false;
+
+  std::mutex writeMutex_;
+  std::thread thread_;
+};
+
+}  // namespace tavlo::testing
