@@ -1,0 +1,118 @@
+// The library context: start, the order of the singletons, shutdown, and logging through the
+// running library.
+#include "library/foundation/library.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "library/foundation/error.h"
+#include "library/foundation/user.h"
+#include "library/foundation/utils.h"
+#include "library/motion/linear_slides.h"
+
+namespace korrin {
+namespace {
+
+// The running library. Objects of the library live on one thread; start and shutdown happen
+// there too.
+std::unique_ptr<Library>& runningLibrary() {
+  static std::unique_ptr<Library> library;
+  return library;
+}
+
+}  // namespace
+
+LibraryFolders LibraryFolders::below(const std::string& programFolder) {
+  LibraryFolders folders;
+  folders.program = programFolder;
+  folders.utils = programFolder + "/utils";
+  folders.data = programFolder + "/data";
+  folders.images = programFolder + "/images";
+  folders.programs = programFolder + "/programs";
+  folders.logs = programFolder + "/logs";
+  folders.docs = programFolder + "/docs";
+  return folders;
+}
+
+std::string defaultProgramFolder() {
+  if (const char* home = std::getenv("TAVLO_HOME"); home && *home) return home;
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&defaultProgramFolder), &info) && info.dli_fname)
+    return std::filesystem::absolute(info.dli_fname).parent_path().string();
+  return std::filesystem::current_path().string();
+}
+
+Library::Library(LibraryOptions options) : options_(std::move(options)) {
+  if (options_.programFolder.empty()) options_.programFolder = defaultProgramFolder();
+  folders_ = LibraryFolders::below(options_.programFolder);
+}
+
+Library::~Library() {
+  endSingletons();
+}
+
+Library& Library::start(LibraryOptions options) {
+  shutdown();
+  auto& slot = runningLibrary();
+  slot.reset(new Library(std::move(options)));
+  // The library is running from here on, so the singletons can log while they are created.
+  slot->createSingletons();
+  return *slot;
+}
+
+void Library::shutdown() {
+  auto& slot = runningLibrary();
+  if (!slot) return;
+  // The singletons end while the library still runs, so their last lines reach the log.
+  slot->endSingletons();
+  slot.reset();
+}
+
+Library& Library::current() {
+  if (!runningLibrary()) start();
+  return *runningLibrary();
+}
+
+Library* Library::running() {
+  return runningLibrary().get();
+}
+
+void Library::createSingletons() {
+  flags_ = LibraryFlags{};
+  utils_ = std::make_shared<Utils>();
+  user_ = std::make_shared<User>();
+  log_ = std::make_shared<Log>(utils_, user_, folders_.logs, options_.logClock);
+  log_->write(LogLevel::info, std::string(46, '='));
+  // The checker reads the chain's motor count and the programs folder of the running library.
+  error_ = std::make_shared<Error>();
+  linearSlides_ = std::make_shared<LinearSlides>();
+}
+
+void Library::endSingletons() {
+  // Reverse order of creation; the log ends after everything that may still log.
+  linearSlides_.reset();
+  error_.reset();
+  log_.reset();
+  user_.reset();
+  utils_.reset();
+}
+
+void logMessage(const std::string& message, int16_t source, const std::string& code,
+                int16_t level) {
+  if (Library* library = Library::running(); library && library->log())
+    library->log()->LogMessage(message, source, code, level);
+}
+
+void logMessage(int16_t level, std::string_view message) {
+  if (Library* library = Library::running(); library && library->log())
+    library->log()->write(level, message);
+}
+
+bool doLogMessage(int16_t level) {
+  Library* library = Library::running();
+  return library && library->log() && library->log()->doLogMessage(level);
+}
+
+}  // namespace korrin

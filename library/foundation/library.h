@@ -1,0 +1,105 @@
+// The library context: the process-wide singletons of korrin, created in a fixed order when the
+// library starts and reached through one object. Tests start a fresh library in a temporary
+// program folder and shut it down again.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "library/foundation/log.h"
+
+namespace korrin {
+
+class Error;
+class LinearSlides;
+class User;
+class Utils;
+
+// The library's folders: the program folder and the folders below it.
+struct LibraryFolders {
+  std::string program;
+  std::string utils;
+  std::string data;
+  std::string images;
+  std::string programs;
+  std::string logs;
+  std::string docs;
+
+  static LibraryFolders below(const std::string& programFolder);
+};
+
+// Library-wide flags that the motion and script parts obey; all false at start.
+struct LibraryFlags {
+  bool programStop = false;
+  bool motionStop = false;
+  bool pause = false;
+  bool simulation = false;
+  bool simulationMute = false;
+};
+
+struct LibraryOptions {
+  // Empty: the folder named by TAVLO_HOME, else the folder that holds the library file.
+  std::string programFolder;
+  // The local time the log stamps its lines with and names a turned-over file after.
+  Log::Clock logClock;
+};
+
+class Library {
+ public:
+  // Starts the library (ending a running one first): sets the folders and flags, creates
+  // Utils, User and Log, logs the start line, then the remaining singletons in order.
+  static Library& start(LibraryOptions options = {});
+  // Ends the running library: the singletons end in the reverse order, the log last.
+  static void shutdown();
+  // The running library; starts one with the default options when none runs.
+  static Library& current();
+  // The running library, or null; never starts one.
+  static Library* running();
+
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
+  ~Library();
+
+  const LibraryFolders& folders() const { return folders_; }
+  LibraryFlags& flags() { return flags_; }
+
+  const std::shared_ptr<Utils>& utils() const { return utils_; }
+  const std::shared_ptr<User>& user() const { return user_; }
+  const std::shared_ptr<Log>& log() const { return log_; }
+  // The one argument checker of the library.
+  const std::shared_ptr<Error>& error() const { return error_; }
+  const std::shared_ptr<LinearSlides>& linearSlides() const { return linearSlides_; }
+
+ private:
+  explicit Library(LibraryOptions options);
+  void createSingletons();
+  void endSingletons();
+
+  LibraryOptions options_;
+  LibraryFolders folders_;
+  LibraryFlags flags_;
+  std::shared_ptr<Utils> utils_;
+  std::shared_ptr<User> user_;
+  std::shared_ptr<Log> log_;
+  std::shared_ptr<Error> error_;
+  std::shared_ptr<LinearSlides> linearSlides_;
+};
+
+// The running library (started on first use).
+inline Library& library() {
+  return Library::current();
+}
+
+// Logs through the running library's log; dropped when no library runs.
+void logMessage(const std::string& message, int16_t source, const std::string& code, int16_t level);
+// A message of the library itself: source All, code "Unknown".
+void logMessage(int16_t level, std::string_view message);
+// Whether a message of this level would pass the log's gate (false when no library runs).
+bool doLogMessage(int16_t level);
+
+// The program folder when no option names one: TAVLO_HOME, else the library file's folder.
+std::string defaultProgramFolder();
+
+}  // namespace korrin

@@ -1,0 +1,217 @@
+#include "library/foundation/log.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "library/foundation/library.h"
+#include "library/foundation/log_message.h"
+#include "library/foundation/user.h"
+#include "platform/member_table.h"
+#include "testsupport/temp_library.h"
+
+namespace korrin {
+namespace {
+
+namespace fs = std::filesystem;
+using tavlo::testing::TempLibrary;
+
+constexpr int16_t kRoles[] = {UserRoles::DEBUGONLY, UserRoles::DEVELOPER, UserRoles::NOTSET,
+                              UserRoles::EXPERT, UserRoles::OPERATOR};
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+struct Heard {
+  std::vector<std::pair<std::string, int16_t>> messages;
+  Event<const std::string&, int16_t>::Connection connection;
+  explicit Heard(Log& log)
+      : connection(log.messagedLogged.connect(
+            [this](const std::string& m, int16_t level) { messages.emplace_back(m, level); })) {}
+  bool heard(const std::string& m) const {
+    for (const auto& [text, level] : messages)
+      if (text == m) return true;
+    return false;
+  }
+};
+
+TEST(LogTest, LevelAndRoleDecideListenersAndFileLines) {
+  TempLibrary lib;
+  Log& log = *lib.library().log();
+  Heard heard(log);
+  struct Row {
+    int16_t level;
+    bool event;  // for every role (developer messages: see below)
+    bool line;
+  };
+  const Row rows[] = {{-1, false, false}, {0, true, false}, {1, true, true},  {2, true, true},
+                      {3, true, true},    {4, true, false}, {5, true, false}, {6, true, true},
+                      {7, true, true},    {9, true, true}};
+  for (int16_t role : kRoles) {
+    lib.library().user()->setUserRole(role);
+    const bool developer = role == UserRoles::DEVELOPER || role == UserRoles::DEBUGONLY;
+    for (const Row& row : rows) {
+      const std::string message =
+          "message role " + std::to_string(role) + " level " + std::to_string(row.level);
+      const bool passes = row.level != LogLevel::DEVELOPER || developer;
+      EXPECT_EQ(log.doLogMessage(row.level), row.event && passes) << message;
+      log.LogMessage(message, LogSource::MOTOR_SOURCE, "E42", row.level);
+      EXPECT_EQ(heard.heard(message), row.event && passes) << message;
+      EXPECT_EQ(contains(lib.logText(), "] " + message + "\r\n"), row.line && passes) << message;
+    }
+  }
+}
+
+TEST(LogTest, LineFormatHasTheTimeAndTheMessageOnly) {
+  TempLibrary lib;
+  lib.library().log()->LogMessage("two\r\nlines", LogSource::DATABASE_SOURCE, "CODE9",
+                                  LogLevel::WARNING);
+  const std::string text = lib.logText();
+  EXPECT_TRUE(std::regex_search(text, std::regex(R"(\r\n\[[^\]]+\] two\r\nlines\r\n$)"))) << text;
+  EXPECT_FALSE(contains(text, "CODE9"));
+  // The start line: 46 "=" characters, the first line of a fresh file.
+  EXPECT_TRUE(std::regex_search(text, std::regex("^\\[[^\\]]+\\] ={46}\r\n"))) << text;
+}
+
+TEST(LogTest, ListenerThatLogsIsWrittenBeforeTheOuterMessage) {
+  TempLibrary lib;
+  Log& log = *lib.library().log();
+  auto connection = log.messagedLogged.connect([&](const std::string& m, int16_t) {
+    if (m == "outer") log.write(LogLevel::info, "inner");
+  });
+  log.write(LogLevel::info, "outer");
+  const std::string text = lib.logText();
+  const size_t inner = text.find("] inner\r\n");
+  const size_t outer = text.find("] outer\r\n");
+  ASSERT_NE(inner, std::string::npos);
+  ASSERT_NE(outer, std::string::npos);
+  EXPECT_LT(inner, outer);
+}
+
+class LogTurnOverTest : public ::testing::Test {
+ protected:
+  // 23:59 on 31 December 2010.
+  TempLibrary lib{
+      LibraryOptions{{}, [] { return QDateTime(QDate(2010, 12, 31), QTime(23, 59, 7)); }}, false};
+  std::string logs() const { return lib.file("logs"); }
+  void writeOldLog(size_t size) const {
+    fs::create_directories(logs());
+    std::ofstream(logs() + "/logs.txt", std::ios::binary) << std::string(size, 'o');
+  }
+};
+
+TEST_F(LogTurnOverTest, FileOfExactlyOneMebibyteStaysInUse) {
+  writeOldLog(1048576);
+  lib.restart();
+  EXPECT_FALSE(fs::exists(logs() + "/logs_2010_12_31_23_59.txt"));
+  const std::string text = lib.logText();
+  EXPECT_EQ(text.substr(0, 1048576), std::string(1048576, 'o'));
+  EXPECT_TRUE(contains(text.substr(1048576), std::string(46, '=')));
+}
+
+TEST_F(LogTurnOverTest, LargerFileIsMovedAsideAndNamedInTheNewFile) {
+  writeOldLog(1048577);
+  lib.restart();
+  const std::string moved = logs() + "/logs_2010_12_31_23_59.txt";
+  ASSERT_TRUE(fs::exists(moved));
+  EXPECT_EQ(fs::file_size(moved), 1048577u);
+  const std::string text = lib.logText();
+  const std::regex start("^\\[[^\\]]+\\] Previous log file is " + moved +
+                         "\r\n\r\n\r\n\\[[^\\]]+\\] ={46}\r\n");
+  EXPECT_TRUE(std::regex_search(text, start)) << text;
+  EXPECT_TRUE(lib.ui().calls().empty());
+}
+
+TEST_F(LogTurnOverTest, OlderTurnedOverFileOfTheSameMinuteIsLeftAlone) {
+  writeOldLog(1048577);
+  std::ofstream(logs() + "/logs_2010_12_31_23_59.txt") << "older log";
+  lib.restart();
+  EXPECT_EQ(TempLibrary::readAll(logs() + "/logs_2010_12_31_23_59.txt"), "older log");
+  EXPECT_EQ(fs::file_size(logs() + "/logs.txt"), 1048577u) << "the current file is not touched";
+  const auto calls = lib.ui().calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].kind, "messageBox");
+  // The log still reaches its listeners.
+  Heard heard(*lib.library().log());
+  lib.library().log()->write(LogLevel::Error, "still heard");
+  EXPECT_TRUE(heard.heard("still heard"));
+  EXPECT_FALSE(lib.library().log()->fileOpen());
+}
+
+TEST(LogFailureTest, LogFileThatCannotBeCreatedShowsTheMessageOnceAndKeepsListeners) {
+  TempLibrary lib({}, false);
+  // A file where the logs folder should be: the folder cannot be created.
+  std::ofstream(lib.file("logs")) << "not a folder";
+  lib.restart();
+  const auto calls = lib.ui().calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].kind, "messageBox");
+  EXPECT_EQ(calls[0].text, "Error creating log file " + lib.file("logs") + "/logs.txt." +
+                               "\r\nCheck permissions and close any other application or "
+                               "another instance accessing it.");
+  EXPECT_EQ(calls[0].icon, static_cast<int>(tavlo::MessageIcon::Exclamation));
+  Heard heard(*lib.library().log());
+  lib.library().log()->write(LogLevel::WARNING, "after the failure");
+  EXPECT_TRUE(heard.heard("after the failure"));
+  EXPECT_EQ(lib.ui().calls().size(), 1u);
+}
+
+TEST(LogFailureTest, WriteFailureClosesTheFileAndLaterLinesOnlyReachListeners) {
+  TempLibrary lib({}, false);
+  fs::create_directories(lib.file("logs"));
+  // Every write to this file fails (no space left on the device).
+  fs::create_symlink("/dev/full", lib.file("logs/logs.txt"));
+  lib.restart();
+  Log& log = *lib.library().log();
+  EXPECT_FALSE(log.fileOpen()) << "the start line failed and closed the file";
+  Heard heard(log);
+  for (int i = 0; i < 3; ++i)
+    log.write(LogLevel::Error, "line " + std::to_string(i));
+  EXPECT_EQ(heard.messages.size(), 3u);
+  EXPECT_FALSE(log.fileOpen());
+  EXPECT_TRUE(lib.ui().calls().empty()) << "a write failure is swallowed silently";
+}
+
+TEST(LogTest, LastLineAtTheEndOnlyForDevelopers) {
+  for (int16_t role : {UserRoles::NOTSET, UserRoles::DEVELOPER}) {
+    TempLibrary lib;
+    lib.library().user()->setUserRole(role);
+    Library::shutdown();
+    EXPECT_EQ(contains(lib.logText(), "] Last Log Message before log terminates.\r\n"),
+              role == UserRoles::DEVELOPER);
+  }
+}
+
+TEST(LogTest, NameTablesThroughTheMemberTable) {
+  TempLibrary lib;
+  Log& log = *lib.library().log();
+  const tavlo::Variant sources = tavlo::getMember(log, "logSourceNames");
+  ASSERT_TRUE(sources.isArray());
+  EXPECT_EQ(sources.array().bounds()[0].lower, 0);
+  EXPECT_EQ(sources.array().bounds()[0].upper(), 5);
+  EXPECT_EQ(sources.array().atOffset(2).toString(), "Motor");
+  EXPECT_EQ(sources.array().atOffset(5).toString(), "");
+  EXPECT_EQ(log.logLevelNames(),
+            (std::vector<std::string>{"Temporary", "Info", "Warning", "Error"}));
+  EXPECT_EQ(log.logTimeNames(),
+            (std::vector<std::string>{"Last 5 minutes", "Last 1 hour", "Today", "This week"}));
+  std::vector<tavlo::Variant> args{tavlo::Variant("by name"), tavlo::Variant(int16_t{4}),
+                                   tavlo::Variant("x"), tavlo::Variant(int16_t{1})};
+  tavlo::invokeMember(log, "logmessage", tavlo::MemberKind::Method, args);
+  EXPECT_TRUE(contains(lib.logText(), "] by name\r\n"));
+}
+
+TEST(LogMessageTest, NewRecordHoldsZerosAndEmptyTexts) {
+  auto record = std::make_shared<LogMessage>();
+  EXPECT_EQ(tavlo::getMember(*record, "key").toLong(), 0);
+  EXPECT_EQ(tavlo::getMember(*record, "description").toString(), "");
+  EXPECT_EQ(tavlo::getMember(*record, "time").toDate().serial, 0);
+  tavlo::assignMember(*record, "status", tavlo::Variant(int16_t{1}));
+  EXPECT_EQ(record->status(), 1);
+}
+
+}  // namespace
+}  // namespace korrin

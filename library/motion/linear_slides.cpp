@@ -1,0 +1,75 @@
+// LinearSlides: motors, pitch ratios, default names and the end of life.
+#include "library/motion/linear_slides.h"
+
+#include "library/foundation/library.h"
+#include "platform/automation_error.h"
+#include "platform/member_table.h"
+#include "platform/value_rules.h"
+
+namespace korrin {
+
+LinearSlides::LinearSlides() {
+  logMessage(LogLevel::DEVELOPER, "Initializing korrin.LinearSlides");
+}
+
+LinearSlides::~LinearSlides() {
+  Class_Terminate();
+}
+
+void LinearSlides::setPitchRatios(double xPitch, double yPitch, double zPitch) {
+  if (xPitch == 0) throw tavlo::AutomationError(tavlo::ErrorNumber::DivisionByZero);
+  const double pitches[] = {xPitch, yPitch, zPitch};
+  for (int16_t axis = 1; axis <= 3; ++axis) {
+    pitchRatio_[axis] = pitches[axis - 1] / xPitch;
+    if (doLogMessage(LogLevel::DEVELOPER))
+      logMessage(LogLevel::DEVELOPER, "PitchRatio for " + getMotorDefaultName(axis) + " is " +
+                                          tavlo::doubleToText(pitchRatio_[axis]));
+  }
+}
+
+double LinearSlides::getPitchRatio(int16_t motorIndex) const {
+  if (motorIndex < 0 || motorIndex > 8)
+    throw tavlo::AutomationError(tavlo::ErrorNumber::SubscriptOutOfRange);
+  return pitchRatio_[motorIndex];
+}
+
+std::string LinearSlides::getMotorDefaultName(int32_t Index) const {
+  const int32_t n = motors_->count();
+  if (n >= 1 && n <= 3) {
+    static const char* const kNames[] = {"MotorAll", "MotorX", "MotorY", "MotorZ"};
+    return Index >= 0 && Index <= 3 ? kNames[Index] : "";
+  }
+  return "Motor" + std::to_string(Index);
+}
+
+std::string LinearSlides::getAxisDefaultName(int32_t Index) const {
+  const int32_t n = motors_->count();
+  if (n >= 1 && n <= 3) {
+    static const char* const kNames[] = {"", "X", "Y", "Z"};
+    return Index >= 1 && Index <= 3 ? kNames[Index] : "";
+  }
+  return "X" + std::to_string(Index);
+}
+
+void LinearSlides::Class_Terminate() {
+  try {
+    logMessage(LogLevel::DEVELOPER, "Terminating korrin.LinearSlides");
+  } catch (...) {
+  }
+}
+
+const tavlo::ClassInfo& LinearSlides::classInfo() const {
+  static const tavlo::ClassInfo info =
+      tavlo::ClassBuilder<LinearSlides>("LinearSlides")
+          .method("setPitchRatios", &LinearSlides::setPitchRatios,
+                  {{"xPitch"}, {"yPitch"}, {"zPitch"}})
+          .method("getPitchRatio", &LinearSlides::getPitchRatio, {{"motorIndex"}})
+          .method("getMotorDefaultName", &LinearSlides::getMotorDefaultName, {{"Index"}})
+          .method("getAxisDefaultName", &LinearSlides::getAxisDefaultName, {{"Index"}})
+          .get("motors", &LinearSlides::motors)
+          .method("Class_Terminate", &LinearSlides::Class_Terminate)
+          .build();
+  return info;
+}
+
+}  // namespace korrin

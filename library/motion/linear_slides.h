@@ -1,0 +1,46 @@
+// LinearSlides: the library's top-level object of the slides. It holds the motors of the
+// connected chain and the pitch ratios that measure every axis in the length unit of axis 1.
+// The connection, the coordinated motion and the runs join it as the motion part grows.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/collection.h"
+#include "platform/dispatch.h"
+
+namespace korrin {
+
+class LinearSlides : public tavlo::Dispatch {
+ public:
+  LinearSlides();
+  ~LinearSlides() override;
+
+  // pitchRatio(1..3) = x/x, y/x, z/x; axes 4..8 keep their ratios. xPitch 0 fails with the
+  // division error (11).
+  void setPitchRatios(double xPitch, double yPitch, double zPitch);
+  // The ratio of an axis 0..8 (0 is 0, the others start at 1); else subscript error (9).
+  double getPitchRatio(int16_t motorIndex) const;
+
+  // "MotorAll", "MotorX", "MotorY", "MotorZ" with 1 to 3 motors, else "Motor" & Index.
+  std::string getMotorDefaultName(int32_t Index) const;
+  // "X", "Y", "Z" with 1 to 3 motors, else "X" & Index.
+  std::string getAxisDefaultName(int32_t Index) const;
+
+  // The live motors of the connected chain, position i = motor i, keyed "1".."n"; empty until a
+  // connection fills it.
+  const std::shared_ptr<tavlo::Collection>& motors() const { return motors_; }
+
+  // End of life: logs its termination; ignores every failure. Runs again at destruction.
+  void Class_Terminate();
+
+  const tavlo::ClassInfo& classInfo() const override;
+
+ private:
+  std::shared_ptr<tavlo::Collection> motors_ = tavlo::Collection::create();
+  std::array<double, 9> pitchRatio_{0, 1, 1, 1, 1, 1, 1, 1, 1};
+};
+
+}  // namespace korrin
