@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
 #include "library/foundation/library.h"
 #include "library/foundation/log_message.h"
@@ -23,6 +22,24 @@ constexpr int16_t kRoles[] = {UserRoles::DEBUGONLY, UserRoles::DEVELOPER, UserRo
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
+}
+
+// The log text with the "[date and time] " stamp removed from the start of every line.
+std::string unstamped(const std::string& text) {
+  std::string out;
+  size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] == '[' && (at == 0 || text[at - 1] == '\n')) {
+      const size_t close = text.find("] ", at);
+      const size_t lineEnd = text.find('\n', at);
+      if (close != std::string::npos && close < lineEnd) at = close + 2;
+    }
+    const size_t next = text.find('\n', at);
+    const size_t end = next == std::string::npos ? text.size() : next + 1;
+    out.append(text, at, end - at);
+    at = end;
+  }
+  return out;
 }
 
 struct Heard {
@@ -70,10 +87,11 @@ TEST(LogTest, LineFormatHasTheTimeAndTheMessageOnly) {
   lib.library().log()->LogMessage("two\r\nlines", LogSource::DATABASE_SOURCE, "CODE9",
                                   LogLevel::WARNING);
   const std::string text = lib.logText();
-  EXPECT_TRUE(std::regex_search(text, std::regex(R"(\r\n\[[^\]]+\] two\r\nlines\r\n$)"))) << text;
+  // The start line (46 "=" characters) is the first line of a fresh file; the message follows
+  // with its own line breaks, without its source or code.
+  EXPECT_EQ(unstamped(text), std::string(46, '=') + "\r\ntwo\r\nlines\r\n") << text;
+  EXPECT_EQ(text[0], '[');
   EXPECT_FALSE(contains(text, "CODE9"));
-  // The start line: 46 "=" characters, the first line of a fresh file.
-  EXPECT_TRUE(std::regex_search(text, std::regex("^\\[[^\\]]+\\] ={46}\r\n"))) << text;
 }
 
 TEST(LogTest, ListenerThatLogsIsWrittenBeforeTheOuterMessage) {
@@ -119,9 +137,9 @@ TEST_F(LogTurnOverTest, LargerFileIsMovedAsideAndNamedInTheNewFile) {
   ASSERT_TRUE(fs::exists(moved));
   EXPECT_EQ(fs::file_size(moved), 1048577u);
   const std::string text = lib.logText();
-  const std::regex start("^\\[[^\\]]+\\] Previous log file is " + moved +
-                         "\r\n\r\n\r\n\\[[^\\]]+\\] ={46}\r\n");
-  EXPECT_TRUE(std::regex_search(text, start)) << text;
+  EXPECT_EQ(unstamped(text),
+            "Previous log file is " + moved + "\r\n\r\n\r\n" + std::string(46, '=') + "\r\n")
+      << text;
   EXPECT_TRUE(lib.ui().calls().empty());
 }
 
