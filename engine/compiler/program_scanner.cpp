@@ -1,0 +1,72 @@
+// One compile: reset, read, split, tokenize, check.
+#include "engine/compiler/program_scanner.h"
+
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include "engine/compiler/statement_checker.h"
+#include "engine/dri_exception.h"
+
+namespace dri {
+namespace {
+
+CDRIException tooLarge() {
+  return CDRIException(EngineCode::OutOfMemory,
+                       std::string("The program is too large to compile (more than ") +
+                           std::to_string(CProgramScanner::kMaxSourceBytes >> 20) + " MiB)!");
+}
+
+}  // namespace
+
+std::string readProgramFile(const std::string& fileName) {
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(fileName.c_str(), "rb"),
+                                                             &std::fclose);
+  if (!file) throw CDRIException(EngineCode::CannotOpenFile);
+  std::string bytes;
+  char buffer[1 << 16];
+  while (const size_t n = std::fread(buffer, 1, sizeof buffer, file.get())) {
+    if (bytes.size() + n > CProgramScanner::kMaxSourceBytes) throw tooLarge();
+    bytes.append(buffer, n);
+  }
+  // A folder opens but cannot be read.
+  if (std::ferror(file.get())) throw CDRIException(EngineCode::CannotOpenFile);
+  return bytes;
+}
+
+void CProgramScanner::reset() {
+  lines_.clear();
+  tokens_.clear();
+  labels_.clear();
+  diagnostics_.reset();
+  endLine_ = 0;
+}
+
+void CProgramScanner::compileText(std::string text) {
+  if (const size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
+  if (text.size() > kMaxSourceBytes) throw tooLarge();
+  reset();
+  try {
+    source_ = std::move(text);
+    endLine_ = splitLines(source_, lines_);
+    for (ProgramLine& line : lines_)
+      tokenizeLine(line, tokens_, labels_);
+    StatementChecker(lines_, tokens_, labels_, diagnostics_, endLine_).checkStatements();
+  } catch (const std::bad_alloc&) {
+    throw CDRIException(EngineCode::OutOfMemory);
+  }
+}
+
+void CProgramScanner::compileFile(const std::string& fileName) {
+  std::string text;
+  try {
+    text = readProgramFile(fileName);
+    if (const size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
+    stripRtf(text);
+  } catch (const std::bad_alloc&) {
+    throw CDRIException(EngineCode::OutOfMemory);
+  }
+  compileText(std::move(text));
+}
+
+}  // namespace dri
