@@ -56,7 +56,13 @@ void NodePath::setEffectiveLength(double value) {
 }
 
 void NodePath::init(const std::shared_ptr<tavlo::Dispatch>& comm) {
-  if (comm) enginePath_ = tavlo::getMember(*comm, "getObject").toObject();
+  if (comm) {
+    std::shared_ptr<tavlo::Dispatch> host = tavlo::getMember(*comm, "getObject").toObject();
+    std::shared_ptr<dri::IDRIPath> path = std::dynamic_pointer_cast<dri::IDRIPath>(host);
+    if (host && !path) throw tavlo::AutomationError(tavlo::ErrorNumber::TypeMismatch);
+    engineHost_ = std::move(host);
+    enginePath_ = std::move(path);
+  }
   dirty_ = false;
 }
 

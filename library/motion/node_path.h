@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/idri_path.h"
 #include "platform/collection.h"
 #include "platform/dispatch.h"
 
@@ -60,10 +61,13 @@ class NodePath final : public tavlo::Dispatch {
   const std::shared_ptr<NodePath>& nextPath() const { return nextPath_; }
   void setNextPath(std::shared_ptr<NodePath> value) { nextPath_ = std::move(value); }
 
-  // The motor interface engine's path-generation interface that the sampling uses, or null.
-  const std::shared_ptr<tavlo::Dispatch>& getObject() const { return enginePath_; }
-  // When a link is given, binds the engine object that its getObject member returns (failures
-  // of that call reach the caller); then clears the dirty flag.
+  // The engine host whose path-generation interface the sampling uses, or null.
+  const std::shared_ptr<tavlo::Dispatch>& getObject() const { return engineHost_; }
+  // Its path-generation interface, or null.
+  const std::shared_ptr<dri::IDRIPath>& enginePath() const { return enginePath_; }
+  // When a link is given, binds the engine host that the link's getObject member returns and its
+  // path-generation interface: a host without that interface is a type mismatch (13), and
+  // failures of getObject reach the caller. Then clears the dirty flag.
   void init(const std::shared_ptr<tavlo::Dispatch>& comm);
 
   // The point collection itself; points of stored paths are keyed by their key's decimal text.
@@ -144,7 +148,8 @@ class NodePath final : public tavlo::Dispatch {
   std::shared_ptr<NodePath> nextPath_;
   int16_t timeDelta_ = 0;
   double timeDeltaSeconds_ = 0;
-  std::shared_ptr<tavlo::Dispatch> enginePath_;
+  std::shared_ptr<tavlo::Dispatch> engineHost_;
+  std::shared_ptr<dri::IDRIPath> enginePath_;
 };
 
 }  // namespace korrin

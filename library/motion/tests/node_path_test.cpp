@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "engine/path_members.h"
 #include "library/foundation/log.h"
 #include "library/motion/point_geometry.h"
 #include "library/motion/tests/motion_fixture.h"
@@ -238,6 +239,51 @@ TEST_F(NodePathTest, EndsAndRadiusByPathType) {
   EXPECT_EQ(linear->getBeginningNode(), nullptr);
   EXPECT_EQ(linear->getEndNode(), nullptr);
   EXPECT_EQ(linear->getRadius(), 0);
+}
+
+// An engine host offering the path interface, and a link that hands out a host.
+class FakeHost : public tavlo::Dispatch, public dri::PathMembers {
+ public:
+  const tavlo::ClassInfo& classInfo() const override {
+    static const tavlo::ClassInfo info("FakeHost");
+    return info;
+  }
+};
+
+class FakeLink : public tavlo::Dispatch {
+ public:
+  explicit FakeLink(std::shared_ptr<tavlo::Dispatch> host) : host_(std::move(host)) {}
+  std::shared_ptr<tavlo::Dispatch> getObject() const { return host_; }
+  const tavlo::ClassInfo& classInfo() const override {
+    static const tavlo::ClassInfo info =
+        tavlo::ClassBuilder<FakeLink>("FakeLink").method("getObject", &FakeLink::getObject).build();
+    return info;
+  }
+
+ private:
+  std::shared_ptr<tavlo::Dispatch> host_;
+};
+
+TEST_F(NodePathTest, InitBindsTheEnginePathInterfaceOfTheLinksHost) {
+  auto host = std::make_shared<FakeHost>();
+  auto p = NodePath::create();
+  p->addNode(point({1}));
+  p->init(std::make_shared<FakeLink>(host));
+  EXPECT_FALSE(p->dirty());
+  EXPECT_EQ(p->getObject(), host);
+  ASSERT_NE(p->enginePath(), nullptr);
+  p->enginePath()->setTimeDelta(128);
+  EXPECT_EQ(host->timeDelta(), 128);
+
+  // A host without the path interface is refused and the binding stays.
+  auto other = NodePath::create();
+  EXPECT_EQ(errorOf([&] {
+              other->init(std::make_shared<FakeLink>(Variant(NodePath::create()).toObject()));
+            }),
+            13);
+  EXPECT_EQ(other->enginePath(), nullptr);
+  // A link without getObject.
+  EXPECT_EQ(errorOf([&] { other->init(Node::create()); }), 438);
 }
 
 TEST_F(NodePathTest, DirtyFlag) {

@@ -1,0 +1,17 @@
+// The geometry functions as members of the library's Utils object, for scripts and late-bound
+// callers: the vector and matrix members on automation arrays and the point-geometry members.
+#pragma once
+
+#include "platform/member_table.h"
+
+namespace korrin {
+
+// Adds getIdentityMatrix, multiplyMatrices, getIdentityVector, vectorFromTwoNodes,
+// vectorCrossProduct, vectorDotProduct, vectorLength and matrixToString.
+void addVectorMatrixMembers(tavlo::ClassInfo& info);
+// Adds distanceBetweenNodes, getNodeOnPath, getCenterOfThreePointCircle, slopeOfLine, acos, asin,
+// atan, radToDegree, degreeToRadian, whichQuadrant, vectorTriangleAreaTwoDimension and
+// scalarTriangleAreaThreeDimension.
+void addPointGeometryMembers(tavlo::ClassInfo& info);
+
+}  // namespace korrin
