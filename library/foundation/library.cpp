@@ -10,7 +10,9 @@
 #include "library/foundation/error.h"
 #include "library/foundation/user.h"
 #include "library/foundation/utils.h"
+#include "library/motion/coordinates.h"
 #include "library/motion/linear_slides.h"
+#include "library/motion/measurement.h"
 
 namespace korrin {
 namespace {
@@ -85,6 +87,8 @@ void Library::createSingletons() {
   user_ = std::make_shared<User>();
   log_ = std::make_shared<Log>(utils_, user_, folders_.logs, options_.logClock);
   log_->write(LogLevel::info, std::string(46, '='));
+  coordinates_ = std::make_shared<Coordinates>();
+  measurement_ = std::make_shared<Measurement>();
   // The checker reads the chain's motor count and the programs folder of the running library.
   error_ = std::make_shared<Error>();
   linearSlides_ = std::make_shared<LinearSlides>();
@@ -94,6 +98,8 @@ void Library::endSingletons() {
   // Reverse order of creation; the log ends after everything that may still log.
   linearSlides_.reset();
   error_.reset();
+  measurement_.reset();
+  coordinates_.reset();
   log_.reset();
   user_.reset();
   utils_.reset();

@@ -12,8 +12,10 @@
 
 namespace korrin {
 
+class Coordinates;
 class Error;
 class LinearSlides;
+class Measurement;
 class User;
 class Utils;
 
@@ -68,6 +70,10 @@ class Library {
   const std::shared_ptr<Utils>& utils() const { return utils_; }
   const std::shared_ptr<User>& user() const { return user_; }
   const std::shared_ptr<Log>& log() const { return log_; }
+  // The shared current coordinate system and world-to-user transformation.
+  const std::shared_ptr<Coordinates>& coordinates() const { return coordinates_; }
+  // The unit conversions.
+  const std::shared_ptr<Measurement>& measurement() const { return measurement_; }
   // The one argument checker of the library.
   const std::shared_ptr<Error>& error() const { return error_; }
   const std::shared_ptr<LinearSlides>& linearSlides() const { return linearSlides_; }
@@ -83,6 +89,8 @@ class Library {
   std::shared_ptr<Utils> utils_;
   std::shared_ptr<User> user_;
   std::shared_ptr<Log> log_;
+  std::shared_ptr<Coordinates> coordinates_;
+  std::shared_ptr<Measurement> measurement_;
   std::shared_ptr<Error> error_;
   std::shared_ptr<LinearSlides> linearSlides_;
 };

@@ -9,6 +9,7 @@
 #include "library/foundation/error_codes.h"
 #include "library/foundation/library.h"
 #include "library/foundation/timed_wait.h"
+#include "library/motion/geometry_members.h"
 #include "platform/member_table.h"
 #include "platform/value_rules.h"
 
@@ -155,7 +156,8 @@ tavlo::Variant Utils::scriptSplitTokens(const std::string& text,
 }
 
 const tavlo::ClassInfo& Utils::classInfo() const {
-  static const tavlo::ClassInfo info =
+  // The geometry of the motion part joins the table: vectors and matrices, then points.
+  static const tavlo::ClassInfo info = withGeometryMembers(
       tavlo::ClassBuilder<Utils>("Utils")
           .method("removeCharacters", &Utils::removeCharacters, {{"tmpString"}, {"charToRemove"}})
           .method("getHexFromByte", &Utils::getHexFromByte, {{"tmpByte"}})
@@ -188,7 +190,7 @@ const tavlo::ClassInfo& Utils::classInfo() const {
           .method("Min", &Utils::Min, {{"value1"}, {"value2"}})
           .method("Max", &Utils::Max, {{"value1"}, {"value2"}})
           .method("SendMail", &Utils::SendMail, {{"smtpServer"}, {"recipient"}, {"message"}})
-          .build();
+          .build());
   return info;
 }
 

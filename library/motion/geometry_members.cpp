@@ -163,4 +163,10 @@ void addPointGeometryMembers(tavlo::ClassInfo& info) {
                     {"node1", "node2", "node3", "xPitchRatio", "yPitchRatio", "zPitchRatio"}));
 }
 
+tavlo::ClassInfo withGeometryMembers(tavlo::ClassInfo info) {
+  addVectorMatrixMembers(info);
+  addPointGeometryMembers(info);
+  return info;
+}
+
 }  // namespace korrin

@@ -13,5 +13,7 @@ void addVectorMatrixMembers(tavlo::ClassInfo& info);
 // atan, radToDegree, degreeToRadian, whichQuadrant, vectorTriangleAreaTwoDimension and
 // scalarTriangleAreaThreeDimension.
 void addPointGeometryMembers(tavlo::ClassInfo& info);
+// The table with both groups added.
+tavlo::ClassInfo withGeometryMembers(tavlo::ClassInfo info);
 
 }  // namespace korrin

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "library/foundation/error_codes.h"
+#include "library/foundation/no_value.h"
 #include "library/motion/motion_log.h"
 #include "library/motion/run_time_math.h"
 #include "platform/automation_error.h"
@@ -17,8 +19,6 @@ namespace korrin {
 
 namespace {
 
-constexpr int16_t kNoValue = -31913;
-constexpr int kInvalidArguments = 11;
 constexpr double kCountsPerRevolution = 4000;
 // Unit 7 stands for degrees with positions, revolutions per minute with velocities and
 // revolutions per minute squared with accelerations.
@@ -29,8 +29,8 @@ enum class SlideKind { Linear, Rotary };
 SlideKind slideKind(int16_t motorType, const char* member) {
   if (motorType & 3) return SlideKind::Linear;
   if (motorType & 4) return SlideKind::Rotary;
-  throw tavlo::AutomationError(kInvalidArguments, "Wrong MotorType " + std::to_string(motorType) +
-                                                      " is passed in " + member + " method");
+  raiseError(ErrorCodes::INVALID_ARGUMENTS, "Wrong MotorType " + std::to_string(motorType) +
+                                                " is passed in " + member + " method");
 }
 
 // Rotary slides take millimetres and inches as their one user unit.
@@ -207,7 +207,7 @@ double Measurement::getPitch(int16_t fromUnits, int16_t toUnits, double) const {
 }
 
 int16_t Measurement::resolveUnit(int16_t argUnit) const {
-  if (argUnit != kNoValue) return argUnit;
+  if (argUnit != NO_VALUE) return argUnit;
   if (!displayUnit_) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
   return displayUnit_();
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "library/foundation/log.h"
+#include "library/foundation/no_value.h"
 #include "library/motion/tests/motion_fixture.h"
 #include "platform/automation_error.h"
 #include "platform/member_table.h"
@@ -205,10 +206,10 @@ TEST_F(MeasurementTest, UnitNames) {
 
   // NO_VALUE stands for the configured display unit.
   displayUnit = Units::Inch;
-  EXPECT_EQ(measurement.getPositionUnit(1, false, -31913), "inch");
-  EXPECT_EQ(measurement.getTimeUnit(-31913), "sec");
+  EXPECT_EQ(measurement.getPositionUnit(1, false, korrin::NO_VALUE), "inch");
+  EXPECT_EQ(measurement.getTimeUnit(korrin::NO_VALUE), "sec");
   displayUnit = Units::dvu;
-  EXPECT_EQ(measurement.getVelocityUnit(4, -31913), "dvu");
+  EXPECT_EQ(measurement.getVelocityUnit(4, korrin::NO_VALUE), "dvu");
 }
 
 TEST_F(MeasurementTest, ScriptsReachTheMembersByName) {
