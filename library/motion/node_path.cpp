@@ -111,6 +111,9 @@ void NodePath::calculateLength(bool recalculate) {
   } catch (const tavlo::AutomationError& e) {
     motion_log::error("Got error calculating length/angle array for points on the path " + name_ +
                       " -> " + e.description());
+  } catch (const std::exception& e) {
+    motion_log::error("Got error calculating length/angle array for points on the path " + name_ +
+                      " -> " + e.what());
   }
 }
 
