@@ -63,6 +63,7 @@ void CMotorLink::readSettings() {
   if (auto v = key->number("TxTimeoutConst")) txTimeoutConst_ = timeout(*v);
   if (auto v = key->number("EchoTimeoutMul")) echoTimeoutMul_ = *v < 1 ? -1 : *v;
   if (auto v = key->number("EchoTimeoutConst")) echoTimeoutConst_ = *v < 1 ? 100 : *v;
+  if (auto v = key->number("RcksTimeout")) rcksTimeout_ = std::max(*v, 0);
   if (auto v = key->text("LogFileName")) EngineLog::instance().setFileName(*v, false);
   if (auto v = key->number("LogFlags")) EngineLog::instance().setFlags(static_cast<uint32_t>(*v));
 }

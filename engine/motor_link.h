@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/download_notification.h"
 #include "engine/enum_parity.h"
 #include "platform/serial_port.h"
 
@@ -124,6 +125,33 @@ class CMotorLink {
   // -1 without one. Code 19 for a number above 127.
   static int32_t splitAddress(std::string& text);
 
+  // --- Program transfer ---
+  // The largest program a motor holds (its program memory is addressed with 16 bits; header
+  // and label table included, no program comes near this); an upload beyond it fails with 5.
+  static constexpr size_t kMaxProgramSize = 0x20000;
+
+  // Keeps the download progress callback; an empty one means none.
+  void setNotification(DownloadNotification notification) {
+    notification_ = std::move(notification);
+  }
+  // Downloads a compiled program file into a motor (0: every addressed motor) after testing its
+  // program memory; a failed download leaves the empty program. Codes 31, 34, 36 and the link's.
+  void download(int32_t motor, const std::string& fileName);
+  // Reads a motor's program into a file, LF written as CR LF. Codes 35, 36, 5 and the link's.
+  void upload(int32_t motor, const std::string& fileName, bool acceptFailedChecksum);
+  // Whether the motor has program memory: its RCKS report, else a probe program that answers.
+  bool testEeprom(int32_t motor);
+  void downloadEmptyProgram(int32_t motor);
+  // Selects the target motors and starts loading.
+  void beginLoad(int32_t motor);
+  // Sends a program with the end bytes and the progress notifications.
+  void sendProgram(int32_t motor, std::string_view program);
+  // Wakes all motors after a load.
+  void endLoad();
+  // The wait for an RCKS report in ms (setting "RcksTimeout", default 8000).
+  int32_t rcksTimeout() const { return rcksTimeout_; }
+  void setRcksTimeout(int32_t ms) { rcksTimeout_ = ms; }
+
   // --- State and settings ---
   const std::string& portName() const { return portName_; }
   void setPortName(std::string name) { portName_ = std::move(name); }
@@ -165,6 +193,8 @@ class CMotorLink {
   void raisePendingLineErrors();
   void attemptChainAtLineRate(int64_t finalEchoWaitMs);
   int64_t echoMultiplierMs() const;
+  std::string rcksExchange(int32_t motor);
+  bool notify(DownloadProgress stage, int32_t value);
 
   PortOpener opener_;
   Sleeper sleeper_;
@@ -192,6 +222,8 @@ class CMotorLink {
   int32_t txTimeoutConst_ = -1;
   int32_t echoTimeoutMul_ = -1;
   int32_t echoTimeoutConst_ = 100;
+  int32_t rcksTimeout_ = 8000;
+  DownloadNotification notification_;
 };
 
 }  // namespace dri

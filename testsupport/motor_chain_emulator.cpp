@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -174,6 +175,17 @@ void MotorChainEmulator::deliver(size_t index, Byte byte, int32_t senderRate, in
 
 void MotorChainEmulator::receive(size_t index, uint8_t value, int32_t portRate, std::string& out) {
   EmulatedMotor& motor = motors_[index];
+  if (motor.loading) {
+    // Program bytes, whatever their value, until the end bytes FF FF 20.
+    motor.loadBuffer += static_cast<char>(value);
+    if (motor.loadBuffer.ends_with("\xFF\xFF\x20")) {
+      motor.loadBuffer.resize(motor.loadBuffer.size() - 3);
+      if (motor.hasMemory) motor.program = std::move(motor.loadBuffer);
+      motor.loadBuffer.clear();
+      motor.loading = false;
+    }
+    return;
+  }
   if (value >= 0x80) {
     motor.selected = value == 0x80 || value - 0x80 == motor.address;
     motor.frame.clear();
@@ -193,10 +205,12 @@ void MotorChainEmulator::act(size_t index, const std::string& command, int32_t p
   EmulatedMotor& motor = motors_[index];
   motor.commands.push_back(command);
   std::optional<std::string> reply;
-  if (handler_) reply = handler_(motor, command);
+  if (handler_) {
+    reply = handler_(motor, command);
+    if (reply) *reply += '\r';
+  }
   if (!reply) reply = builtIn(motor, command);
   if (!reply || motor.mute) return;
-  *reply += '\r';
   for (char c : *reply)
     deliver(index + 1, {static_cast<uint8_t>(c), false}, motor.baudRate, portRate, out);
 }
@@ -218,6 +232,67 @@ std::optional<std::string> MotorChainEmulator::builtIn(EmulatedMotor& motor,
     motor.baudRate = *rate;
   } else if (auto channel = channelRate(command)) {
     motor.baudRate = *channel;
+  } else if (command == "LOAD") {
+    motor.loading = true;
+    motor.loadBuffer.clear();
+  } else if (command == "RCKS") {
+    if (motor.rcksReply) return *motor.rcksReply + "\r";
+    uint32_t sum = 0;
+    for (char c : motor.program)
+      sum += static_cast<uint8_t>(c);
+    char report[32];
+    std::snprintf(report, sizeof report, "%06X %06X %c\r", sum & 0xFFFFFFu,
+                  static_cast<unsigned>(motor.program.size() & 0xFFFFFFu),
+                  motor.checksumFailed ? 'F' : 'P');
+    return std::string(report);
+  } else if (command == "UPLOAD") {
+    return motor.program + "\xFF";
+  } else if (command == "RUN") {
+    if (!motor.hasMemory) return std::nullopt;
+    // What the program prints: each PRINT("text",#13) line.
+    std::string printed;
+    size_t at = 0;
+    while ((at = motor.program.find("PRINT(\"", at)) != std::string::npos) {
+      const size_t start = at + 7;
+      const size_t end = motor.program.find("\",#13)", start);
+      if (end == std::string::npos) break;
+      printed += motor.program.substr(start, end - start) + "\r";
+      at = end;
+    }
+    if (!printed.empty()) return printed;
+  } else {
+    return registerCommand(motor, command);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> MotorChainEmulator::registerCommand(EmulatedMotor& motor,
+                                                               const std::string& command) {
+  const auto valueOf = [&](const std::string& text) -> int32_t {
+    char* end = nullptr;
+    const long number = std::strtol(text.c_str(), &end, 10);
+    if (!text.empty() && *end == '\0') return static_cast<int32_t>(number);
+    return motor.variables[text];
+  };
+  if (const size_t equals = command.find('='); equals != std::string::npos && equals > 0) {
+    motor.variables[command.substr(0, equals)] = valueOf(command.substr(equals + 1));
+    return std::nullopt;
+  }
+  if (command == "G") {
+    if (motor.mode == 'P') motor.position = motor.variables["P"];
+  } else if (command == "MP" || command == "MV") {
+    motor.mode = command[1];
+  } else if (command == "RBt") {
+    if (motor.rbtReplies.empty()) return std::string("0\r");
+    std::string reply = motor.rbtReplies.front() + "\r";
+    motor.rbtReplies.erase(motor.rbtReplies.begin());
+    return reply;
+  } else if (command == "RSP") {
+    return motor.rspReply + "\r";
+  } else if (command == "RP") {
+    return std::to_string(motor.position) + "\r";
+  } else if (command.size() >= 2 && command[0] == 'R') {
+    return std::to_string(motor.variables[command.substr(1)]) + "\r";
   }
   return std::nullopt;
 }

@@ -5,8 +5,11 @@
 // receiver's are garbage and are lost. The emulator records every byte it receives, with the
 // port's rate at arrival, and has knobs for faults.
 //
-// Motors act on the chain commands (ECHO, ECHO_OFF, SLEEP, WAKE, END, SADDRn, BAUDn, OCHN(...));
-// a test's command handler answers anything else first.
+// Motors act on the chain commands (ECHO, ECHO_OFF, SLEEP, WAKE, END, SADDRn, BAUDn, OCHN(...)),
+// keep a program memory (LOAD takes bytes until FF FF 20; RCKS reports, UPLOAD sends the program
+// and FF, RUN runs its PRINT lines), and keep registers: "x=value" or "x=y" assignments, "Rx"
+// reports (RP the position), G moves to P at once, MP/MV, S/X, RBt (queued replies, then "0"),
+// RSP. A test's command handler answers first.
 #pragma once
 
 #include <chrono>
@@ -40,6 +43,28 @@ struct EmulatedMotor {
   std::vector<std::string> commands;
   // The command line being received.
   std::string frame;
+
+  // --- Program memory ---
+  // Without memory a load stores nothing and RUN does nothing.
+  bool hasMemory = true;
+  // The program last loaded, without its end bytes.
+  std::string program;
+  bool loading = false;
+  std::string loadBuffer;
+  // The reply to RCKS instead of the report "cccccc llllll P" (checksum and length of the
+  // program), e.g. "OK" for a motor that does not know RCKS.
+  std::optional<std::string> rcksReply;
+  // The report ends in "F".
+  bool checksumFailed = false;
+
+  // --- Registers ---
+  // Variables a..z and the registers P, V, A.
+  std::map<std::string, int32_t> variables;
+  int32_t position = 0;
+  char mode = 'P';
+  // Replies to RBt, taken in order; "0" when none is left.
+  std::vector<std::string> rbtReplies;
+  std::string rspReply = "24576/416";
 };
 
 class MotorChainEmulator {
@@ -107,7 +132,9 @@ class MotorChainEmulator {
   void deliver(size_t index, Byte byte, int32_t senderRate, int32_t portRate, std::string& out);
   void receive(size_t index, uint8_t value, int32_t portRate, std::string& out);
   void act(size_t index, const std::string& command, int32_t portRate, std::string& out);
+  // The bytes a motor sends for a command it knows, CR included; nullopt when it sends none.
   std::optional<std::string> builtIn(EmulatedMotor& motor, const std::string& command);
+  std::optional<std::string> registerCommand(EmulatedMotor& motor, const std::string& command);
   void writeToPort(const std::string& bytes, int32_t portRate);
   void writeAll(std::string_view bytes);
   int32_t readPortRate() const;

@@ -48,6 +48,8 @@ class ScriptedSerialPort final : public SerialPort {
       state_->input += state_->replies.front();
       state_->replies.pop_front();
     }
+    for (char c : bytes)
+      answerFrames(static_cast<uint8_t>(c));
     if (state_->onWrite) state_->onWrite(bytes);
     return result;
   }
@@ -59,6 +61,20 @@ class ScriptedSerialPort final : public SerialPort {
   }
 
  private:
+  void answerFrames(uint8_t byte) {
+    std::string& frame = state_->frame;
+    if (byte >= 0x80) frame.clear();
+    if (byte != '\r') {
+      frame += static_cast<char>(byte);
+      return;
+    }
+    const auto it = state_->answers.find(frame);
+    frame.clear();
+    if (it == state_->answers.end() || it->second.empty()) return;
+    state_->input += it->second.front();
+    if (it->second.size() > 1) it->second.pop_front();
+  }
+
   std::shared_ptr<ScriptedSerialLine::State> state_;
   std::string name_;
 };

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,6 +52,12 @@ class ScriptedSerialLine {
   }
   // Replies fed, one each, after a write call that ends a frame with CR.
   void queueReply(std::string reply) { state_->replies.push_back(std::move(reply)); }
+  // A reply to a frame (its bytes without the CR, the address byte included): each matching
+  // frame takes the next of the replies given for it; the last one stays for further frames.
+  // A byte from 0x80 up starts a new frame, so program bytes before it do not count.
+  void answer(std::string frame, std::string reply) {
+    state_->answers[std::move(frame)].push_back(std::move(reply));
+  }
   // Called after every write call (after its echo), for replies that depend on what was written.
   void onWrite(std::function<void(std::string_view)> hook) { state_->onWrite = std::move(hook); }
   // Faults taken by the next write calls, one each.
@@ -73,6 +80,8 @@ class ScriptedSerialLine {
     std::string input;
     std::function<std::string(std::string_view)> echoOf;
     std::deque<std::string> replies;
+    std::map<std::string, std::deque<std::string>> answers;
+    std::string frame;
     std::function<void(std::string_view)> onWrite;
     std::deque<WriteFault> writeFaults;
     uint32_t lineErrors = 0;
