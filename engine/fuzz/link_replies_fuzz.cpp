@@ -1,5 +1,5 @@
-// Fuzz target: whatever bytes a peer sends back, the link's reply, line and exact reads end with a
-// result or an engine code, never with a crash or a hang.
+// Fuzz target: whatever bytes a peer sends back, the link's reply, line and exact reads, the
+// RCKS check and an upload end with a result or an engine code, never with a crash or a hang.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,29 +9,44 @@
 #include "testsupport/scripted_serial_port.h"
 #include "testsupport/temp_folder.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static tavlo::testing::ScopedSettingsFolders settings;
-  static tavlo::testing::ScriptedSerialLine line;
-  static dri::CMotorLink link(line.opener(), [](std::chrono::milliseconds) {});
-  static const bool opened = (link.open(), true);
-  (void)opened;
+namespace {
 
-  const std::string bytes(reinterpret_cast<const char*>(data), size);
-  const size_t half = size / 2;
-  link.clearBuffer();
+template <class Body>
+void ignoringEngineCodes(Body&& body) {
   try {
-    line.queueReply(bytes.substr(0, half));
-    link.sendCommandGetReply("RP", -1, true);
+    body();
   } catch (const dri::CDRIException&) {
   }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static tavlo::testing::ScopedSettingsFolders settings;
+  static tavlo::testing::TempFolder temp;
+  static const std::string uploadFile = temp.file("upload.txt");
+
+  tavlo::testing::ScriptedSerialLine line;
+  dri::CMotorLink link(line.opener(), [](std::chrono::milliseconds) {});
+  link.open();
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  const size_t third = size / 3;
+
+  // A reply line, then what arrives while lines are polled and exact counts read.
+  line.queueReply(bytes.substr(0, third));
+  ignoringEngineCodes([&] { link.sendCommandGetReply("RP", -1, true); });
   link.clearBuffer();
-  line.feed(bytes.substr(half));
+  line.feed(bytes.substr(third, third));
   for (int i = 0; i < 4; ++i) {
-    try {
+    ignoringEngineCodes([&] {
       if (link.pollLine()) (void)link.polledLine().size();
       (void)link.readExact(3);
-    } catch (const dri::CDRIException&) {
-    }
+    });
   }
+  // An upload whose RCKS report passes and whose program bytes are the rest.
+  link.clearBuffer();
+  line.answer("\x81RCKS", "000000 000000 P\r");
+  line.answer("\x81UPLOAD", bytes.substr(2 * third));
+  ignoringEngineCodes([&] { link.upload(1, uploadFile, false); });
   return 0;
 }

@@ -170,11 +170,11 @@ TEST_F(MotorLinkChainTest, EchoFaultsOfTheChainBecomeTheirCodes) {
   useChain(chain, 2);
   link_.open();
   chain.dropReturnedBytes(1);
-  EXPECT_EQ(codeOf([&] { link_.sendCommand("1RP", -1, false); }), EngineCode::NoEcho);
+  EXPECT_EQ(codeOf([&] { link_.sendCommand("1G", -1, false); }), EngineCode::NoEcho);
   chain.corruptNextReturnedByte();
-  EXPECT_EQ(codeOf([&] { link_.sendCommand("1RP", -1, false); }), EngineCode::InvalidEcho);
+  EXPECT_EQ(codeOf([&] { link_.sendCommand("1G", -1, false); }), EngineCode::InvalidEcho);
   chain.updateMotor(2, [](EmulatedMotor& m) { m.baudRate = 19200; });
-  EXPECT_EQ(codeOf([&] { link_.sendCommand("1RP", -1, false); }), EngineCode::NoEcho)
+  EXPECT_EQ(codeOf([&] { link_.sendCommand("1G", -1, false); }), EngineCode::NoEcho)
       << "a motor at another rate passes garbage";
   chain.updateMotor(2, [](EmulatedMotor& m) { m.baudRate = 9600; });
   link_.clearBuffer();
