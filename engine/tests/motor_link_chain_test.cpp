@@ -44,14 +44,22 @@ std::string heardAt(const MotorChainEmulator& chain, int32_t rate) {
 
 class MotorLinkChainTest : public ::testing::Test {
  protected:
-  // A link on the emulator's port with short waits: a failed echo costs 7 × 2 + 60 ms. The read
-  // time-out is also the settling time before the link empties the queues of late echoes.
+  // A link on the emulator's port with waits short enough for a fast suite and long enough for
+  // a loaded machine: a failed echo costs 7 × 2 + 250 ms. The read time-out is also the settling
+  // time before the link empties the queues of late echoes.
   void useChain(MotorChainEmulator& chain, int32_t maxMotors) {
     link_.setPortName(chain.portName());
     link_.setMaxMotors(maxMotors);
-    link_.setReadTimeout(100);
+    link_.setReadTimeout(200);
     link_.setEchoTimeoutMul(2);
-    link_.setEchoTimeoutConst(60);
+    link_.setEchoTimeoutConst(250);
+  }
+  // Waits until the emulator has answered everything sent so far, then drops what came back,
+  // so a fault of one step cannot leak bytes into the next.
+  void settle(MotorChainEmulator& chain, size_t bytesSent) {
+    chain.waitForReceived(bytesSent);
+    link_.sleep(std::chrono::milliseconds(20));
+    link_.clearBuffer();
   }
 
   tavlo::testing::ScopedSettingsFolders settings_;
@@ -171,13 +179,15 @@ TEST_F(MotorLinkChainTest, EchoFaultsOfTheChainBecomeTheirCodes) {
   link_.open();
   chain.dropReturnedBytes(1);
   EXPECT_EQ(codeOf([&] { link_.sendCommand("1G", -1, false); }), EngineCode::NoEcho);
+  settle(chain, 3);
   chain.corruptNextReturnedByte();
   EXPECT_EQ(codeOf([&] { link_.sendCommand("1G", -1, false); }), EngineCode::InvalidEcho);
+  settle(chain, 6);
   chain.updateMotor(2, [](EmulatedMotor& m) { m.baudRate = 19200; });
   EXPECT_EQ(codeOf([&] { link_.sendCommand("1G", -1, false); }), EngineCode::NoEcho)
       << "a motor at another rate passes garbage";
+  settle(chain, 9);
   chain.updateMotor(2, [](EmulatedMotor& m) { m.baudRate = 9600; });
-  link_.clearBuffer();
   chain.updateMotor(1, [](EmulatedMotor& m) { m.mute = true; });
   chain.setCommandHandler(
       [](EmulatedMotor&, const std::string& command) -> std::optional<std::string> {

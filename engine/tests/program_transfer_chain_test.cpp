@@ -31,9 +31,10 @@ const std::string kProgram =
 class ProgramTransferChainTest : public ::testing::Test {
  protected:
   void connect(MotorChainEmulator& chain) {
-    host_.setTimeout(100);
+    // Waits short enough for a fast suite, long enough for a loaded machine.
+    host_.setTimeout(200);
     host_.setEchoTimeoutMul(2);
-    host_.setEchoTimeoutConst(60);
+    host_.setEchoTimeoutConst(250);
     host_.setMaxMotors(chain.motorCount());
     host_.openPort(chain.portName());
   }
