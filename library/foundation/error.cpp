@@ -145,7 +145,8 @@ const tavlo::ClassInfo& Error::classInfo() const {
           .method("validateLogLevels", &Error::validateLogLevels, {{"level"}})
           .method("validateDisallowedWord", &Error::validateDisallowedWord,
                   {{"fromString"}, {"disallowedWord"}})
-          .method("validateAxis", &Error::validateAxis, {{"motorIndex"}, {"allowAllIndex"}})
+          .method("validateAxis", &Error::validateAxis,
+                  {{"motorIndex"}, tavlo::optionalParam("allowAllIndex", tavlo::Variant(false))})
           .method("validateCoordinateSystem", &Error::validateCoordinateSystem, {{"systemName"}})
           .method("validateProgram", &Error::validateProgram, {{"programName"}})
           .method("validateMaxPositionError", &Error::validateMaxPositionError,

@@ -48,6 +48,7 @@ std::string defaultProgramFolder() {
 
 Library::Library(LibraryOptions options) : options_(std::move(options)) {
   if (options_.programFolder.empty()) options_.programFolder = defaultProgramFolder();
+  if (!options_.clock) options_.clock = [] { return QDateTime::currentDateTime(); };
   folders_ = LibraryFolders::below(options_.programFolder);
 }
 
@@ -81,11 +82,15 @@ Library* Library::running() {
   return runningLibrary().get();
 }
 
+QDateTime Library::now() const {
+  return options_.clock();
+}
+
 void Library::createSingletons() {
   flags_ = LibraryFlags{};
   utils_ = std::make_shared<Utils>();
   user_ = std::make_shared<User>();
-  log_ = std::make_shared<Log>(utils_, user_, folders_.logs, options_.logClock);
+  log_ = std::make_shared<Log>(utils_, user_, folders_.logs, options_.clock);
   log_->write(LogLevel::info, std::string(46, '='));
   coordinates_ = std::make_shared<Coordinates>();
   measurement_ = std::make_shared<Measurement>();

@@ -44,8 +44,9 @@ struct LibraryFlags {
 struct LibraryOptions {
   // Empty: the folder named by TAVLO_HOME, else the folder that holds the library file.
   std::string programFolder;
-  // The local time the log stamps its lines with and names a turned-over file after.
-  Log::Clock logClock;
+  // The local time of the library: log lines, the names of turned-over logs and of database
+  // backups. Empty: the system clock.
+  Log::Clock clock;
 };
 
 class Library {
@@ -66,6 +67,8 @@ class Library {
 
   const LibraryFolders& folders() const { return folders_; }
   LibraryFlags& flags() { return flags_; }
+  // The current local time by the library's clock.
+  QDateTime now() const;
 
   const std::shared_ptr<Utils>& utils() const { return utils_; }
   const std::shared_ptr<User>& user() const { return user_; }

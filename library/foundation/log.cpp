@@ -137,7 +137,11 @@ const tavlo::ClassInfo& Log::classInfo() const {
           .get("logLevelNames", &Log::scriptLevelNames)
           .get("logTimeNames", &Log::scriptTimeNames)
           .method("doLogMessage", &Log::doLogMessage, {{"level"}})
-          .method("LogMessage", &Log::LogMessage, {{"message"}, {"source"}, {"code"}, {"level"}})
+          .method("LogMessage", &Log::LogMessage,
+                  {{"message"},
+                   tavlo::optionalParam("source", tavlo::Variant(LogSource::All)),
+                   tavlo::optionalParam("code", tavlo::Variant(kUnknownCode)),
+                   tavlo::optionalParam("level", tavlo::Variant(LogLevel::info))})
           .build();
   return info;
 }

@@ -220,6 +220,12 @@ TEST(LogTest, NameTablesThroughTheMemberTable) {
                                    tavlo::Variant("x"), tavlo::Variant(int16_t{1})};
   tavlo::invokeMember(log, "logmessage", tavlo::MemberKind::Method, args);
   EXPECT_TRUE(contains(lib.logText(), "] by name\r\n"));
+  // Source, code and level may be left out: the level is then info.
+  Heard heard(log);
+  std::vector<tavlo::Variant> one{tavlo::Variant("message alone")};
+  tavlo::invokeMember(log, "LogMessage", tavlo::MemberKind::Method, one);
+  ASSERT_EQ(heard.messages.size(), 1u);
+  EXPECT_EQ(heard.messages[0].second, LogLevel::info);
 }
 
 TEST(LogMessageTest, NewRecordHoldsZerosAndEmptyTexts) {
