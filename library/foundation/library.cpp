@@ -7,7 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "library/foundation/database.h"
 #include "library/foundation/error.h"
+#include "library/foundation/error_codes.h"
+#include "library/foundation/settings_schema.h"
 #include "library/foundation/user.h"
 #include "library/foundation/utils.h"
 #include "library/motion/coordinates.h"
@@ -99,8 +102,36 @@ void Library::createSingletons() {
   linearSlides_ = std::make_shared<LinearSlides>();
 }
 
+void Library::bootstrapDatabase(const std::string& databaseFile) {
+  database_ = std::make_shared<Database>(folders_.data);
+  database_->init(databaseFile);
+  const int16_t version = database_->Version();
+  if (version > kDatabaseVersion) {
+    log_->write(LogLevel::WARNING,
+                "You are trying to run an old application with a new database version_" +
+                    std::to_string(version) + "\r\n" +
+                    "Please reinstall the latest application and try again. Exiting...");
+    raiseError(ErrorCodes::DATABASE_ERROR, "Incompatible database. []");
+  }
+  if (version < kDatabaseVersion) {
+    log_->write(LogLevel::WARNING,
+                "Database version_" + std::to_string(version) +
+                    " is incompatible with the current database version. Migrating to new "
+                    "database version_" +
+                    std::to_string(kDatabaseVersion) + " ...");
+    if (!database_->migrate(version, kDatabaseVersion)) {
+      log_->write(LogLevel::Error, "Database migration failed. Exiting...");
+      raiseError(ErrorCodes::DATABASE_ERROR, "Database migration failed. []");
+    }
+    log_->write(LogLevel::Error,
+                "Database migration succeeded. Old database has been backed up. Loading the "
+                "application...");
+  }
+}
+
 void Library::endSingletons() {
   // Reverse order of creation; the log ends after everything that may still log.
+  database_.reset();
   linearSlides_.reset();
   error_.reset();
   measurement_.reset();

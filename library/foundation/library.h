@@ -13,6 +13,7 @@
 namespace korrin {
 
 class Coordinates;
+class Database;
 class Error;
 class LinearSlides;
 class Measurement;
@@ -80,6 +81,13 @@ class Library {
   // The one argument checker of the library.
   const std::shared_ptr<Error>& error() const { return error_; }
   const std::shared_ptr<LinearSlides>& linearSlides() const { return linearSlides_; }
+  // The settings database; null until the database bootstrap has run.
+  const std::shared_ptr<Database>& database() const { return database_; }
+
+  // The database bootstrap (LinearSlides.databaseRelatedInit): opens the settings file of that
+  // name in the data folder, checks and migrates its schema, and creates the singletons that
+  // need the database. A newer schema or a failed migration raises DATABASE_ERROR.
+  void bootstrapDatabase(const std::string& databaseFile);
 
  private:
   explicit Library(LibraryOptions options);
@@ -96,6 +104,7 @@ class Library {
   std::shared_ptr<Measurement> measurement_;
   std::shared_ptr<Error> error_;
   std::shared_ptr<LinearSlides> linearSlides_;
+  std::shared_ptr<Database> database_;
 };
 
 // The running library (started on first use).

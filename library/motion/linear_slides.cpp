@@ -1,6 +1,7 @@
 // LinearSlides: motors, pitch ratios, default names and the end of life.
 #include "library/motion/linear_slides.h"
 
+#include "library/foundation/database.h"
 #include "library/foundation/library.h"
 #include "platform/automation_error.h"
 #include "platform/member_table.h"
@@ -51,6 +52,25 @@ std::string LinearSlides::getAxisDefaultName(int32_t Index) const {
   return "X" + std::to_string(Index);
 }
 
+void LinearSlides::databaseRelatedInit(const std::string& databaseFile) {
+  logMessage(LogLevel::info, "Loading " + databaseFile + " database.");
+  library().bootstrapDatabase(std::string(tavlo::trimBlanks(databaseFile)));
+  logMessage(LogLevel::info, "Database " + databaseFile + " loaded successfully.");
+}
+
+std::string LinearSlides::preInitializeConfigGet(const std::string& db, const std::string& key) {
+  Database database;
+  database.init(db);
+  return database.preInitializeConfigGet(key);
+}
+
+void LinearSlides::preInitializeConfigSet(const std::string& db, const std::string& key,
+                                          const std::string& value) {
+  Database database;
+  database.init(db);
+  database.preInitializeConfigSet(key, value);
+}
+
 void LinearSlides::Class_Terminate() {
   try {
     logMessage(LogLevel::DEVELOPER, "Terminating korrin.LinearSlides");
@@ -67,6 +87,11 @@ const tavlo::ClassInfo& LinearSlides::classInfo() const {
           .method("getMotorDefaultName", &LinearSlides::getMotorDefaultName, {{"Index"}})
           .method("getAxisDefaultName", &LinearSlides::getAxisDefaultName, {{"Index"}})
           .get("motors", &LinearSlides::motors)
+          .method("databaseRelatedInit", &LinearSlides::databaseRelatedInit, {{"databaseFile"}})
+          .method("preInitializeConfigGet", &LinearSlides::preInitializeConfigGet,
+                  {{"db"}, {"key"}})
+          .method("preInitializeConfigSet", &LinearSlides::preInitializeConfigSet,
+                  {{"db"}, {"key"}, {"value"}})
           .method("Class_Terminate", &LinearSlides::Class_Terminate)
           .build();
   return info;

@@ -33,6 +33,15 @@ class LinearSlides : public tavlo::Dispatch {
   // connection fills it.
   const std::shared_ptr<tavlo::Collection>& motors() const { return motors_; }
 
+  // The database bootstrap of the library on the settings file of that name (blanks at both
+  // ends removed); its failures reach the caller.
+  void databaseRelatedInit(const std::string& databaseFile);
+  // One Config value of a settings file, read or written through a short-lived database
+  // object before the bootstrap; failures are logged (the read gives the empty text).
+  std::string preInitializeConfigGet(const std::string& db, const std::string& key);
+  void preInitializeConfigSet(const std::string& db, const std::string& key,
+                              const std::string& value);
+
   // End of life: logs its termination; ignores every failure. Runs again at destruction.
   void Class_Terminate();
 
