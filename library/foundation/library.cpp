@@ -6,7 +6,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
+#include "library/foundation/configuration.h"
 #include "library/foundation/database.h"
 #include "library/foundation/error.h"
 #include "library/foundation/error_codes.h"
@@ -16,6 +18,8 @@
 #include "library/motion/coordinates.h"
 #include "library/motion/linear_slides.h"
 #include "library/motion/measurement.h"
+#include "platform/automation_error.h"
+#include "platform/member_table.h"
 
 namespace korrin {
 namespace {
@@ -96,7 +100,13 @@ void Library::createSingletons() {
   log_ = std::make_shared<Log>(utils_, user_, folders_.logs, options_.clock);
   log_->write(LogLevel::info, std::string(46, '='));
   coordinates_ = std::make_shared<Coordinates>();
-  measurement_ = std::make_shared<Measurement>();
+  // Unit names for "the display unit" follow the configuration once the database is loaded.
+  measurement_ = std::make_shared<Measurement>([] {
+    const Library* library = Library::running();
+    if (!library || !library->configuration())
+      throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
+    return library->configuration()->unit();
+  });
   // The checker reads the chain's motor count and the programs folder of the running library.
   error_ = std::make_shared<Error>();
   linearSlides_ = std::make_shared<LinearSlides>();
@@ -127,10 +137,30 @@ void Library::bootstrapDatabase(const std::string& databaseFile) {
                 "Database migration succeeded. Old database has been backed up. Loading the "
                 "application...");
   }
+  configuration_ = std::make_shared<Configuration>(database_);
+  // Every axis is measured in the length unit of axis 1: the pitches of the slides of motors
+  // 1 to 3, read by member name. A motor without a slide keeps the ratio 1 (it is measured like
+  // axis 1), so a start never fails on a slide that is still to be chosen.
+  std::optional<double> pitch[3];
+  for (int32_t i = 0; i < 3; ++i) {
+    const std::shared_ptr<tavlo::Dispatch> record =
+        configuration_->motorsData()->item(i + 1).toObject();
+    const std::shared_ptr<tavlo::Dispatch> slide =
+        record ? tavlo::getMember(*record, "slideData").toObject() : nullptr;
+    if (slide)
+      pitch[i] = tavlo::getMember(*slide, "pitch").toDouble();
+    else
+      log_->write(LogLevel::WARNING,
+                  "Motor " + std::to_string(i + 1) + " has no slide. Its pitch ratio is 1.");
+  }
+  if (pitch[0])
+    linearSlides_->setPitchRatios(*pitch[0], pitch[1].value_or(*pitch[0]),
+                                  pitch[2].value_or(*pitch[0]));
 }
 
 void Library::endSingletons() {
   // Reverse order of creation; the log ends after everything that may still log.
+  configuration_.reset();
   database_.reset();
   linearSlides_.reset();
   error_.reset();

@@ -12,6 +12,7 @@
 
 namespace korrin {
 
+class Configuration;
 class Coordinates;
 class Database;
 class Error;
@@ -83,6 +84,8 @@ class Library {
   const std::shared_ptr<LinearSlides>& linearSlides() const { return linearSlides_; }
   // The settings database; null until the database bootstrap has run.
   const std::shared_ptr<Database>& database() const { return database_; }
+  // The configuration; null until the database bootstrap has created it.
+  const std::shared_ptr<Configuration>& configuration() const { return configuration_; }
 
   // The database bootstrap (LinearSlides.databaseRelatedInit): opens the settings file of that
   // name in the data folder, checks and migrates its schema, and creates the singletons that
@@ -105,6 +108,7 @@ class Library {
   std::shared_ptr<Error> error_;
   std::shared_ptr<LinearSlides> linearSlides_;
   std::shared_ptr<Database> database_;
+  std::shared_ptr<Configuration> configuration_;
 };
 
 // The running library (started on first use).
