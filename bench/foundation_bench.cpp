@@ -1,12 +1,16 @@
 // The settings database: migrating a version-5 file with 10,000 points and opening a version-12
 // file with one read of every table, next to the sqlite3 shell reading the same tables of the
 // same file in the same run (a process start included, so the shell is the ceiling to beat).
+// The configuration: a cached setting read through getConfigValue next to a direct hash lookup
+// of the same key, and the load of the configuration of a full settings file.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
 
+#include "library/foundation/configuration.h"
 #include "library/foundation/database.h"
 #include "library/foundation/library.h"
 #include "library/foundation/settings_schema.h"
@@ -105,5 +109,58 @@ void BM_Sqlite3ShellReadsEveryTable(benchmark::State& state) {
     benchmark::DoNotOptimize(tavlo::testing::sqlite3Cli(f.data("v12.mdb"), script));
 }
 BENCHMARK(BM_Sqlite3ShellReadsEveryTable)->Unit(benchmark::kMillisecond);
+
+// A full settings file: the fresh file with 200 more settings and a simulated-input row for
+// each of the eight motors.
+const std::string& fullSettingsFile() {
+  static const std::string path = [] {
+    Files& f = files();
+    const std::string file = f.data("full.mdb");
+    korrin::createSettingsDatabase(file);
+    std::string sql = "BEGIN;";
+    for (int i = 0; i < 200; ++i)
+      sql += "INSERT INTO Config (keyName, keyValue) VALUES ('setting." + std::to_string(i) +
+             "', 'value " + std::to_string(i) + "');";
+    for (int m = 1; m <= 8; ++m)
+      sql += "INSERT INTO Simulation (motorKey, in1) VALUES (" + std::to_string(m) + ", '1Y1');";
+    tavlo::testing::sqlite3Cli(file, sql + "COMMIT;");
+    return file;
+  }();
+  return path;
+}
+
+void BM_LoadConfigurationOfAFullFile(benchmark::State& state) {
+  fullSettingsFile();
+  auto database = std::make_shared<korrin::Database>();
+  database->init("full.mdb");
+  for (auto _ : state) {
+    korrin::Configuration configuration(database);
+    benchmark::DoNotOptimize(configuration.motorsData()->count());
+  }
+}
+BENCHMARK(BM_LoadConfigurationOfAFullFile)->Unit(benchmark::kMicrosecond);
+
+void BM_GetConfigValueFromTheCache(benchmark::State& state) {
+  fullSettingsFile();
+  auto database = std::make_shared<korrin::Database>();
+  database->init("full.mdb");
+  korrin::Configuration configuration(database);
+  const std::string key = "Setting.150";  // another letter case than stored
+  for (auto _ : state)
+    benchmark::DoNotOptimize(configuration.getConfigValue(key, ""));
+}
+BENCHMARK(BM_GetConfigValueFromTheCache);
+
+void BM_DirectHashLookup(benchmark::State& state) {
+  std::unordered_map<std::string, std::string> values;
+  for (int i = 0; i < 203; ++i)
+    values.emplace("setting." + std::to_string(i), "value " + std::to_string(i));
+  const std::string key = "setting.150";
+  for (auto _ : state) {
+    const auto found = values.find(key);
+    benchmark::DoNotOptimize(found == values.end() ? std::string() : found->second);
+  }
+}
+BENCHMARK(BM_DirectHashLookup);
 
 }  // namespace

@@ -8,8 +8,13 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
+#include "library/foundation/library.h"
 #include "library/foundation/settings_schema.h"
+#include "library/motion/linear_slides.h"
 #include "testsupport/sqlite_cli.h"
+#include "testsupport/temp_library.h"
 
 namespace tavlo::testing {
 
@@ -177,6 +182,18 @@ inline std::string normalizedSchema(const std::string& path) {
                     "FROM sqlite_master m JOIN pragma_index_list(m.name) i "
                     "JOIN pragma_index_info(i.name) ic "
                     "WHERE m.type = 'table' GROUP BY m.name, i.name ORDER BY 1, 2;\n");
+}
+
+// Gives a test library a loaded settings database: a fresh version-12 file "data.mdb" in its
+// data folder, changed by extraSql (run with the sqlite3 shell) before the library's database
+// bootstrap loads it. Returns the file's path.
+inline std::string loadFreshSettings(TempLibrary& lib, const std::string& extraSql = {}) {
+  std::filesystem::create_directories(lib.file("data"));
+  const std::string path = lib.file("data/data.mdb");
+  korrin::createSettingsDatabase(path);
+  if (!extraSql.empty()) sqlite3Cli(path, extraSql);
+  lib.library().linearSlides()->databaseRelatedInit("data.mdb");
+  return path;
 }
 
 }  // namespace tavlo::testing

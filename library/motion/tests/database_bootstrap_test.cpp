@@ -87,5 +87,34 @@ TEST_F(DatabaseBootstrapTest, MissingFileFailsTheStart) {
   EXPECT_FALSE(fs::exists(lib.file("data/gone.mdb")));
 }
 
+TEST_F(DatabaseBootstrapTest, PitchRatiosFromTheSlidesOfMotorsOneToThree) {
+  createSettingsDatabase(path);
+  tavlo::testing::sqlite3Cli(
+      path,
+      "INSERT INTO Slide (slideKey, model, pitch, stroke, maxSpeed, maxAcceleration, motorType) "
+      "VALUES (40, 'DV5', 5, 100, 10, 10, 1), (41, 'DV20', 20, 100, 10, 10, 1);"
+      "UPDATE Motor SET slideKey = 40 WHERE motorKey = 2;"
+      "UPDATE Motor SET slideKey = 41 WHERE motorKey = 3;");
+  lib.library().linearSlides()->databaseRelatedInit("data.mdb");
+  ASSERT_NE(lib.library().configuration(), nullptr);
+  const LinearSlides& slides = *lib.library().linearSlides();
+  EXPECT_EQ(slides.getPitchRatio(1), 1);
+  EXPECT_EQ(slides.getPitchRatio(2), 0.5);
+  EXPECT_EQ(slides.getPitchRatio(3), 2);
+}
+
+TEST_F(DatabaseBootstrapTest, AMotorWithoutASlideKeepsRatioOne) {
+  createSettingsDatabase(path);
+  tavlo::testing::sqlite3Cli(path,
+                             "UPDATE Motor SET slideKey = NULL WHERE motorKey = 2;"
+                             "UPDATE Motor SET slideKey = 6 WHERE motorKey = 3;");
+  lib.library().linearSlides()->databaseRelatedInit("data.mdb");
+  const LinearSlides& slides = *lib.library().linearSlides();
+  EXPECT_EQ(slides.getPitchRatio(2), 1);
+  EXPECT_EQ(slides.getPitchRatio(3), 1.905);
+  EXPECT_TRUE(logged("Motor 2 has no slide. Its pitch ratio is 1."));
+  EXPECT_TRUE(logged("Database data.mdb loaded successfully."));
+}
+
 }  // namespace
 }  // namespace korrin
