@@ -28,11 +28,11 @@ struct SettingsFixture {
 
 // The columns a table had at an older version, in the version-12 declarations.
 inline std::vector<std::pair<std::string, std::string>> fixtureColumns(
-    const korrin::TableSpec& table, const SettingsFixture& f) {
+    const korrin::TableDefinition& table, const SettingsFixture& f) {
   const int v = f.version;
   const std::string name(table.name);
   std::vector<std::pair<std::string, std::string>> columns;
-  for (const korrin::ColumnSpec& c : table.columns) {
+  for (const korrin::ColumnDefinition& c : table.columns) {
     const std::string column(c.name);
     bool present = true;
     if (name == "Path" && column == "pathType") present = v >= 1 || f.pathTypeAtVersion0;
@@ -66,7 +66,7 @@ inline std::string settingsFixtureSql(const SettingsFixture& f) {
   std::string sql = "BEGIN;\n";
   std::set<std::string> nodeColumns;
   std::set<std::string> motorColumns;
-  for (const korrin::TableSpec& table : korrin::settingsTables()) {
+  for (const korrin::TableDefinition& table : korrin::settingsTables()) {
     const std::string name(table.name);
     if (!fixtureHasTable(name, v)) continue;
     sql += "CREATE TABLE \"" + name + "\" (";

@@ -176,10 +176,10 @@ bool Database::addColumn(const std::string& table, const std::string& column,
     }
     // The column gets the declaration a fresh file gives it, so migrated and fresh files
     // have the same schema.
-    const ColumnSpec* spec = findSettingsColumn(table, column);
+    const ColumnDefinition* declared = findSettingsColumn(table, column);
     const std::string declaration =
-        spec ? std::string(spec->declaration)
-             : (tavlo::equalsNoCase(type, "Text") ? "TEXT COLLATE NOCASE" : "NUMBER");
+        declared ? std::string(declared->declaration)
+                 : (tavlo::equalsNoCase(type, "Text") ? "TEXT COLLATE NOCASE" : "NUMBER");
     connection_->execute("ALTER TABLE " + quoted(table) + " ADD COLUMN " + quoted(column) + " " +
                          declaration);
     logMessage(LogLevel::info, "Successfully added the column " + column + " in table " + table);
@@ -285,7 +285,7 @@ bool Database::createTable(const std::string& name) {
   try {
     if (!connection_) throw sql::SqlError(0, "The database is not open.");
     if (tableExists(name)) return true;
-    for (const TableSpec& table : settingsTables())
+    for (const TableDefinition& table : settingsTables())
       if (table.name == name) connection_->execute(createTableStatement(table));
     logMessage(LogLevel::info, "Successfully created the " + name + " table.");
     return true;

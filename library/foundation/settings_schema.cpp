@@ -15,10 +15,10 @@ constexpr std::string_view kLabel = "TEXT COLLATE NOCASE DEFAULT ''";
 constexpr std::string_view kNumber = "NUMBER";
 constexpr std::string_view kZero = "NUMBER DEFAULT 0";
 
-std::vector<ColumnSpec> motorColumns() {
+std::vector<ColumnDefinition> motorColumns() {
   static const char* const kIn[] = {"in1", "in2", "in3", "in4",  "in5",  "in6",
                                     "in7", "in8", "in9", "in10", "in11", "in12"};
-  std::vector<ColumnSpec> columns = {
+  std::vector<ColumnDefinition> columns = {
       {"motorKey", kKey}, {"name", kLabel}, {"slideKey", kNumber}, {"effectiveStroke", kNumber}};
   for (const char* in : kIn)
     columns.push_back({in, kLabel});
@@ -36,8 +36,8 @@ std::vector<ColumnSpec> motorColumns() {
   return columns;
 }
 
-std::vector<ColumnSpec> simulationColumns() {
-  std::vector<ColumnSpec> columns = {{"motorKey", "NUMBER NOT NULL PRIMARY KEY"}};
+std::vector<ColumnDefinition> simulationColumns() {
+  std::vector<ColumnDefinition> columns = {{"motorKey", "NUMBER NOT NULL PRIMARY KEY"}};
   for (const char* in :
        {"in1", "in2", "in3", "in4", "in5", "in6", "in7", "in8", "in9", "in10", "in11", "in12"})
     columns.push_back({in, kText});
@@ -50,8 +50,8 @@ std::string quoted(std::string_view name) {
 
 }  // namespace
 
-const std::vector<TableSpec>& settingsTables() {
-  static const std::vector<TableSpec> tables = {
+const std::vector<TableDefinition>& settingsTables() {
+  static const std::vector<TableDefinition> tables = {
       {"Config", {{"configKey", kKey}, {"keyName", kText}, {"keyValue", kText}}},
       {"Dataset", {{"datasetKey", kKey}, {"datasetName", kLabel}}},
       {"Path",
@@ -101,16 +101,16 @@ const std::vector<TableSpec>& settingsTables() {
   return tables;
 }
 
-const ColumnSpec* findSettingsColumn(std::string_view table, std::string_view column) {
-  for (const TableSpec& t : settingsTables()) {
+const ColumnDefinition* findSettingsColumn(std::string_view table, std::string_view column) {
+  for (const TableDefinition& t : settingsTables()) {
     if (!tavlo::equalsNoCase(t.name, table)) continue;
-    for (const ColumnSpec& c : t.columns)
+    for (const ColumnDefinition& c : t.columns)
       if (tavlo::equalsNoCase(c.name, column)) return &c;
   }
   return nullptr;
 }
 
-std::string createTableStatement(const TableSpec& table) {
+std::string createTableStatement(const TableDefinition& table) {
   std::string sql = "CREATE TABLE " + quoted(table.name) + " (";
   for (size_t i = 0; i < table.columns.size(); ++i) {
     if (i) sql += ", ";
@@ -154,8 +154,8 @@ bool hasVersion12Tables(sql::Connection& connection) {
   auto statement = connection.prepare(
       "SELECT 1 FROM sqlite_master m JOIN pragma_table_info(m.name) c "
       "WHERE m.type = 'table' AND m.name = ?1 COLLATE NOCASE AND c.name = ?2 COLLATE NOCASE");
-  for (const TableSpec& table : settingsTables()) {
-    for (const ColumnSpec& column : table.columns) {
+  for (const TableDefinition& table : settingsTables()) {
+    for (const ColumnDefinition& column : table.columns) {
       statement.reset();
       statement.bindAll(table.name, column.name);
       if (!statement.step()) return false;
@@ -168,7 +168,7 @@ namespace {
 
 void fillFreshDatabase(sql::Connection& connection) {
   sql::Transaction transaction(connection);
-  for (const TableSpec& table : settingsTables())
+  for (const TableDefinition& table : settingsTables())
     connection.execute(createTableStatement(table));
   for (const std::string& index : settingsIndexStatements())
     connection.execute(index);

@@ -18,24 +18,24 @@ class Connection;
 // The schema version the library requires (ServerConstants.DB_VERSION).
 inline constexpr int16_t kDatabaseVersion = 12;
 
-struct ColumnSpec {
+struct ColumnDefinition {
   std::string_view name;
   // Type, default and collation as they follow the name in CREATE TABLE and ADD COLUMN.
   std::string_view declaration;
 };
 
-struct TableSpec {
+struct TableDefinition {
   std::string_view name;
-  std::vector<ColumnSpec> columns;
+  std::vector<ColumnDefinition> columns;
 };
 
 // The ten tables of version 12. Keys the database assigns are INTEGER PRIMARY KEY
 // AUTOINCREMENT (never reused); text compares without regard to letter case (ASCII letters);
 // labels default to the empty text, gains and offsets to 0.
-const std::vector<TableSpec>& settingsTables();
+const std::vector<TableDefinition>& settingsTables();
 // The declaration of a version-12 column (names without regard to case), or null.
-const ColumnSpec* findSettingsColumn(std::string_view table, std::string_view column);
-std::string createTableStatement(const TableSpec& table);
+const ColumnDefinition* findSettingsColumn(std::string_view table, std::string_view column);
+std::string createTableStatement(const TableDefinition& table);
 // CREATE INDEX IF NOT EXISTS statements of the lookups the loaders make.
 const std::vector<std::string>& settingsIndexStatements();
 
