@@ -1,18 +1,21 @@
 // DRIHost: the engine's object for one connection to a motor chain. It owns one serial link and
-// offers it through IDRIComm, creates the path generator behind IDRIPath on first use, and makes
-// DRIMotor objects that share its link. Created by identifier as "DRIEngine.DRIHost".
+// offers it through IDRIComm, creates the host-mode engine behind IDRICMotion and the path
+// generator behind IDRIPath on first use, and makes DRIMotor objects that share its link.
+// Created by identifier as "DRIEngine.DRIHost".
 #pragma once
 
 #include <memory>
 
 #include "engine/engine_factory.h"
+#include "engine/host_mode_engine.h"
+#include "engine/idri_cmotion.h"
 #include "engine/idri_comm.h"
 #include "engine/motor_link.h"
 #include "engine/path_members.h"
 
 namespace dri {
 
-class DRIHost final : public EngineObject, public IDRIComm, public PathMembers {
+class DRIHost final : public EngineObject, public IDRIComm, public IDRICMotion, public PathMembers {
  public:
   // The opener and sleeper reach the link (tests script the port); defaults as for CMotorLink.
   explicit DRIHost(CMotorLink::PortOpener opener = {}, CMotorLink::Sleeper sleeper = {});
@@ -74,12 +77,34 @@ class DRIHost final : public EngineObject, public IDRIComm, public PathMembers {
   int32_t echoTimeoutConst() override;
   void setEchoTimeoutConst(int32_t milliseconds) override;
 
- protected:
-  CMotorLink& link() { return *link_; }
-  // Code 8 unless the port is open.
-  void requireOpenPort() const;
+  // --- IDRICMotion ---
+  void initialize(int32_t noOfMotors) override;
+  void writePosition(int32_t motor, int32_t position) override;
+  void writeClock(int32_t motor, int32_t clock) override;
+  int32_t slotsNeeded(int32_t motor) override;
+  int32_t currentClock(int32_t motor) override;
+  int32_t checkStatus(int32_t motor) override;
+  int32_t trajectorySlots() override;
+  void setTrajectorySlots(int32_t slots) override;
+  bool buffered() override;
+  void setBuffered(bool on) override;
+  double sampleRate(int32_t motor) override;
+  int32_t pidFactor() override;
+  void setPidFactor(int32_t factor) override;
+  void endHostMode() override;
+  void run() override;
+  void syncMotors() override;
+
+  // Whether an IDRICMotion member has created the host-mode engine yet.
+  bool hasHostModeEngine() const { return hostMode_ != nullptr; }
 
  private:
+  // Code 8 unless the port is open.
+  void requireOpenPort() const;
+  // The host-mode engine, created when missing.
+  CHostModeEngine& hostMode();
+  // The host-mode engine of an initialized trajectory; code 30 otherwise.
+  CHostModeEngine& initializedHostMode();
   // Sends text unaddressed, after the default motor's address frame when another motor was
   // addressed last.
   void writeUnaddressed(std::string_view data, FrameKind kind);
@@ -89,6 +114,7 @@ class DRIHost final : public EngineObject, public IDRIComm, public PathMembers {
   void setTimeoutSetting(Store&& store);
 
   std::shared_ptr<CMotorLink> link_;
+  std::unique_ptr<CHostModeEngine> hostMode_;
 };
 
 }  // namespace dri

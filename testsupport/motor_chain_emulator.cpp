@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -142,6 +143,9 @@ void MotorChainEmulator::process(std::string_view bytes, int32_t portRate, std::
     received_.push_back({portRate, {}});
   received_.back().bytes.append(bytes);
   receivedCount_ += bytes.size();
+  const auto now = EmulatedTrajectory::Clock::now();
+  for (EmulatedMotor& motor : motors_)
+    motor.trajectory.advance(now, timeScale_);
   for (char c : bytes)
     deliver(0, {static_cast<uint8_t>(c), true}, portRate, portRate, out);
 }
@@ -186,11 +190,25 @@ void MotorChainEmulator::receive(size_t index, uint8_t value, int32_t portRate, 
     }
     return;
   }
-  if (value >= 0x80) {
-    motor.selected = value == 0x80 || value - 0x80 == motor.address;
-    motor.frame.clear();
+  if (motor.binaryKind != 0) {
+    // The 4 data bytes of a host-mode frame: neither address bytes nor CR.
+    motor.binaryBytes += static_cast<char>(value);
+    if (motor.binaryBytes.size() == 4) binaryFrame(motor);
     return;
   }
+  if (value >= 0x80) {
+    if ((value == 0xFA || value == 0xFB) && motor.afterAddressByte) {
+      motor.binaryKind = value;
+      motor.binaryBytes.clear();
+      motor.afterAddressByte = false;
+      return;
+    }
+    motor.selected = value == 0x80 || value - 0x80 == motor.address;
+    motor.frame.clear();
+    motor.afterAddressByte = true;
+    return;
+  }
+  motor.afterAddressByte = false;
   if (value == '\r') {
     const std::string command = std::move(motor.frame);
     motor.frame.clear();
@@ -198,6 +216,21 @@ void MotorChainEmulator::receive(size_t index, uint8_t value, int32_t portRate, 
     return;
   }
   if (motor.frame.size() < 255) motor.frame += static_cast<char>(value);
+}
+
+void MotorChainEmulator::binaryFrame(EmulatedMotor& motor) {
+  const auto b = [&](size_t i) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(motor.binaryBytes[i]));
+  };
+  const uint32_t value = (b(0) << 24) | (b(1) << 16) | (b(2) << 8) | b(3);
+  if (motor.selected && !motor.asleep) {
+    if (motor.binaryKind == 0xFA)
+      motor.trajectory.positionFrame(static_cast<int32_t>(value));
+    else
+      motor.trajectory.clockFrame(value & 0xFFFFFFu);
+  }
+  motor.binaryKind = 0;
+  motor.binaryBytes.clear();
 }
 
 void MotorChainEmulator::act(size_t index, const std::string& command, int32_t portRate,
@@ -260,9 +293,53 @@ std::optional<std::string> MotorChainEmulator::builtIn(EmulatedMotor& motor,
       at = end;
     }
     if (!printed.empty()) return printed;
+  } else if (auto reply = hostModeCommand(motor, command)) {
+    return reply->empty() ? std::nullopt : reply;
   } else {
     return registerCommand(motor, command);
   }
+  return std::nullopt;
+}
+
+// Host-mode commands: a reply, an empty text for a command taken without reply, or nullopt for
+// a command that is not one of them.
+std::optional<std::string> MotorChainEmulator::hostModeCommand(EmulatedMotor& motor,
+                                                               const std::string& command) {
+  EmulatedTrajectory& trajectory = motor.trajectory;
+  if (command == "Q") return trajectory.statusReply();
+  if (command == "MD") {
+    const size_t slash = motor.rspReply.find('/');
+    const std::string version =
+        slash == std::string::npos ? motor.rspReply : motor.rspReply.substr(slash + 1);
+    trajectory.samplePeriodMs =
+        std::strtod(motor.rspReply.c_str(), nullptr) * 1e-5 / std::max(motor.pidFactor, 1);
+    trajectory.autoClock = version.starts_with("416") || version.starts_with("476");
+    trajectory.enterHostMode();
+    motor.mode = 'D';
+    return std::string();
+  }
+  if (command == "MP" || command == "MV") {
+    trajectory.leaveHostMode();
+    motor.mode = command[1];
+    return std::string();
+  }
+  if (command == "G" && motor.mode == 'D') {
+    trajectory.start(EmulatedTrajectory::Clock::now());
+    return std::string();
+  }
+  if (command == "S" || command == "X") {
+    trajectory.stop();
+    return std::string();
+  }
+  if (auto factor = numberAfter(command, "PID")) {
+    motor.pidFactor = *factor;
+    return std::string();
+  }
+  if (command == "Zs") {
+    trajectory.statusBits = 0;
+    return std::string();
+  }
+  if (command == "RBs") return motor.rbsReply + "\r";
   return std::nullopt;
 }
 
@@ -280,8 +357,6 @@ std::optional<std::string> MotorChainEmulator::registerCommand(EmulatedMotor& mo
   }
   if (command == "G") {
     if (motor.mode == 'P') motor.position = motor.variables["P"];
-  } else if (command == "MP" || command == "MV") {
-    motor.mode = command[1];
   } else if (command == "RBt") {
     if (motor.rbtReplies.empty()) return std::string("0\r");
     std::string reply = motor.rbtReplies.front() + "\r";
@@ -383,6 +458,11 @@ void MotorChainEmulator::dropReturnedBytes(size_t count) {
 void MotorChainEmulator::corruptNextReturnedByte() {
   std::lock_guard lock(mutex_);
   corruptNext_ = true;
+}
+
+void MotorChainEmulator::setTimeScale(double scale) {
+  std::lock_guard lock(mutex_);
+  timeScale_ = scale;
 }
 
 void MotorChainEmulator::setLineDelay(bool on) {

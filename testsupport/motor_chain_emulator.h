@@ -9,7 +9,11 @@
 // keep a program memory (LOAD takes bytes until FF FF 20; RCKS reports, UPLOAD sends the program
 // and FF, RUN runs its PRINT lines), and keep registers: "x=value" or "x=y" assignments, "Rx"
 // reports (RP the position), G moves to P at once, MP/MV, S/X, RBt (queued replies, then "0"),
-// RSP. A test's command handler answers first.
+// RSP. In host mode (MD) a motor keeps a trajectory buffer (emulated_trajectory.h): binary
+// position (0xFA) and clock (0xFB) frames right after an address byte, whose 4 bytes are data
+// whatever they look like; "Q" answers the 5-byte status; G runs the slots at the sample period
+// of its RSP reply and PID factor, on the time scale the test sets. A test's command handler
+// answers first.
 #pragma once
 
 #include <chrono>
@@ -23,6 +27,8 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "testsupport/emulated_trajectory.h"
 
 namespace tavlo::testing {
 
@@ -64,7 +70,18 @@ struct EmulatedMotor {
   char mode = 'P';
   // Replies to RBt, taken in order; "0" when none is left.
   std::vector<std::string> rbtReplies;
+  // "rate/version": the rate number × 1e-5 ÷ PID factor is the sample period in ms; versions
+  // beginning with 416 or 476 count slot clocks themselves.
   std::string rspReply = "24576/416";
+  std::string rbsReply = "0";
+  int32_t pidFactor = 1;
+
+  // --- Host mode ---
+  EmulatedTrajectory trajectory;
+  // A binary frame being received: its kind (0xFA, 0xFB) and data bytes so far.
+  uint8_t binaryKind = 0;
+  std::string binaryBytes;
+  bool afterAddressByte = false;
 };
 
 class MotorChainEmulator {
@@ -121,6 +138,8 @@ class MotorChainEmulator {
   void corruptNextReturnedByte();
   // Bytes returning to the port take their wire time at the port's rate (10 bits a character).
   void setLineDelay(bool on);
+  // Motor milliseconds per real millisecond for running trajectories (default 1).
+  void setTimeScale(double scale);
 
  private:
   struct Byte {
@@ -135,6 +154,8 @@ class MotorChainEmulator {
   // The bytes a motor sends for a command it knows, CR included; nullopt when it sends none.
   std::optional<std::string> builtIn(EmulatedMotor& motor, const std::string& command);
   std::optional<std::string> registerCommand(EmulatedMotor& motor, const std::string& command);
+  std::optional<std::string> hostModeCommand(EmulatedMotor& motor, const std::string& command);
+  void binaryFrame(EmulatedMotor& motor);
   void writeToPort(const std::string& bytes, int32_t portRate);
   void writeAll(std::string_view bytes);
   int32_t readPortRate() const;
@@ -154,6 +175,7 @@ class MotorChainEmulator {
   size_t dropCount_ = 0;
   bool corruptNext_ = false;
   bool lineDelay_ = false;
+  double timeScale_ = 1.0;
 
   std::mutex writeMutex_;
   std::thread thread_;

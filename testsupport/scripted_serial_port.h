@@ -52,11 +52,13 @@ class ScriptedSerialLine {
   }
   // Replies fed, one each, after a write call that ends a frame with CR.
   void queueReply(std::string reply) { state_->replies.push_back(std::move(reply)); }
-  // A reply to a frame (its bytes without the CR, the address byte included): each matching
-  // frame takes the next of the replies given for it; the last one stays for further frames.
-  // A byte from 0x80 up starts a new frame, so program bytes before it do not count.
-  void answer(std::string frame, std::string reply) {
-    state_->answers[std::move(frame)].push_back(std::move(reply));
+  // The reply to a frame (its bytes without the CR, the address byte included), replacing what
+  // was given for it before; it answers every such frame. A byte from 0x80 up starts a new
+  // frame, so program bytes before it do not count.
+  void answer(std::string frame, std::string reply) { answerInTurn(std::move(frame), {reply}); }
+  // Replies taken in turn by the frames that match; the last one stays for further frames.
+  void answerInTurn(std::string frame, std::vector<std::string> replies) {
+    state_->answers[std::move(frame)] = {replies.begin(), replies.end()};
   }
   // Called after every write call (after its echo), for replies that depend on what was written.
   void onWrite(std::function<void(std::string_view)> hook) { state_->onWrite = std::move(hook); }

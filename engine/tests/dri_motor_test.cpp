@@ -150,9 +150,7 @@ TEST_F(DRIMotorTest, TheRateExchangeFillsVersionAndSampleRateOnce) {
 }
 
 TEST_F(DRIMotorTest, WaitForStopAsksUntilTheMotorReportsZero) {
-  line_.answer("\x82RBt", "1\r");
-  line_.answer("\x82RBt", "1\r");
-  line_.answer("\x82RBt", "0\r");
+  line_.answerInTurn("\x82RBt", {"1\r", "1\r", "0\r"});
   motor2_->waitForStop();
   EXPECT_EQ(line_.written(), "\x82RBt\r\x82RBt\r\x82RBt\r");
   line_.answer("\x81RBt", "2\r");

@@ -1,0 +1,150 @@
+// Host mode through the host object into the chain emulator's trajectory buffers: a long stream
+// at a realistic time scale, frames whose bytes look like address bytes or CR, motors that stop
+// draining, faults the motors report.
+#include <gtest/gtest.h>
+
+#include "engine/dri_host.h"
+#include "engine/engine_boundary.h"
+#include "platform/event_pump.h"
+#include "testsupport/motor_chain_emulator.h"
+#include "testsupport/temp_folder.h"
+
+namespace dri {
+namespace {
+
+using tavlo::testing::EmulatedMotor;
+using tavlo::testing::EmulatedTrajectory;
+using tavlo::testing::MotorChainEmulator;
+using namespace std::chrono_literals;
+
+template <class Body>
+int32_t engineCodeOfCall(Body&& body) {
+  try {
+    body();
+  } catch (const tavlo::AutomationError& e) {
+    return engineCodeOf(e);
+  }
+  return EngineCode::NoError;
+}
+
+class HostModeChainTest : public ::testing::Test {
+ protected:
+  void connect(MotorChainEmulator& chain, int32_t capacity, const std::string& rsp) {
+    for (int m = 1; m <= chain.motorCount(); ++m)
+      chain.updateMotor(m, [&](EmulatedMotor& motor) {
+        motor.trajectory.capacity = capacity;
+        motor.rspReply = rsp;
+      });
+    host_.openPort(chain.portName());
+  }
+  // Writes one slot of every axis; the first two slots carry their clocks.
+  void writeSlot(int32_t index, const std::vector<int32_t>& positions) {
+    for (size_t a = 0; a < positions.size(); ++a)
+      host_.writePosition(static_cast<int32_t>(a + 1), positions[a]);
+    if (index < 2) host_.writeClock(0, index * 128);
+  }
+
+  tavlo::testing::ScopedSettingsFolders settings_;
+  DRIHost host_;
+};
+
+TEST_F(HostModeChainTest, ALongTwoAxisStreamRunsWithoutUnderflow) {
+  MotorChainEmulator chain({.motors = 2, .addressed = true});
+  // Step 128 at the standard sample period is 31.5 ms a slot; ten times faster here (the engine
+  // needs well under a millisecond a slot even on a loaded machine), with a buffer of 120 slots
+  // (0.4 s of slack).
+  chain.setTimeScale(10.0);
+  connect(chain, 120, "24576/416");
+  host_.initialize(2);
+  EXPECT_EQ(host_.trajectorySlots(), 120);
+  constexpr int32_t kSlots = 2000;
+  const auto position = [](int32_t i, int32_t axis) { return axis == 1 ? i * 10 : -i * 7; };
+  for (int32_t i = 0; i < kSlots; ++i)
+    writeSlot(i, {position(i, 1), position(i, 2)});
+  EXPECT_GE(kSlots, host_.trajectorySlots()) << "long enough to start by itself";
+  host_.endHostMode();
+
+  for (int m = 1; m <= 2; ++m) {
+    const EmulatedTrajectory t = chain.motor(m).trajectory;
+    EXPECT_EQ(t.statusBits, 0) << "motor " << m << ": no underflow, no overflow";
+    // Every slot, then three closing slots that repeat the last position.
+    ASSERT_EQ(t.slots.size(), static_cast<size_t>(kSlots + 3)) << m;
+    for (int32_t i = 0; i < kSlots; ++i) {
+      ASSERT_EQ(t.slots[i].position, position(i, m)) << m << " slot " << i;
+      const int64_t clock = i < kSlots - 1 ? int64_t{i} * 128 : int64_t{kSlots - 2} * 128 + 1024;
+      ASSERT_EQ(t.slots[i].clock, clock) << m << " slot " << i;
+    }
+    for (int32_t i = kSlots; i < kSlots + 3; ++i) {
+      EXPECT_EQ(t.slots[i].position, position(kSlots - 1, m));
+      EXPECT_EQ(t.slots[i].clock, t.slots[i - 1].clock + 1024);
+    }
+    EXPECT_EQ(chain.motor(m).position, position(kSlots - 1, m)) << "the final positioning";
+    EXPECT_FALSE(chain.motor(m).trajectory.hostMode);
+  }
+}
+
+TEST_F(HostModeChainTest, FrameBytesThatLookLikeAddressBytesOrCrStayData) {
+  MotorChainEmulator chain({.motors = 2, .addressed = true});
+  chain.setTimeScale(20.0);
+  connect(chain, 30, "24576/415");  // every clock goes out as a frame
+  host_.initialize(2);
+  const std::vector<int32_t> tricky = {0x0D0D0D0D, static_cast<int32_t>(0xFAFBF9FFu), 0x7F80810D,
+                                       -1,         static_cast<int32_t>(0x80000000u), 0x0000000D};
+  for (int32_t i = 0; i < 40; ++i)
+    writeSlot(i, {tricky[i % tricky.size()], tricky[(i + 1) % tricky.size()]});
+  host_.endHostMode();
+  for (int m = 1; m <= 2; ++m) {
+    const EmulatedTrajectory t = chain.motor(m).trajectory;
+    ASSERT_EQ(t.slots.size(), 43u) << m;
+    for (int32_t i = 0; i < 40; ++i)
+      EXPECT_EQ(t.slots[i].position, tricky[(i + m - 1) % tricky.size()]) << m << " " << i;
+    EXPECT_EQ(t.slots[5].clock, 5 * 128);
+    EXPECT_EQ(t.statusBits, 0);
+  }
+}
+
+TEST_F(HostModeChainTest, MotorsThatStopDrainingFailWithinTheirAllowance) {
+  MotorChainEmulator chain({.motors = 2, .addressed = true});
+  // A short sample period keeps the allowance near its polling margin (about 0.55 s).
+  connect(chain, 12, "2457/416");
+  host_.initialize(2);
+  for (int m = 1; m <= 2; ++m)
+    chain.updateMotor(m, [](EmulatedMotor& motor) { motor.trajectory.drains = false; });
+  const auto start = tavlo::MonotonicClock::now();
+  try {
+    for (int32_t i = 0; i < 100; ++i)
+      writeSlot(i, {i, i});
+    FAIL() << "the buffers never drain";
+  } catch (const tavlo::AutomationError& e) {
+    EXPECT_EQ(engineCodeOf(e), EngineCode::MotorHostModeFailed);
+    EXPECT_GE(engineMotorOf(e), 1);
+  }
+  EXPECT_LT(tavlo::MonotonicClock::now() - start, 5s);
+
+  // The end of host mode waits for the buffers too, also bounded.
+  host_.initialize(2);
+  for (int32_t i = 0; i < 5; ++i)
+    writeSlot(i, {i, i});
+  EXPECT_EQ(engineCodeOfCall([&] { host_.endHostMode(); }), EngineCode::MotorHostModeFailed);
+}
+
+TEST_F(HostModeChainTest, FaultsTheMotorsReportEndTheTrajectory) {
+  MotorChainEmulator chain({.motors = 1, .addressed = true});
+  connect(chain, 30, "24576/416");
+  host_.initialize(1);
+  for (int32_t i = 0; i < 5; ++i)
+    writeSlot(i, {i});
+  host_.run();
+  chain.updateMotor(1, [](EmulatedMotor& motor) { motor.trajectory.faultBits = 0x40; });
+  EXPECT_EQ(engineCodeOfCall([&] { host_.checkStatus(1); }), EngineCode::MotorBufferUnderflow);
+  EXPECT_EQ(engineCodeOfCall([&] { host_.writePosition(1, 0); }),
+            EngineCode::HostModeNotInitialized);
+  // A new trajectory begins with Initialize.
+  chain.updateMotor(1, [](EmulatedMotor& motor) { motor.trajectory.faultBits = 0; });
+  host_.initialize(1);
+  EXPECT_EQ(host_.checkStatus(1), 30);
+  EXPECT_NEAR(host_.sampleRate(1), 1000.0 / 0.24576, 1e-9);
+}
+
+}  // namespace
+}  // namespace dri
