@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "library/foundation/configuration.h"
+#include "library/foundation/data_sets.h"
 #include "library/foundation/database.h"
 #include "library/foundation/error.h"
 #include "library/foundation/error_codes.h"
@@ -156,10 +157,12 @@ void Library::bootstrapDatabase(const std::string& databaseFile) {
   if (pitch[0])
     linearSlides_->setPitchRatios(*pitch[0], pitch[1].value_or(*pitch[0]),
                                   pitch[2].value_or(*pitch[0]));
+  dataSets_ = std::make_shared<DataSets>(database_);
 }
 
 void Library::endSingletons() {
   // Reverse order of creation; the log ends after everything that may still log.
+  dataSets_.reset();
   configuration_.reset();
   database_.reset();
   linearSlides_.reset();

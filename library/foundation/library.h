@@ -15,6 +15,7 @@ namespace korrin {
 class Configuration;
 class Coordinates;
 class Database;
+class DataSets;
 class Error;
 class LinearSlides;
 class Measurement;
@@ -86,6 +87,8 @@ class Library {
   const std::shared_ptr<Database>& database() const { return database_; }
   // The configuration; null until the database bootstrap has created it.
   const std::shared_ptr<Configuration>& configuration() const { return configuration_; }
+  // Every dataset with its paths and points; null until the database bootstrap has run.
+  const std::shared_ptr<DataSets>& dataSets() const { return dataSets_; }
 
   // The database bootstrap (LinearSlides.databaseRelatedInit): opens the settings file of that
   // name in the data folder, checks and migrates its schema, and creates the singletons that
@@ -109,6 +112,7 @@ class Library {
   std::shared_ptr<LinearSlides> linearSlides_;
   std::shared_ptr<Database> database_;
   std::shared_ptr<Configuration> configuration_;
+  std::shared_ptr<DataSets> dataSets_;
 };
 
 // The running library (started on first use).
