@@ -140,6 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
                 [](DatasetFailureTest& t) { t.dataset(3)->updatePath(t.path(3, 13), 1); },
                 "Can't update the path(s) in the database.-->injected failure"},
         // deletePath: its points go first, then its row.
+        Failure{"DeletePathPoints", trigger("DELETE", "Node"),
+                [](DatasetFailureTest& t) { t.dataset(3)->deletePath(t.path(3, 13)); },
+                "Can't delete the path in the database.-->injected failure"},
         Failure{"DeletePathRow", trigger("DELETE", "Path"),
                 [](DatasetFailureTest& t) { t.dataset(3)->deletePath(t.path(3, 13)); },
                 "Can't delete the path in the database.-->injected failure"},
@@ -170,6 +173,9 @@ INSTANTIATE_TEST_SUITE_P(
                 [](DatasetFailureTest& t) { t.sets().updateDataset(t.dataset(3)); },
                 "Can't update the dataset in the database.-->injected failure"},
         // deleteDataset: points, paths, then the row.
+        Failure{"DeleteDatasetPoints", trigger("DELETE", "Node"),
+                [](DatasetFailureTest& t) { EXPECT_FALSE(t.sets().deleteDataset(t.dataset(3))); },
+                "Can't delete the dataset in the database.-->injected failure"},
         Failure{"DeleteDatasetPaths", trigger("DELETE", "Path"),
                 [](DatasetFailureTest& t) { EXPECT_FALSE(t.sets().deleteDataset(t.dataset(3))); },
                 "Can't delete the dataset in the database.-->injected failure"},
