@@ -1,7 +1,13 @@
 // One compile: reset, read, split, tokenize, check.
 #include "engine/compiler/program_scanner.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <new>
 
@@ -34,12 +40,33 @@ std::string readProgramFile(const std::string& fileName) {
   return bytes;
 }
 
+void writeFileReplacing(const std::string& fileName, std::string_view bytes) {
+  static std::atomic<unsigned> counter{0};
+  const std::string temporary =
+      fileName + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter.fetch_add(1));
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) throw CDRIException(EngineCode::CannotWriteFile);
+  bool written = true;
+  for (size_t done = 0; written && done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    written = n > 0;
+    if (written) done += static_cast<size_t>(n);
+  }
+  written = ::close(fd) == 0 && written;
+  if (!written || std::rename(temporary.c_str(), fileName.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    throw CDRIException(EngineCode::CannotWriteFile);
+  }
+}
+
 void CProgramScanner::reset() {
   lines_.clear();
   tokens_.clear();
   labels_.clear();
   diagnostics_.reset();
   endLine_ = 0;
+  layout_ = ProgramLayout{};
 }
 
 void CProgramScanner::compileText(std::string text) {
@@ -52,6 +79,17 @@ void CProgramScanner::compileText(std::string text) {
     for (ProgramLine& line : lines_)
       tokenizeLine(line, tokens_, labels_);
     StatementChecker(lines_, tokens_, labels_, diagnostics_, endLine_).checkStatements();
+    if (diagnostics_.errors() == 0) {
+      const TokenRef overflow = computeLayout(lines_, tokens_, labels_, layout_);
+      if (overflow != kNoToken) {
+        // Jump addresses have 16 bits: a longer program cannot be written correctly.
+        const ProgramToken& t = tokens_[static_cast<size_t>(overflow)];
+        diagnostics_.add(CError::make(DiagnosticCode::SyntaxError, t.line, t.column,
+                                      "Program too large. (The compiled program exceeds " +
+                                          std::to_string(kMaxBodyLength) + " bytes.)"));
+        layout_ = ProgramLayout{};
+      }
+    }
   } catch (const std::bad_alloc&) {
     throw CDRIException(EngineCode::OutOfMemory);
   }
@@ -67,6 +105,26 @@ void CProgramScanner::compileFile(const std::string& fileName) {
     throw CDRIException(EngineCode::OutOfMemory);
   }
   compileText(std::move(text));
+}
+
+std::string CProgramScanner::programFileBytes() const {
+  return dri::programFileBytes(lines_, tokens_, labels_, layout_);
+}
+
+bool CProgramScanner::writeProgramFile(const std::string& sourceName,
+                                       const std::string& outputName) {
+  compileFile(sourceName);
+  if (diagnostics_.errors() > 0) return false;
+  std::error_code ec;
+  if (std::filesystem::equivalent(sourceName, outputName, ec))
+    throw CDRIException(EngineCode::CannotWriteFile,
+                        std::string("Can not open the file to write! (It is the source file.)"));
+  writeFileReplacing(outputName, programFileBytes());
+  return true;
+}
+
+bool CProgramScanner::makeProgramFile(const std::string& sourceName) {
+  return writeProgramFile(sourceName, programFileNameFor(sourceName));
 }
 
 }  // namespace dri

@@ -1,6 +1,6 @@
 // The motor-language compiler: reads a program (plain text or RTF), cuts it into lines and
-// tokens, checks its statements and keeps the lines, tokens, labels and diagnostics of the last
-// compile until the next one.
+// tokens, checks its statements, lays out and writes the compiled program file, and keeps the
+// lines, tokens, labels and diagnostics of the last compile until the next one.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/compiler/diagnostics.h"
+#include "engine/compiler/program_file.h"
 #include "engine/compiler/program_text.h"
 
 namespace dri {
@@ -25,8 +26,9 @@ class CProgramScanner {
   CProgramScanner(const CProgramScanner&) = delete;
   CProgramScanner& operator=(const CProgramScanner&) = delete;
 
-  // One whole compile of the text; a NUL byte ends the text. Fails with engine code 31 when
-  // the program is too large or memory runs out.
+  // One whole compile of the text; a NUL byte ends the text. A program without errors is laid
+  // out for the compiled file; one too long for the file's 16-bit addresses gets an error.
+  // Fails with engine code 31 when the program is too large or memory runs out.
   void compileText(std::string text);
   // Reads the file as raw bytes, strips RTF and compiles it. Fails with engine code 34 when
   // the file cannot be opened or read (the previous compile's results then stay), 31 as above.
@@ -42,6 +44,19 @@ class CProgramScanner {
   // The first definition of a label number, or kNoToken.
   TokenRef findLabel(int32_t number) const { return labels_.find(number); }
 
+  // The layout of the last compile; all 0 when it found errors.
+  const ProgramLayout& layout() const { return layout_; }
+  // The compiled file's bytes of the last compile, which must have found no errors.
+  std::string programFileBytes() const;
+
+  // Compiles the source file and, when the compile finds no errors, writes the compiled file
+  // (replacing an existing one only once it is complete). Returns whether it wrote the file.
+  // Fails with engine code 34 when the source cannot be read, 35 when the output cannot be
+  // written or would replace the source; the diagnostics stay readable.
+  bool writeProgramFile(const std::string& sourceName, const std::string& outputName);
+  // writeProgramFile to programFileNameFor(sourceName).
+  bool makeProgramFile(const std::string& sourceName);
+
  private:
   void reset();
 
@@ -51,10 +66,15 @@ class CProgramScanner {
   LabelList labels_;
   DiagnosticList diagnostics_;
   int32_t endLine_ = 0;
+  ProgramLayout layout_;
 };
 
 // The raw bytes of a program file, at most CProgramScanner::kMaxSourceBytes. Fails with engine
 // code 34 when the file cannot be opened or read, 31 when it is larger.
 std::string readProgramFile(const std::string& fileName);
+
+// Writes the bytes to a new file beside the target and renames it over the target, so the target
+// is either replaced whole or left as it was. Fails with engine code 35.
+void writeFileReplacing(const std::string& fileName, std::string_view bytes);
 
 }  // namespace dri

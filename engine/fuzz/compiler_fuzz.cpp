@@ -1,12 +1,15 @@
-// Fuzz target over the whole motor-language compiler: RTF stripping, lines, tokens and the
-// statement checks, with small and default diagnostic limits. Checks the invariants the
-// compiled file relies on and aborts when one fails.
+// Fuzz target over the whole motor-language compiler: RTF stripping, lines, tokens, the
+// statement checks and the compiled file, with small and default diagnostic limits. Checks the
+// invariants of the diagnostics and links, and the structure of every compiled file, and aborts
+// when one fails.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "engine/compiler/program_scanner.h"
+#include "engine/tests/dvx_structure.h"
 
 namespace {
 
@@ -47,5 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   scanner.compileText(text);
   checkInvariants(scanner);
+  if (scanner.diagnostics().errors() == 0) {
+    const std::string file = scanner.programFileBytes();
+    const std::string problem = dri::testing::checkProgramFileStructure(file);
+    if (!problem.empty()) {
+      std::fprintf(stderr, "compiled file: %s\n%s\n", problem.c_str(), file.c_str());
+      std::abort();
+    }
+  }
   return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "engine/compiler/program_scanner.h"
 #include "engine/tests/compiler_test_support.h"
+#include "engine/tests/dvx_structure.h"
 
 namespace dri {
 namespace {
@@ -130,8 +131,12 @@ TEST(CompilerChecksTest, AcceptsTheLanguagesValidForms) {
       "F=255 KS=5\nEND",
       "a=-2147483648/1\nEND",
   };
-  for (const std::string& program : valid)
-    EXPECT_EQ(compiled(program), "") << program;
+  for (const std::string& program : valid) {
+    CProgramScanner scanner;
+    scanner.compileText(program);
+    EXPECT_EQ(testing::diagnosticsText(scanner), "") << program;
+    EXPECT_EQ(testing::checkProgramFileStructure(scanner.programFileBytes()), "") << program;
+  }
 }
 
 TEST(CompilerChecksTest, EdgeCasesOfBlocksAndLimits) {
@@ -269,8 +274,10 @@ TEST(CompilerChecksTest, EveryKeywordRowInAValidAndAnInvalidForm) {
         }
         break;
     }
-    EXPECT_EQ(compiled(valid + "\nEND"), "") << valid;
     CProgramScanner scanner;
+    scanner.compileText(valid + "\nEND");
+    EXPECT_EQ(testing::diagnosticsText(scanner), "") << valid;
+    EXPECT_EQ(testing::checkProgramFileStructure(scanner.programFileBytes()), "") << valid;
     scanner.compileText(invalid + "\nEND");
     ASSERT_FALSE(scanner.diagnostics().entries().empty()) << invalid;
     EXPECT_EQ(scanner.diagnostics().entries()[0].code, invalidCode) << invalid;
