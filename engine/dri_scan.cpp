@@ -10,7 +10,7 @@ namespace {
 constexpr EngineInterface kScan = EngineInterface::IDRIScan;
 constexpr EngineInterface kErrors = EngineInterface::IDRIErrors;
 
-std::string required(std::optional<std::string_view> text) {
+std::string required(NullableText text) {
   if (!text) throw CDRIException(EngineCode::InvalidData);
   return std::string(*text);
 }
@@ -22,7 +22,7 @@ const EngineClassRegistration kVersionedRegistration(DRIScan::kVersionedProgId,
 
 }  // namespace
 
-void DRIScan::scan(std::optional<std::string_view> program) {
+void DRIScan::scan(NullableText program) {
   guardMember(kScan, [&] {
     if (!program) return;
     cursor_ = 0;
@@ -30,7 +30,7 @@ void DRIScan::scan(std::optional<std::string_view> program) {
   });
 }
 
-void DRIScan::scanFile(std::optional<std::string_view> fileName) {
+void DRIScan::scanFile(NullableText fileName) {
   guardMember(kScan, [&] {
     const std::string name = required(fileName);
     cursor_ = 0;
@@ -38,7 +38,7 @@ void DRIScan::scanFile(std::optional<std::string_view> fileName) {
   });
 }
 
-int32_t DRIScan::makeDVX(std::optional<std::string_view> fileName) {
+int32_t DRIScan::makeDVX(NullableText fileName) {
   return guardMember(kScan, [&] {
     const std::string name = required(fileName);
     cursor_ = 0;
@@ -46,8 +46,7 @@ int32_t DRIScan::makeDVX(std::optional<std::string_view> fileName) {
   });
 }
 
-int32_t DRIScan::makeDVX2(std::optional<std::string_view> fileName,
-                          std::optional<std::string_view> dvxFileName) {
+int32_t DRIScan::makeDVX2(NullableText fileName, NullableText dvxFileName) {
   return guardMember(kScan, [&] {
     if (!fileName || !dvxFileName) throw CDRIException(EngineCode::InvalidData);
     cursor_ = 0;

@@ -4,14 +4,13 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include "engine/compiler/program_scanner.h"
 #include "engine/engine_factory.h"
 #include "engine/idri_errors.h"
 #include "engine/idri_scan.h"
+#include "engine/nullable_text.h"
 
 namespace dri {
 
@@ -21,11 +20,10 @@ class DRIScan : public EngineObject, public IDRIScan, public IDRIErrors {
   static constexpr const char* kVersionedProgId = "DRIEngine.DRIScan.1";
 
   // IDRIScan
-  void scan(std::optional<std::string_view> program) override;
-  void scanFile(std::optional<std::string_view> fileName) override;
-  int32_t makeDVX(std::optional<std::string_view> fileName) override;
-  int32_t makeDVX2(std::optional<std::string_view> fileName,
-                   std::optional<std::string_view> dvxFileName) override;
+  void scan(NullableText program) override;
+  void scanFile(NullableText fileName) override;
+  int32_t makeDVX(NullableText fileName) override;
+  int32_t makeDVX2(NullableText fileName, NullableText dvxFileName) override;
 
   // IDRIErrors
   int32_t noOfWarnings() override;

@@ -7,8 +7,8 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string_view>
+
+#include "engine/nullable_text.h"
 
 namespace dri {
 
@@ -18,16 +18,15 @@ class IDRIScan {
 
   // Compiles the program text (the motors' 8-bit text, as a program file holds it). A null
   // text does nothing: the last diagnostics and the cursor stay.
-  virtual void scan(std::optional<std::string_view> program) = 0;
+  virtual void scan(NullableText program) = 0;
   // Reads the file (plain text or RTF) and compiles it.
-  virtual void scanFile(std::optional<std::string_view> fileName) = 0;
+  virtual void scanFile(NullableText fileName) = 0;
   // Compiles the file and, without errors, writes the compiled file beside it: the file name's
   // extension replaced by ".dvx" (prog_2.smp gives prog_2.dvx; prog gives prog.dvx). Returns 1
   // when it wrote the file, 0 when the compile found errors.
-  virtual int32_t makeDVX(std::optional<std::string_view> fileName) = 0;
+  virtual int32_t makeDVX(NullableText fileName) = 0;
   // As makeDVX, writing the compiled file under the given name.
-  virtual int32_t makeDVX2(std::optional<std::string_view> fileName,
-                           std::optional<std::string_view> dvxFileName) = 0;
+  virtual int32_t makeDVX2(NullableText fileName, NullableText dvxFileName) = 0;
 };
 
 }  // namespace dri

@@ -125,6 +125,7 @@ void StatementChecker::checkStatements() {
       if (t.is(TokenClass::NameWithNumber)) {
         checkRange({t.number, t.number}, keywordRow(t.row).codes[0], current_);
         markStatement();
+        checkWrittenText(current_);
         nextToken();
       } else if (t.isCommentStart()) {
         nextLine();
@@ -425,15 +426,35 @@ void StatementChecker::checkNumber(TokenRef keyword, const KeywordRow& row, bool
     }
     return;
   }
-  nextToken();
-  if (!atSeparator("-")) throw StatementError{SyntaxError};
-  const TokenRef minus = current_;
-  nextToken();
-  if (!need().is(TokenClass::Number)) throw StatementError{NumberExpected};
-  const int32_t value = negated(need().number);
-  checkRange({value, value}, row.codes[0], minus);
+  try {
+    nextToken();
+    if (!atSeparator("-")) throw StatementError{SyntaxError};
+    const TokenRef minus = current_;
+    nextToken();
+    if (!need().is(TokenClass::Number)) throw StatementError{NumberExpected};
+    const int32_t value = negated(need().number);
+    checkRange({value, value}, row.codes[0], minus);
+  } catch (const EndOfProgram&) {
+    // A jump cut off by the program's end has no label either.
+    if (jump) throw StatementError{LabelNotFound, keyword};
+    throw;
+  }
   // A jump to a negative label number has no label to go to.
   if (jump) throw StatementError{LabelNotFound, keyword};
+}
+
+// Text written into the compiled file as it stands (strings, names with a number) must not
+// hold what the motor reads differently: the byte 0xFF ends a program in its memory, and "$"
+// followed by a letter is how the compiled file marks its rewritten keywords.
+void StatementChecker::checkWrittenText(TokenRef ref) {
+  const std::string_view text = token(ref).text;
+  if (text.find('\xFF') != std::string_view::npos)
+    throw StatementError{SyntaxError, ref, "Invalid character (0xFF)."};
+  for (size_t i = text.find('$'); i != std::string_view::npos; i = text.find('$', i + 1)) {
+    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+    if ((next >= 'A' && next <= 'Z') || (next >= 'a' && next <= 'z'))
+      throw StatementError{SyntaxError, ref, "Invalid text ('$' followed by a letter)."};
+  }
 }
 
 // Expressions: a term, optionally an operator and a second term, each term optionally negated.
@@ -513,6 +534,7 @@ StatementChecker::Range StatementChecker::parseTerm(bool negate) {
   } else if (!keywordRow(t.row).has(KeywordFlag::Readable)) {
     throw StatementError{InvalidTerm};
   } else {
+    if (t.is(TokenClass::NameWithNumber)) checkWrittenText(current_);
     range = rangeOf(keywordRow(t.row).valueCode());
     checkStatement(true);
   }
@@ -579,9 +601,7 @@ void StatementChecker::parseString() {
   if (text.kind != TokenKind::StringText) throw StatementError{StringExpected};
   const ProgramLine& line = lines_[static_cast<size_t>(text.line)];
   if (current_ == line.firstToken + line.tokenCount - 1) throw StatementError{NewLineInString};
-  // The byte 0xFF ends a program in the motor's memory.
-  if (text.text.find('\xFF') != std::string_view::npos)
-    throw StatementError{SyntaxError, current_, "Invalid character (0xFF) in string."};
+  checkWrittenText(current_);
   nextToken();
   if (!atSeparator("\"")) throw StatementError{QuoteExpected};
   nextToken();

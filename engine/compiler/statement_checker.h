@@ -72,6 +72,7 @@ class StatementChecker {
   void parseArgument(uint8_t code);
   void parseString();
   void parseIndex();
+  void checkWrittenText(TokenRef ref);
   void checkRange(Range range, uint8_t code, TokenRef at);
 
   void pushBlock(TokenRef opening);

@@ -100,7 +100,14 @@ TEST(CompilerChecksTest, EveryDiagnosticWithItsPositionAndMessage) {
       {"C65532\nEND", "116@0:0 20@0:0", "Constant out of range. (0 .. 999)."},
       {"C4294967295\nEND", "116@0:0 20@0:0", "Constant out of range. (0 .. 999)."},
       {"GOTO-5\nEND", "116@0:4 25@0:0", "Constant out of range. (0 .. 999)."},
-      {"PRINT(\"a\xFF\")\nEND", "20@0:7", "Invalid character (0xFF) in string."},
+      {"PRINT(\"a\xFF\")\nEND", "20@0:7", "Invalid character (0xFF)."},
+      {"a1\xFF=1\nEND", "20@0:0", "Invalid character (0xFF)."},
+      {"PRINT(\"$Abc\")\nEND", "20@0:7", "Invalid text ('$' followed by a letter)."},
+      {"A2$eNDS\nEND", "20@0:0", "Invalid text ('$' followed by a letter)."},
+      {"b=P1$I0000+1\nEND", "20@0:2", "Invalid text ('$' followed by a letter)."},
+      {"PRINT(\"$5, 10$\")\nEND", "", ""},
+      {"END\nGOSUB", "25@1:0", "Destination label not found."},
+      {"END\nGOTO -", "25@1:0", "Destination label not found."},
   };
   for (const Conformance& c : cases) {
     CProgramScanner scanner;

@@ -84,7 +84,11 @@ class Reader {
     while (i < text.size()) {
       const char c = text[i];
       if (c == '\r') return fail("a CR in the body");
+      if (c == '\xFF') return fail("the byte FF, which ends a program in the motor");
       if (inString) {
+        if (c == '$' && i + 1 < text.size() &&
+            std::isalpha(static_cast<unsigned char>(text[i + 1])))
+          return fail("a '$' and a letter in a string, which the motor counts differently");
         if (c == '"') inString = false;
         count(c);
         ++i;
