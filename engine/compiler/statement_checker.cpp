@@ -48,6 +48,18 @@ int32_t negated(int32_t value) {
   return wrap(0u - static_cast<uint32_t>(value));
 }
 
+// Digits whose value, as written, is a label number the compiled file's table can hold.
+bool isLabelNumber(std::string_view digits) {
+  const size_t first = digits.find_first_not_of('0');
+  if (first == std::string_view::npos) return true;
+  digits.remove_prefix(first);
+  if (digits.size() > 5) return false;
+  int32_t value = 0;
+  for (const char c : digits)
+    value = value * 10 + (c - '0');
+  return value <= kMaxLabelNumber;
+}
+
 bool isOperator(const ProgramToken& t) {
   return t.kind == TokenKind::Separator &&
          std::find(std::begin(kOperators), std::end(kOperators), t.text) != std::end(kOperators);
@@ -408,14 +420,16 @@ void StatementChecker::checkNumber(TokenRef keyword, const KeywordRow& row, bool
   const bool jump = lookUpLabel && (t.row == rows.gotoRow || t.row == rows.gosubRow);
   if (t.numbered) {
     checkRange({t.number, t.number}, row.codes[0], keyword);
+    // Label numbers count by their digits as written, not wrapped to 32 bits.
+    const bool labelNumber = isLabelNumber(t.text.substr(t.text.find_first_of("0123456789")));
     if (jump) {
-      const TokenRef definition = labels_.find(t.number);
+      const TokenRef definition = labelNumber ? labels_.find(t.number) : kNoToken;
       if (definition == kNoToken) throw StatementError{LabelNotFound};
       token(keyword).nextBranch = definition;
     }
     if (t.row == rows.labelRow) {
       // The compiled file holds a table slot for every label number up to the highest.
-      if (t.number < 0 || t.number > kMaxLabelNumber)
+      if (!labelNumber)
         throw StatementError{
             SyntaxError, keyword,
             "Label number out of range. (0 .. " + std::to_string(kMaxLabelNumber) + ")."};
@@ -445,13 +459,15 @@ void StatementChecker::checkNumber(TokenRef keyword, const KeywordRow& row, bool
 
 // Text written into the compiled file as it stands (strings, names with a number) must not
 // hold what the motor reads differently: the byte 0xFF ends a program in its memory, and "$"
-// followed by a letter is how the compiled file marks its rewritten keywords.
+// marks the compiled file's rewritten keywords (in a string only "$" and a letter does).
 void StatementChecker::checkWrittenText(TokenRef ref) {
-  const std::string_view text = token(ref).text;
-  if (text.find('\xFF') != std::string_view::npos)
+  const ProgramToken& t = token(ref);
+  if (t.text.find('\xFF') != std::string_view::npos)
     throw StatementError{SyntaxError, ref, "Invalid character (0xFF)."};
-  for (size_t i = text.find('$'); i != std::string_view::npos; i = text.find('$', i + 1)) {
-    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+  for (size_t i = t.text.find('$'); i != std::string_view::npos; i = t.text.find('$', i + 1)) {
+    if (t.kind != TokenKind::StringText)
+      throw StatementError{SyntaxError, ref, "Invalid character ('$')."};
+    const char next = i + 1 < t.text.size() ? t.text[i + 1] : '\0';
     if ((next >= 'A' && next <= 'Z') || (next >= 'a' && next <= 'z'))
       throw StatementError{SyntaxError, ref, "Invalid text ('$' followed by a letter)."};
   }

@@ -117,7 +117,8 @@ class Reader {
             ++j;
           if (j > i + 1 && (j == text.size() || isSeparator(text[j]))) {
             uint32_t number = 0;
-            std::from_chars(text.data() + i + 1, text.data() + j, number);
+            if (std::from_chars(text.data() + i + 1, text.data() + j, number).ec != std::errc())
+              return fail("a label number out of range");
             labels.emplace_back(number, address);
           }
         }
@@ -184,7 +185,8 @@ class Reader {
           ++j;
         if (j == digits) return fail("a jump without its label number");
         uint32_t number = 0;
-        std::from_chars(rest.data() + digits, rest.data() + j, number);
+        if (std::from_chars(rest.data() + digits, rest.data() + j, number).ec != std::errc())
+          return fail("a jump's label number out of range");
         jump(Jump::Goto, *hexIn(2), number);
         countSource(isGoto ? "GOTO" : "GOSUB");
         countSource(rest.substr(digits, j - digits));
