@@ -90,6 +90,8 @@ double readAndSplitSeconds(const std::string& file) {
 void BM_CompileFile(benchmark::State& state) {
   const ProgramFile file(state.range(0));
   dri::CProgramScanner scanner;
+  // One compile before measuring, so the first allocation of the lists is not counted.
+  scanner.compileFile(file.name());
   double compile = 0;
   double split = 0;
   for (auto _ : state) {
@@ -144,6 +146,7 @@ void BM_CompileAndWrite(benchmark::State& state) {
   StagedCompile staged;
   double total = 0;
   double write = 0;
+  staged.seconds(text, write);
   for (auto _ : state) {
     double w = 0;
     total += staged.seconds(text, w);
