@@ -1,0 +1,33 @@
+// Fuzz target of the .xls worksheet reader: the bytes become an anonymous in-memory file that
+// the reader opens by its /proc path; any content must be read or refused cleanly.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "library/foundation/xls_reader.h"
+#include "platform/automation_error.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const int fd = memfd_create("xls_fuzz", MFD_CLOEXEC);
+  if (fd < 0) std::abort();
+  size_t written = 0;
+  while (written < size) {
+    const ssize_t n = write(fd, data + written, size - written);
+    if (n <= 0) std::abort();
+    written += static_cast<size_t>(n);
+  }
+  try {
+    const korrin::SheetTable table =
+        korrin::readXlsSheet("/proc/self/fd/" + std::to_string(fd), "sheet1");
+    for (const auto& record : table.records) {
+      if (record.size() > table.columnCount()) std::abort();
+    }
+  } catch (const tavlo::AutomationError&) {
+  }
+  close(fd);
+  return 0;
+}
