@@ -109,7 +109,7 @@ Variant cellValue(const FreeXL_CellValue& cell) {
 
 }  // namespace
 
-SheetTable readXlsSheet(const std::string& path, std::string_view sheetName) {
+SheetTable readXlsSheetHere(const std::string& path, std::string_view sheetName) {
   const void* raw = nullptr;
   const int opened = freexl_open(path.c_str(), &raw);
   Workbook workbook(raw);

@@ -1,5 +1,8 @@
-// Fuzz target of the .xls worksheet reader: the bytes become an anonymous in-memory file that
-// the reader opens by its /proc path; any content must be read or refused cleanly.
+// Fuzz target of the in-process .xls worksheet reader: the bytes become an anonymous in-memory
+// file that the reader opens by its /proc path; any content must be read or refused cleanly.
+// freexl itself does not pass this (see the note in xls_reader.h); the target stays to test
+// the next freexl and the reader's own code, and its committed corpus holds only inputs that
+// the current freexl reads safely.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -22,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   try {
     const korrin::SheetTable table =
-        korrin::readXlsSheet("/proc/self/fd/" + std::to_string(fd), "sheet1");
+        korrin::readXlsSheetHere("/proc/self/fd/" + std::to_string(fd), "sheet1");
     for (const auto& record : table.records) {
       if (record.size() > table.columnCount()) std::abort();
     }

@@ -8,7 +8,9 @@
 #include "import_fixtures.h"
 #include "library/foundation/csv_reader.h"
 #include "library/foundation/dxf_reader.h"
+#include "library/foundation/sheet_table_codec.h"
 #include "library/foundation/xls_reader.h"
+#include "library/foundation/xls_sheet_process.h"
 #include "platform/automation_error.h"
 
 namespace korrin {
@@ -160,9 +162,9 @@ TEST(ImportDxfReader, HandlesBrokenAndForeignFiles) {
 // ---- worksheets -----------------------------------------------------------------------------
 
 TEST(ImportXlsReader, ReadsSheetsWrittenByXlwt) {
-  EXPECT_EQ(describe(readXlsSheet(importFixture("points.xls"), "sheet1")),
+  EXPECT_EQ(describe(readXlsSheetHere(importFixture("points.xls"), "sheet1")),
             "X|Y|Z\n10|20|30\n12.5|0.25|-7");
-  const SheetTable notes = readXlsSheet(importFixture("points.xls"), "NOTES");
+  const SheetTable notes = readXlsSheetHere(importFixture("points.xls"), "NOTES");
   EXPECT_EQ(notes.columnCount(), 4u);
   ASSERT_EQ(notes.records.size(), 3u);
   EXPECT_EQ(notes.cell(0, 0), Variant("Station A"));
@@ -172,8 +174,8 @@ TEST(ImportXlsReader, ReadsSheetsWrittenByXlwt) {
   EXPECT_TRUE(notes.cell(1, 3).isNull());
   EXPECT_TRUE(notes.cell(2, 0).isNull());
   EXPECT_EQ(notes.cell(2, 2), Variant("after an empty cell"));
-  EXPECT_EQ(describe(readXlsSheet(importFixture("upper_sheet.xls"), "Sheet1")), "X|Y\n3|4");
-  EXPECT_EQ(describe(readXlsSheet(importFixture("headings_only.xls"), "sheet1")), "X|Y|Z");
+  EXPECT_EQ(describe(readXlsSheetHere(importFixture("upper_sheet.xls"), "Sheet1")), "X|Y\n3|4");
+  EXPECT_EQ(describe(readXlsSheetHere(importFixture("headings_only.xls"), "sheet1")), "X|Y|Z");
 }
 
 TEST(ImportXlsReader, ExplainsWhyASheetCannotBeRead) {
@@ -191,11 +193,77 @@ TEST(ImportXlsReader, ExplainsWhyASheetCannotBeRead) {
   };
   for (const Case& c : cases) {
     try {
-      readXlsSheet(c.path, "sheet1");
+      readXlsSheetHere(c.path, "sheet1");
       ADD_FAILURE() << c.path;
     } catch (const tavlo::AutomationError& e) {
       EXPECT_EQ(e.description(), c.description);
     }
+  }
+}
+
+TEST(ImportXlsReader, ReadsThroughTheReaderProcess) {
+  const std::string points = importFixture("points.xls");
+  EXPECT_EQ(describe(readXlsSheet(points, "notes")), describe(readXlsSheetHere(points, "notes")));
+  EXPECT_EQ(readXlsSheet(points, "Notes").cell(0, 3), Variant(tavlo::Date{45366}));
+  const std::string noSheet = importFixture("no_sheet1.xls");
+  try {
+    readXlsSheet(noSheet, "sheet1");
+    ADD_FAILURE() << "no error";
+  } catch (const tavlo::AutomationError& e) {
+    EXPECT_EQ(e.description(), "The workbook " + noSheet + " has no sheet named 'sheet1'");
+  }
+  try {
+    readXlsSheet(points, "sheet1", std::chrono::milliseconds(0));
+    ADD_FAILURE() << "no error";
+  } catch (const tavlo::AutomationError& e) {
+    EXPECT_EQ(e.description(),
+              "Reading the file " + points + " took longer than 0 seconds; it was given up");
+  }
+}
+
+TEST(ImportXlsReader, ACraftedWorkbookCannotHarmTheReadingProgram) {
+  // This file makes freexl read past a buffer of its own (found by the fuzz target). In the
+  // reader process the fault stays there: the answer is a sheet or a clean failure.
+  try {
+    readXlsSheet(importFixture("crafted_overread.xls"), "sheet1");
+  } catch (const tavlo::AutomationError& e) {
+    EXPECT_FALSE(e.description().empty());
+  }
+}
+
+TEST(ImportXlsReader, RefusesAnyMalformedAnswerOfTheReaderProcess) {
+  SheetTable table;
+  table.headings = {"X", "Y"};
+  table.records = {{Variant(1.5), Variant("a")}, {Variant::null(), Variant(tavlo::Date{2})}, {}};
+  const std::string good = encodeSheetTable(table);
+  EXPECT_EQ(describe(decodeSheetResult(good, "bad")), describe(table));
+  SheetTable oneColumn;
+  oneColumn.headings = {"X"};
+  oneColumn.records = {{Variant(1.0), Variant(2.0)}};
+  const std::string tooManyCells = encodeSheetTable(oneColumn);
+  const std::string answers[] = {
+      "",
+      "KXLS1",
+      "KXLS1T\xff\xff\xff\xff",
+      good.substr(0, good.size() - 1),
+      good + "x",
+      tooManyCells,
+      "KXLS1Q",
+      encodeSheetFailure("why").substr(0, 8),
+  };
+  for (const std::string& answer : answers) {
+    try {
+      decodeSheetResult(answer, "bad");
+      ADD_FAILURE() << answer;
+    } catch (const tavlo::AutomationError& e) {
+      EXPECT_EQ(e.description(), "bad");
+    }
+  }
+  try {
+    decodeSheetResult(encodeSheetFailure("why"), "bad");
+    ADD_FAILURE();
+  } catch (const tavlo::AutomationError& e) {
+    EXPECT_EQ(e.description(), "why");
   }
 }
 

@@ -1,0 +1,33 @@
+// korrin-xls-reader: the library's sheet reader process. Reads one worksheet of an .xls file
+// and writes it, or the reason it cannot be read, to its standard output in the library's
+// encoded form. Arguments: the file, the sheet name.
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+#include <string>
+
+#include "library/foundation/sheet_table_codec.h"
+#include "library/foundation/xls_reader.h"
+#include "platform/automation_error.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3) return 2;
+  const std::string path = argv[1];
+  std::string answer;
+  try {
+    answer = korrin::encodeSheetTable(korrin::readXlsSheetHere(path, argv[2]));
+  } catch (const tavlo::AutomationError& e) {
+    answer = korrin::encodeSheetFailure(e.description());
+  } catch (const std::bad_alloc&) {
+    answer = korrin::encodeSheetFailure("The file " + path + " is too large to be read");
+  }
+  size_t written = 0;
+  while (written < answer.size()) {
+    const ssize_t n = ::write(STDOUT_FILENO, answer.data() + written, answer.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return 1;
+    written += static_cast<size_t>(n);
+  }
+  return 0;
+}
