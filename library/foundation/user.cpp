@@ -24,6 +24,8 @@ const tavlo::ClassInfo& User::classInfo() const {
   static const tavlo::ClassInfo info =
       tavlo::ClassBuilder<User>("User")
           .method("getRoleName", &User::getRoleName, {{"role"}})
+          .method("validatePrivateLogin", &User::validatePrivateLogin, {{"login"}, {"password"}})
+          .method("validatePublicLogin", &User::validatePublicLogin, {{"login"}, {"password"}})
           .property("connectTime", &User::connectTime, &User::setConnectTime)
           .property("userRole", &User::userRole, &User::setUserRole)
           .property("userName", &User::userName, &User::setUserName)

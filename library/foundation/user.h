@@ -22,6 +22,12 @@ class User : public tavlo::Dispatch {
   // "Debug", "Developer", "Expert", "Operator"; the empty text for NOTSET and unknown numbers.
   std::string getRoleName(int16_t role) const;
 
+  // The login checks (user_login.cpp). A successful check fills the session, a failed one
+  // leaves it as it was. The privileged accounts come from the machine-wide settings, the
+  // others from table USER of the loaded settings database.
+  bool validatePrivateLogin(const std::string& login, const std::string& password);
+  bool validatePublicLogin(const std::string& login, const std::string& password);
+
   // Time of day of the login, as text in the user's time format (no date).
   std::string connectTime() const { return connectTime_; }
   void setConnectTime(std::string value) { connectTime_ = std::move(value); }
@@ -46,6 +52,8 @@ class User : public tavlo::Dispatch {
   int16_t userKey_ = 0;
   std::string userPassword_;
   std::string userCompany_;
+  // Whether the missing privileged accounts were reported already (once per session).
+  bool privilegedLoginOffReported_ = false;
 };
 
 }  // namespace korrin
