@@ -7,3 +7,12 @@ add_executable(korrin-xls-reader
   ${PROJECT_SOURCE_DIR}/library/foundation/sheet_table_codec.cpp)
 target_link_libraries(korrin-xls-reader PRIVATE tavlo_platform PkgConfig::FREEXL)
 add_dependencies(korrin korrin-xls-reader)
+
+# The account command: privileged accounts in the machine-wide settings, accounts of table USER.
+add_executable(tavlo-accounts ${CMAKE_CURRENT_LIST_DIR}/tavlo_accounts.cpp)
+target_link_libraries(tavlo-accounts PRIVATE korrin)
+
+# The foundation tests run both programs.
+if(TARGET korrin_foundation_tests)
+  add_dependencies(korrin_foundation_tests korrin-xls-reader tavlo-accounts)
+endif()
