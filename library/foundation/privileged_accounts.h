@@ -10,10 +10,11 @@
 
 namespace korrin {
 
-// The settings key: the file "Marrek/korrin.ini" of the machine-wide settings folder
-// (/etc/xdg unless XDG_CONFIG_DIRS names another), section "PrivilegedAccounts".
+// The settings key: the file "Marrek/korrinLogins.ini" of the machine-wide settings folder
+// (/etc/xdg unless XDG_CONFIG_DIRS names another), section "PrivilegedAccounts". A file of its
+// own, so that making it readable by all users exposes no other setting.
 inline constexpr std::string_view kPrivilegedAccountsKey =
-    "SOFTWARE\\Marrek\\korrin\\PrivilegedAccounts";
+    "SOFTWARE\\Marrek\\korrinLogins\\PrivilegedAccounts";
 
 struct PrivilegedAccount {
   // UserRoles::DEVELOPER or UserRoles::DEBUGONLY.
