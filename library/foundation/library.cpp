@@ -9,10 +9,13 @@
 #include <optional>
 
 #include "library/foundation/configuration.h"
+#include "library/foundation/data_importer.h"
 #include "library/foundation/data_sets.h"
 #include "library/foundation/database.h"
 #include "library/foundation/error.h"
 #include "library/foundation/error_codes.h"
+#include "library/foundation/excel.h"
+#include "library/foundation/server.h"
 #include "library/foundation/settings_schema.h"
 #include "library/foundation/user.h"
 #include "library/foundation/utils.h"
@@ -110,7 +113,10 @@ void Library::createSingletons() {
   });
   // The checker reads the chain's motor count and the programs folder of the running library.
   error_ = std::make_shared<Error>();
+  dataImporter_ = std::make_shared<DataImporter>();
+  excel_ = std::make_shared<Excel>();
   linearSlides_ = std::make_shared<LinearSlides>();
+  server_ = std::make_shared<Server>();
 }
 
 void Library::bootstrapDatabase(const std::string& databaseFile) {
@@ -162,10 +168,13 @@ void Library::bootstrapDatabase(const std::string& databaseFile) {
 
 void Library::endSingletons() {
   // Reverse order of creation; the log ends after everything that may still log.
+  server_.reset();
   dataSets_.reset();
   configuration_.reset();
   database_.reset();
   linearSlides_.reset();
+  excel_.reset();
+  dataImporter_.reset();
   error_.reset();
   measurement_.reset();
   coordinates_.reset();

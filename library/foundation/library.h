@@ -14,11 +14,14 @@ namespace korrin {
 
 class Configuration;
 class Coordinates;
+class DataImporter;
 class Database;
 class DataSets;
 class Error;
+class Excel;
 class LinearSlides;
 class Measurement;
+class Server;
 class User;
 class Utils;
 
@@ -82,7 +85,12 @@ class Library {
   const std::shared_ptr<Measurement>& measurement() const { return measurement_; }
   // The one argument checker of the library.
   const std::shared_ptr<Error>& error() const { return error_; }
+  // The point import and the worksheet reader of scripts.
+  const std::shared_ptr<DataImporter>& dataImporter() const { return dataImporter_; }
+  const std::shared_ptr<Excel>& excel() const { return excel_; }
   const std::shared_ptr<LinearSlides>& linearSlides() const { return linearSlides_; }
+  // The library's own entry object, created last.
+  const std::shared_ptr<Server>& server() const { return server_; }
   // The settings database; null until the database bootstrap has run.
   const std::shared_ptr<Database>& database() const { return database_; }
   // The configuration; null until the database bootstrap has created it.
@@ -109,7 +117,10 @@ class Library {
   std::shared_ptr<Coordinates> coordinates_;
   std::shared_ptr<Measurement> measurement_;
   std::shared_ptr<Error> error_;
+  std::shared_ptr<DataImporter> dataImporter_;
+  std::shared_ptr<Excel> excel_;
   std::shared_ptr<LinearSlides> linearSlides_;
+  std::shared_ptr<Server> server_;
   std::shared_ptr<Database> database_;
   std::shared_ptr<Configuration> configuration_;
   std::shared_ptr<DataSets> dataSets_;
