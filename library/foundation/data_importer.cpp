@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "library/foundation/configuration.h"
 #include "library/foundation/csv_reader.h"
 #include "library/foundation/dxf_reader.h"
 #include "library/foundation/library.h"
@@ -208,12 +209,17 @@ namespace korrin {
 DataImporter::Surroundings libraryServices() {
   DataImporter::Surroundings services;
   // The configuration exists once the database bootstrap has run; before it, the import has
-  // no unit and no slides to convert with.
-  services.displayUnit = []() -> int16_t {
-    throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
+  // no unit and no slides to convert with (object variable not set).
+  const auto configuration = []() -> const Configuration& {
+    const Library* library = Library::running();
+    if (!library || !library->configuration()) {
+      throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
+    }
+    return *library->configuration();
   };
-  services.motorSettings = [](int32_t) -> std::shared_ptr<tavlo::Dispatch> {
-    throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
+  services.displayUnit = [configuration] { return configuration().unit(); };
+  services.motorSettings = [configuration](int32_t motor) {
+    return configuration().motorsData()->item(motor).toObject();
   };
   services.motorCount = []() -> int32_t {
     Library* library = Library::running();

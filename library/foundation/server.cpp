@@ -2,6 +2,7 @@
 // the order callers bind to.
 #include "library/foundation/server.h"
 
+#include "library/foundation/configuration.h"
 #include "library/foundation/data_importer.h"
 #include "library/foundation/excel.h"
 #include "library/foundation/library.h"
@@ -58,8 +59,8 @@ std::shared_ptr<Excel> Server::excel() const {
 std::shared_ptr<LinearSlides> Server::getLinearSlides() const {
   return singleton(&Library::linearSlides);
 }
-std::shared_ptr<tavlo::Dispatch> Server::configuration() const {
-  return nullptr;
+std::shared_ptr<Configuration> Server::configuration() const {
+  return singleton(&Library::configuration);
 }
 std::shared_ptr<tavlo::Dispatch> Server::dataSets() const {
   return nullptr;

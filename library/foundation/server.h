@@ -9,6 +9,7 @@
 
 namespace korrin {
 
+class Configuration;
 class Coordinates;
 class DataImporter;
 class Excel;
@@ -37,7 +38,7 @@ class Server final : public tavlo::Dispatch {
   std::shared_ptr<Excel> excel() const;
   std::shared_ptr<LinearSlides> getLinearSlides() const;
   // From the database bootstrap on.
-  std::shared_ptr<tavlo::Dispatch> configuration() const;
+  std::shared_ptr<Configuration> configuration() const;
   std::shared_ptr<tavlo::Dispatch> dataSets() const;
   std::shared_ptr<tavlo::Dispatch> ioData() const;
   std::shared_ptr<tavlo::Dispatch> hmi() const;

@@ -6,11 +6,14 @@
 #include <fstream>
 
 #include "import_fixtures.h"
+#include "library/foundation/configuration.h"
 #include "library/foundation/data_importer.h"
 #include "library/foundation/library.h"
 #include "library/foundation/log.h"
+#include "library/motion/linear_slides.h"
 #include "library/motion/node.h"
 #include "platform/member_table.h"
+#include "testsupport/settings_fixtures.h"
 #include "testsupport/temp_library.h"
 
 namespace korrin {
@@ -309,6 +312,28 @@ TEST_F(ImportTest, ScriptsReachExtractAndExtractTxt) {
                 .toObjectOf<tavlo::Collection>()
                 ->count(),
             3);
+}
+
+TEST_F(ImportTest, TheLibrarysImporterReadsTheLoadedConfiguration) {
+  DataImporter& libraryImporter = *lib.library().dataImporter();
+  // Before the database bootstrap there is no unit and no slide to convert with.
+  for (int i = 1; i <= 3; ++i)
+    lib.library().linearSlides()->motors()->add(Variant(i));
+  EXPECT_EQ(axesOf(libraryImporter.extract(importFixture("points.xls"))), "");
+  EXPECT_EQ(takeErrors(), std::vector<std::string>{"Can't import data from the Microsoft Excel "
+                                                   "File -> Object variable or With block "
+                                                   "variable not set"});
+  // Every catalogue slide made linear with pitch 10; the unit is millimetres.
+  tavlo::testing::loadFreshSettings(lib, "UPDATE Slide SET pitch = 10, motorType = 1;");
+  EXPECT_EQ(axesOf(libraryImporter.extract(importFixture("points.xls"))),
+            "4000,8000,12000 5000,100,-2800");
+  lib.library().configuration()->storeConfigValue("unit", "1");
+  EXPECT_EQ(axesOf(libraryImporter.extract(importFixture("chain.dxf"))),
+            "0,0,0 10,0,0 10,20,1 -2,20,3");
+  // The motor count follows the chain: with two motors the third column is left out.
+  lib.library().linearSlides()->motors()->remove(3);
+  EXPECT_EQ(axesOf(libraryImporter.extract(importFixture("points.txt"))), "10,20,0 15,0,0 12,3,0");
+  EXPECT_TRUE(takeErrors().empty());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 
+#include "library/foundation/configuration.h"
 #include "library/foundation/data_importer.h"
 #include "library/foundation/excel.h"
 #include "library/foundation/library.h"
@@ -17,6 +18,7 @@
 #include "library/motion/linear_slides.h"
 #include "library/motion/measurement.h"
 #include "platform/member_table.h"
+#include "testsupport/settings_fixtures.h"
 #include "testsupport/temp_library.h"
 
 namespace korrin {
@@ -88,6 +90,20 @@ TEST_F(ServerTest, MembersHandOutTheLibrarySingletonsInSlotOrder) {
         "ProgramData", "SingleMotorProgram", "Ethernet", "Commands", "DevCommands"}) {
     EXPECT_EQ(objects[member], nullptr) << member;
   }
+}
+
+TEST_F(ServerTest, TheDatabaseBootstrapBringsTheConfiguration) {
+  Server server;
+  EXPECT_EQ(server.configuration(), nullptr);
+  tavlo::testing::loadFreshSettings(lib);
+  auto objects = handedOut(server);
+  ASSERT_NE(objects["Configuration"], nullptr);
+  EXPECT_EQ(objects["Configuration"], library().configuration());
+  // Their subsystems do not exist yet: empty references still.
+  for (const char* member : {"DataSets", "IOData", "Hmi", "Vision", "Serial", "External"}) {
+    EXPECT_EQ(objects[member], nullptr) << member;
+  }
+  EXPECT_EQ(handedOut(*library().server()), objects);
 }
 
 TEST_F(ServerTest, EveryServerHandsOutTheSameSingletonsAndEndsNone) {
