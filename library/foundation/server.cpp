@@ -4,6 +4,7 @@
 
 #include "library/foundation/configuration.h"
 #include "library/foundation/data_importer.h"
+#include "library/foundation/data_sets.h"
 #include "library/foundation/excel.h"
 #include "library/foundation/library.h"
 #include "library/foundation/log.h"
@@ -62,8 +63,8 @@ std::shared_ptr<LinearSlides> Server::getLinearSlides() const {
 std::shared_ptr<Configuration> Server::configuration() const {
   return singleton(&Library::configuration);
 }
-std::shared_ptr<tavlo::Dispatch> Server::dataSets() const {
-  return nullptr;
+std::shared_ptr<DataSets> Server::dataSets() const {
+  return singleton(&Library::dataSets);
 }
 std::shared_ptr<tavlo::Dispatch> Server::ioData() const {
   return nullptr;

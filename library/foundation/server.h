@@ -12,6 +12,7 @@ namespace korrin {
 class Configuration;
 class Coordinates;
 class DataImporter;
+class DataSets;
 class Excel;
 class LinearSlides;
 class Log;
@@ -39,7 +40,7 @@ class Server final : public tavlo::Dispatch {
   std::shared_ptr<LinearSlides> getLinearSlides() const;
   // From the database bootstrap on.
   std::shared_ptr<Configuration> configuration() const;
-  std::shared_ptr<tavlo::Dispatch> dataSets() const;
+  std::shared_ptr<DataSets> dataSets() const;
   std::shared_ptr<tavlo::Dispatch> ioData() const;
   std::shared_ptr<tavlo::Dispatch> hmi() const;
   std::shared_ptr<tavlo::Dispatch> vision() const;

@@ -7,6 +7,7 @@
 
 #include "library/foundation/configuration.h"
 #include "library/foundation/data_importer.h"
+#include "library/foundation/data_sets.h"
 #include "library/foundation/excel.h"
 #include "library/foundation/library.h"
 #include "library/foundation/log.h"
@@ -95,12 +96,15 @@ TEST_F(ServerTest, MembersHandOutTheLibrarySingletonsInSlotOrder) {
 TEST_F(ServerTest, TheDatabaseBootstrapBringsTheConfiguration) {
   Server server;
   EXPECT_EQ(server.configuration(), nullptr);
+  EXPECT_EQ(server.dataSets(), nullptr);
   tavlo::testing::loadFreshSettings(lib);
   auto objects = handedOut(server);
   ASSERT_NE(objects["Configuration"], nullptr);
   EXPECT_EQ(objects["Configuration"], library().configuration());
+  ASSERT_NE(objects["DataSets"], nullptr);
+  EXPECT_EQ(objects["DataSets"], library().dataSets());
   // Their subsystems do not exist yet: empty references still.
-  for (const char* member : {"DataSets", "IOData", "Hmi", "Vision", "Serial", "External"}) {
+  for (const char* member : {"IOData", "Hmi", "Vision", "Serial", "External"}) {
     EXPECT_EQ(objects[member], nullptr) << member;
   }
   EXPECT_EQ(handedOut(*library().server()), objects);
