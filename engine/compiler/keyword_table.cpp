@@ -457,4 +457,9 @@ std::span<const std::string_view> wordsOfCode(uint8_t code) {
   }
 }
 
+const ControlRows& controlRows() {
+  static const ControlRows rows;
+  return rows;
+}
+
 }  // namespace dri

@@ -61,6 +61,26 @@ const KeywordRow& keywordRow(int16_t row);
 // rows without a name.
 int16_t findKeyword(std::string_view word);
 
+// The rows that the checks and the file writer treat by name (control flow and labels).
+struct ControlRows {
+  int16_t ifRow = findKeyword("IF");
+  int16_t endifRow = findKeyword("ENDIF");
+  int16_t elseifRow = findKeyword("ELSEIF");
+  int16_t elseRow = findKeyword("ELSE");
+  int16_t switchRow = findKeyword("SWITCH");
+  int16_t caseRow = findKeyword("CASE");
+  int16_t defaultRow = findKeyword("DEFAULT");
+  int16_t breakRow = findKeyword("BREAK");
+  int16_t endsRow = findKeyword("ENDS");
+  int16_t whileRow = findKeyword("WHILE");
+  int16_t loopRow = findKeyword("LOOP");
+  int16_t endRow = findKeyword("END");
+  int16_t gotoRow = findKeyword("GOTO");
+  int16_t gosubRow = findKeyword("GOSUB");
+  int16_t labelRow = findKeyword("C");
+};
+const ControlRows& controlRows();
+
 // The inclusive range of a numeric range code (the expression bit ignored), or none for the
 // codes that are not ranges (string, "#" number, word lists, unused codes).
 struct ValueRange {

@@ -13,27 +13,6 @@
 namespace dri {
 namespace {
 
-// The rows whose tokens are rewritten.
-struct WrittenRows {
-  int16_t ifRow = findKeyword("IF");
-  int16_t elseifRow = findKeyword("ELSEIF");
-  int16_t elseRow = findKeyword("ELSE");
-  int16_t switchRow = findKeyword("SWITCH");
-  int16_t caseRow = findKeyword("CASE");
-  int16_t defaultRow = findKeyword("DEFAULT");
-  int16_t breakRow = findKeyword("BREAK");
-  int16_t endsRow = findKeyword("ENDS");
-  int16_t whileRow = findKeyword("WHILE");
-  int16_t loopRow = findKeyword("LOOP");
-  int16_t gotoRow = findKeyword("GOTO");
-  int16_t gosubRow = findKeyword("GOSUB");
-};
-
-const WrittenRows& rows() {
-  static const WrittenRows r;
-  return r;
-}
-
 // A keyword written as itself; string texts and reports are never rewritten.
 bool isKeyword(const ProgramToken& t, int16_t row) {
   return t.classBits == TokenClass::Keyword && t.row == row;
@@ -44,7 +23,7 @@ bool isControl(const ProgramToken& t, int16_t row) {
 
 // Keywords counted with the blank that follows them in the source.
 bool countsTrailingBlank(const ProgramToken& t) {
-  const WrittenRows& r = rows();
+  const ControlRows& r = controlRows();
   for (const int16_t row : {r.ifRow, r.elseifRow, r.whileRow, r.switchRow, r.caseRow})
     if (isControl(t, row)) return true;
   return false;
@@ -62,7 +41,7 @@ class BodyWriter {
       : tokens_(tokens), layout_(layout) {}
 
   void write(std::string& out, const ProgramToken& t) const {
-    const WrittenRows& r = rows();
+    const ControlRows& r = controlRows();
     if (isControl(t, r.ifRow)) {
       out += "$I";
       hex(out, branchAddress(t.nextBranch, selfRef(t)));
@@ -125,7 +104,8 @@ class BodyWriter {
   }
   // The next branch of an IF or ELSEIF; an ELSEIF of the same IF is entered at its "$I" part.
   uint32_t branchAddress(TokenRef next, TokenRef ifToken) const {
-    const bool elseifOfSameIf = next != kNoToken && isControl(token(next), rows().elseifRow) &&
+    const bool elseifOfSameIf = next != kNoToken &&
+                                isControl(token(next), controlRows().elseifRow) &&
                                 token(next).blockLink == ifToken;
     return address(next) + (elseifOfSameIf ? 4 : 0);
   }

@@ -12,30 +12,6 @@ namespace {
 
 using namespace DiagnosticCode;
 
-// The rows the checks treat by name.
-struct NamedRows {
-  int16_t ifRow = findKeyword("IF");
-  int16_t endifRow = findKeyword("ENDIF");
-  int16_t elseifRow = findKeyword("ELSEIF");
-  int16_t elseRow = findKeyword("ELSE");
-  int16_t switchRow = findKeyword("SWITCH");
-  int16_t caseRow = findKeyword("CASE");
-  int16_t defaultRow = findKeyword("DEFAULT");
-  int16_t breakRow = findKeyword("BREAK");
-  int16_t endsRow = findKeyword("ENDS");
-  int16_t whileRow = findKeyword("WHILE");
-  int16_t loopRow = findKeyword("LOOP");
-  int16_t endRow = findKeyword("END");
-  int16_t gotoRow = findKeyword("GOTO");
-  int16_t gosubRow = findKeyword("GOSUB");
-  int16_t labelRow = findKeyword("C");
-};
-
-const NamedRows& named() {
-  static const NamedRows rows;
-  return rows;
-}
-
 constexpr int32_t kBitRates[] = {2400, 4800, 9600, 19200, 38400};
 constexpr std::string_view kOperators[] = {"+", "-", "*",  "/",  "<",  ">",
                                            "&", "|", "!=", "==", ">=", "<="};
@@ -229,7 +205,7 @@ void StatementChecker::checkStatement(bool inExpression) {
   ProgramToken& t = need();
   const KeywordRow& row = keywordRow(t.row);
   const bool report = t.is(TokenClass::AnyReport);
-  const NamedRows& rows = named();
+  const ControlRows& rows = controlRows();
 
   if (isControl(t, t.row)) {
     const int16_t r = t.row;
@@ -415,7 +391,7 @@ void StatementChecker::checkTail(const KeywordRow& row, bool inExpression, bool 
 // The number of a numbered keyword: written into the word (GOTO12) or, for a negative number,
 // as "-" and a number behind it.
 void StatementChecker::checkNumber(TokenRef keyword, const KeywordRow& row, bool lookUpLabel) {
-  const NamedRows& rows = named();
+  const ControlRows& rows = controlRows();
   const ProgramToken& t = token(keyword);
   const bool jump = lookUpLabel && (t.row == rows.gotoRow || t.row == rows.gosubRow);
   if (t.numbered) {
@@ -703,7 +679,7 @@ void StatementChecker::linkDefault(TokenRef defaultToken) {
 }
 
 void StatementChecker::reportOpenBlock(TokenRef opening) {
-  const NamedRows& rows = named();
+  const ControlRows& rows = controlRows();
   const int16_t row = token(opening).row;
   const int32_t code = row == rows.ifRow       ? IfWithoutEndif
                        : row == rows.switchRow ? SwitchWithoutEnds

@@ -65,14 +65,20 @@ class CsvScanner {
     while (pos_ < text_.size() && isBlank(text_[pos_]))
       ++pos_;
     if (pos_ < text_.size() && text_[pos_] == '"') return readQuoted();
+    const std::string_view rest = readUntilSeparator();
+    if (rest.empty()) return std::nullopt;
+    return std::string(rest);
+  }
+
+  // The text up to the next comma or line end (not consumed), without trailing blanks.
+  std::string_view readUntilSeparator() {
     const size_t start = pos_;
     while (!atLineEnd() && text_[pos_] != ',')
       ++pos_;
     size_t end = pos_;
     while (end > start && isBlank(text_[end - 1]))
       --end;
-    if (end == start) return std::nullopt;
-    return std::string(text_.substr(start, end - start));
+    return text_.substr(start, end - start);
   }
 
   // A quoted field; characters between the closing quote and the next separator are kept, as
@@ -99,13 +105,7 @@ class CsvScanner {
       if (c == '\n' || (c == '\r' && (pos_ >= text_.size() || text_[pos_] != '\n'))) ++line_;
       value += c;
     }
-    const size_t start = pos_;
-    while (!atLineEnd() && text_[pos_] != ',')
-      ++pos_;
-    size_t end = pos_;
-    while (end > start && isBlank(text_[end - 1]))
-      --end;
-    value.append(text_.substr(start, end - start));
+    value.append(readUntilSeparator());
     return value;
   }
 

@@ -1,7 +1,6 @@
 // Database: the migration of older settings files to schema version 12. Every step runs in one
 // transaction with the new "dbVersion", so a failed step leaves the file at the version before
 // it; whether a column or table exists is read from the schema itself.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <QDateTime>
@@ -53,26 +52,7 @@ QDateTime localNow() {
 
 // Copies a file to a new file that must not exist yet; throws the file error of a failure.
 void copyToNewFile(const std::string& from, const std::string& to) {
-  const std::string bytes = readFileBytes(from);
-  const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) throw fileError(errno);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int error = n < 0 ? errno : EIO;
-      ::close(fd);
-      ::unlink(to.c_str());
-      throw fileError(error);
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    const int error = errno;
-    ::unlink(to.c_str());
-    throw fileError(error);
-  }
+  writeNewFileBytes(to, readFileBytes(from));
 }
 
 }  // namespace

@@ -24,4 +24,8 @@ std::string readFileBytes(const std::string& path);
 // file error of a failure.
 void writeFileBytes(const std::string& path, std::string_view bytes, bool append);
 
+// Writes bytes to a new file that must not exist yet and syncs it to disk; a failure removes
+// the partly written file and throws its file error.
+void writeNewFileBytes(const std::string& path, std::string_view bytes);
+
 }  // namespace korrin

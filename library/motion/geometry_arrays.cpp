@@ -52,6 +52,13 @@ void store(VariantArray& a, int32_t i, double value) {
   a.at(index) = Variant(value);
 }
 
+// Stores a vector in components 1 to 3 of an array.
+void store(VariantArray& a, const Vector3& v) {
+  store(a, 1, v.x);
+  store(a, 2, v.y);
+  store(a, 3, v.z);
+}
+
 void store(VariantArray& a, int32_t row, int32_t column, double value) {
   const std::array<int32_t, 2> index{row, column};
   a.at(index) = Variant(value);
@@ -113,9 +120,7 @@ Variant vectorFromTwoNodes(const Node& node1, const Node& node2, double xPitchRa
       geometry::vectorFromTwoNodes(node1, node2, xPitchRatio, yPitchRatio, zPitchRatio);
   Variant result = newArray({{0, 9}});
   VariantArray& a = result.mutableArray();
-  store(a, 1, v.x);
-  store(a, 2, v.y);
-  store(a, 3, v.z);
+  store(a, v);
   return result;
 }
 
@@ -126,9 +131,7 @@ Variant vectorCrossProduct(const Variant& a, const Variant& b) {
   const Vector3 cross = geometry::vectorCrossProduct(components(va), components(vb));
   Variant result = newArray({{0, n + 1}});
   VariantArray& r = result.mutableArray();
-  store(r, 1, cross.x);
-  store(r, 2, cross.y);
-  store(r, 3, cross.z);
+  store(r, cross);
   return result;
 }
 
@@ -165,9 +168,7 @@ Variant toArray(const AffineMatrix& m) {
 Variant toArray(const Vector3& v) {
   Variant result = newArray({{0, 4}});
   VariantArray& a = result.mutableArray();
-  store(a, 1, v.x);
-  store(a, 2, v.y);
-  store(a, 3, v.z);
+  store(a, v);
   return result;
 }
 
