@@ -21,6 +21,13 @@ const MemberInfo* ClassInfo::find(std::string_view name, MemberKind kind) const 
   return slot < 0 ? nullptr : &members_[static_cast<size_t>(slot)];
 }
 
+std::shared_ptr<Dispatch> ClassInfo::create() const {
+  if (!factory_) throw AutomationError(ErrorNumber::CantCreateObject);
+  std::shared_ptr<Dispatch> object = factory_();
+  if (!object) throw AutomationError(ErrorNumber::CantCreateObject);
+  return object;
+}
+
 const MemberInfo* ClassInfo::findCallable(std::string_view name) const {
   if (const MemberInfo* m = find(name, MemberKind::Method)) return m;
   return find(name, MemberKind::Get);

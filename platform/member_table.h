@@ -65,9 +65,18 @@ class ClassInfo {
   void setDefaultMember(std::string name) { defaultMember_ = std::move(name); }
   const std::string& defaultMember() const { return defaultMember_; }
 
+  // Makes new objects of the class (New in scripts); classes that scripts may not create
+  // have none.
+  using Factory = std::function<std::shared_ptr<Dispatch>()>;
+  void setFactory(Factory factory) { factory_ = std::move(factory); }
+  bool creatable() const { return static_cast<bool>(factory_); }
+  // A new object; "can't create object" (429) when the class has no factory.
+  std::shared_ptr<Dispatch> create() const;
+
  private:
   std::string name_;
   std::string defaultMember_;
+  Factory factory_;
   std::vector<MemberInfo> members_;
   std::unordered_map<std::string, std::array<int, 4>, NoCaseHash, NoCaseEqual> index_;
 };
@@ -266,6 +275,15 @@ class ClassBuilder {
   }
   ClassBuilder& defaultMember(std::string name) {
     info_.setDefaultMember(std::move(name));
+    return *this;
+  }
+  // Scripts may create objects of the class with New (default construction).
+  ClassBuilder& creatable() {
+    info_.setFactory([] { return std::make_shared<C>(); });
+    return *this;
+  }
+  ClassBuilder& factory(ClassInfo::Factory make) {
+    info_.setFactory(std::move(make));
     return *this;
   }
   ClassInfo build() { return std::move(info_); }

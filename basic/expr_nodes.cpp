@@ -1,0 +1,774 @@
+// Expression nodes that are not templates: conversions, text, elements, fields and calls.
+#include "basic/expr_nodes.h"
+
+#include "basic/boundary.h"
+#include "platform/text_case.h"
+#include "platform/value_rules.h"
+
+namespace tavlo::basic {
+
+void ExprNode::assign(Frame& f, Value value, bool) {
+  Value* storage = locate(f);
+  if (!storage) raiseError(ErrorNumber::ObjectRequired);
+  storeTyped(*storage, std::move(value), type);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Leaves and conversions.
+
+ConstNode::ConstNode(Value v, TypeSpec t, int line)
+    : ExprNode(std::move(t), line), value_(std::move(v)) {
+  constant = true;
+  try {
+    whole_ = toLong(value_);
+    wholeReady_ = true;
+  } catch (const AutomationError&) {
+  }
+  try {
+    number_ = toDouble(value_);
+    doubleReady_ = true;
+  } catch (const AutomationError&) {
+  }
+}
+
+int32_t ConstNode::evalLong(Frame&) {
+  return wholeReady_ ? whole_ : toLong(value_);
+}
+
+double ConstNode::evalDouble(Frame&) {
+  return doubleReady_ ? number_ : toDouble(value_);
+}
+
+AutoNewNode::AutoNewNode(ExprPtr var, std::string typeName)
+    : ExprNode(var->type, var->line), var_(std::move(var)), typeName_(std::move(typeName)) {}
+
+Value* AutoNewNode::locate(Frame& f) {
+  Value* slot = var_->locate(f);
+  if (slot && slot->isNothing()) *slot = Value::object(f.in->createObject(typeName_));
+  return slot;
+}
+
+Value AutoNewNode::eval(Frame& f) {
+  return *locate(f);
+}
+
+Value coerceValue(Value v, const TypeSpec& type) {
+  if (type.isArray) {
+    if (v.kind() != Kind::Array) raiseError(ErrorNumber::TypeMismatch);
+    if (type.kind != Kind::Variant && v.rawArray()->element->kind != type.kind) {
+      raiseError(ErrorNumber::TypeMismatch);
+    }
+    return v;
+  }
+  switch (type.kind) {
+    case Kind::Variant:
+      return v;
+    case Kind::Record:
+      if (v.kind() != Kind::Record || v.rawRecord()->type != type.record) {
+        raiseError(ErrorNumber::TypeMismatch);
+      }
+      return v;
+    case Kind::Object:
+      if (v.kind() != Kind::Object) raiseError(ErrorNumber::TypeMismatch);
+      if (!type.className.empty() && !v.isNothing() &&
+          !equalsNoCase(v.objectRef()->classInfo().name(), type.className)) {
+        raiseError(ErrorNumber::TypeMismatch);
+      }
+      return v;
+    default:
+      if (v.kind() == type.kind) return v;
+      return convertTo(v, type.kind);
+  }
+}
+
+void storeTyped(Value& target, Value v, const TypeSpec& type) {
+  storeValue(target, coerceValue(std::move(v), type));
+}
+
+CoerceNode::CoerceNode(ExprPtr inner, TypeSpec target)
+    : ExprNode(std::move(target), inner->line),
+      inner_(std::move(inner)),
+      innerWhole_(!inner_->type.isArray && isWholeKind(inner_->type.kind)),
+      innerFloat_(!inner_->type.isArray &&
+                  (inner_->type.kind == Kind::Single || inner_->type.kind == Kind::Double)) {}
+
+Value CoerceNode::eval(Frame& f) {
+  if (type.isArray) return coerceValue(inner_->eval(f), type);
+  switch (type.kind) {
+    case Kind::Long:
+      return Value::longValue(evalLong(f));
+    case Kind::Integer:
+      return Value::integer(static_cast<int16_t>(evalLong(f)));
+    case Kind::Byte:
+      return Value::byte(static_cast<uint8_t>(evalLong(f)));
+    case Kind::Boolean:
+      return Value::boolean(evalCond(f));
+    case Kind::Double:
+      return Value::dbl(evalDouble(f));
+    case Kind::Single:
+      return Value::single(static_cast<float>(evalDouble(f)));
+    case Kind::Date:
+      return Value::date(evalDouble(f));
+    case Kind::String:
+      return Value::string(evalStr(f));
+    default:
+      return coerceValue(inner_->eval(f), type);
+  }
+}
+
+int32_t CoerceNode::evalLong(Frame& f) {
+  switch (type.kind) {
+    case Kind::Long:
+      return inner_->evalLong(f);
+    case Kind::Integer:
+      if (innerFloat_) return toInt16(inner_->evalDouble(f));
+      if (innerWhole_) return checkInteger(inner_->evalLong(f));
+      return toInteger(inner_->eval(f));
+    case Kind::Byte:
+      if (innerWhole_) return checkByte(inner_->evalLong(f));
+      return toByte(inner_->eval(f));
+    case Kind::Boolean:
+      return evalCond(f) ? -1 : 0;
+    case Kind::Single:
+    case Kind::Double:
+    case Kind::Date:
+      return toInt32(evalDouble(f));
+    default:
+      return toLong(eval(f));
+  }
+}
+
+double CoerceNode::evalDouble(Frame& f) {
+  switch (type.kind) {
+    case Kind::Double:
+      return inner_->evalDouble(f);
+    case Kind::Single:
+      return static_cast<double>(checkSingle(inner_->evalDouble(f)));
+    case Kind::Date:
+      if (innerWhole_ || innerFloat_) return inner_->evalDouble(f);
+      return toDate(inner_->eval(f));
+    case Kind::Long:
+    case Kind::Integer:
+    case Kind::Byte:
+    case Kind::Boolean:
+      return evalLong(f);
+    default:
+      return toDouble(eval(f));
+  }
+}
+
+bool CoerceNode::evalCond(Frame& f) {
+  if (type.kind == Kind::Boolean) {
+    if (innerWhole_) return inner_->evalLong(f) != 0;
+    if (innerFloat_) return inner_->evalDouble(f) != 0;
+    return toBoolean(inner_->eval(f));
+  }
+  return conditionOf(eval(f));
+}
+
+Str CoerceNode::evalStr(Frame& f) {
+  if (type.kind == Kind::String) return inner_->evalStr(f);
+  return toStr(eval(f));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Operators.
+
+double PowNode::evalDouble(Frame& f) {
+  const double x = l_->evalDouble(f);
+  const double y = r_->evalDouble(f);
+  if (x == 0 && y < 0) raiseError(ErrorNumber::DivisionByZero);
+  const double r = std::pow(x, y);
+  if (std::isnan(r)) raiseError(ErrorNumber::InvalidProcedureCall);
+  if (!std::isfinite(r)) raiseError(ErrorNumber::Overflow);
+  return r;
+}
+
+Value DynBinary::eval(Frame& f) {
+  Value a = l_->eval(f);
+  Value b = r_->eval(f);
+  return binaryOp(op_, a, b, mode_);
+}
+
+ConcatNode::ConcatNode(std::vector<ExprPtr> parts, bool resultVariant, int line)
+    : ExprNode(TypeSpec{resultVariant ? Kind::Variant : Kind::String}, line),
+      parts_(std::move(parts)) {}
+
+void ConcatNode::appendParts(Frame& f, size_t first, std::vector<Str>& out) {
+  for (size_t i = first; i < parts_.size(); ++i) {
+    ExprNode& part = *parts_[i];
+    if (part.type.kind == Kind::String && !part.type.isArray) {
+      out.push_back(part.evalStr(f));
+    } else {
+      Value v = part.eval(f);
+      out.push_back(v.kind() == Kind::Null ? Str() : toStr(v));
+    }
+  }
+}
+
+Str ConcatNode::evalStr(Frame& f) {
+  std::string out;
+  for (const ExprPtr& p : parts_) {
+    if (p->type.kind == Kind::String && !p->type.isArray) {
+      out.append(p->evalStr(f).view());
+    } else {
+      Value v = p->eval(f);
+      if (v.kind() != Kind::Null) out.append(toStr(v).view());
+    }
+  }
+  return Str(std::move(out));
+}
+
+Value ConcatNode::eval(Frame& f) {
+  if (type.kind == Kind::String) return Value::string(evalStr(f));
+  std::string out;
+  bool allNull = true;
+  for (const ExprPtr& p : parts_) {
+    Value v = p->eval(f);
+    if (v.kind() == Kind::Null) continue;
+    allNull = false;
+    out.append(toStr(v).view());
+  }
+  if (allNull) return Value::null();
+  return Value::text(out);
+}
+
+bool TypeOfNode::evalCond(Frame& f) {
+  const Value v = e_->eval(f);
+  if (v.kind() != Kind::Object) raiseError(ErrorNumber::ObjectRequired);
+  if (v.isNothing()) return false;
+  return equalsNoCase(typeName_, "Object") ||
+         equalsNoCase(v.objectRef()->classInfo().name(), typeName_);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Elements and fields.
+
+void RefPin::release() {
+  if (locked && held.kind() == Kind::Array && held.rawArray()) held.rawArray()->locks--;
+  locked = false;
+  held = Value();
+}
+
+ElementNode::ElementNode(ExprPtr array, std::vector<ExprPtr> indices, TypeSpec elementType,
+                         int line)
+    : ExprNode(std::move(elementType), line),
+      array_(std::move(array)),
+      indices_(std::move(indices)),
+      elementKind_(type.kind) {}
+
+namespace {
+
+// Indices of an element access, evaluated in order.
+struct IndexList {
+  int32_t inlineValues[8];
+  std::vector<int32_t> heap;
+  int32_t* data = inlineValues;
+  size_t count = 0;
+  void fill(Frame& f, const std::vector<ExprPtr>& exprs) {
+    count = exprs.size();
+    if (count > 8) {
+      heap.resize(count);
+      data = heap.data();
+    }
+    for (size_t i = 0; i < count; ++i)
+      data[i] = exprs[i]->evalLong(f);
+  }
+};
+
+Value* elementOf(Value& array, const IndexList& idx) {
+  if (array.kind() != Kind::Array) raiseError(ErrorNumber::TypeMismatch);
+  ArrRep& rep = *array.rawArray();
+  return &rep.items[rep.offsetOf(idx.data, idx.count)];
+}
+
+}  // namespace
+
+Value* ElementNode::find(Frame& f, Value& holder) {
+  IndexList idx;
+  idx.fill(f, indices_);
+  Value* arr = array_->locate(f);
+  if (!arr) {
+    holder = array_->eval(f);
+    arr = &holder;
+  }
+  return elementOf(*arr, idx);
+}
+
+Value ElementNode::eval(Frame& f) {
+  Value holder;
+  return *find(f, holder);
+}
+
+int32_t ElementNode::evalLong(Frame& f) {
+  Value holder;
+  return toLong(*find(f, holder));
+}
+
+double ElementNode::evalDouble(Frame& f) {
+  Value holder;
+  return toDouble(*find(f, holder));
+}
+
+Value* ElementNode::locate(Frame& f) {
+  IndexList idx;
+  idx.fill(f, indices_);
+  Value* arr = array_->locate(f);
+  if (!arr) return nullptr;
+  return elementOf(*arr, idx);
+}
+
+Value* ElementNode::locateForRef(Frame& f, RefPin& pin) {
+  IndexList idx;
+  idx.fill(f, indices_);
+  Value* arr = array_->locate(f);
+  if (!arr) return nullptr;
+  Value* element = elementOf(*arr, idx);
+  pin.held = *arr;
+  pin.held.rawArray()->locks++;
+  pin.locked = true;
+  return element;
+}
+
+Value FieldNode::eval(Frame& f) {
+  if (Value* field = locate(f)) return *field;
+  const Value record = record_->eval(f);
+  if (record.kind() != Kind::Record) raiseError(ErrorNumber::TypeMismatch);
+  return record.rawRecord()->fields[static_cast<size_t>(index_)];
+}
+
+Value* FieldNode::locate(Frame& f) {
+  Value* record = record_->locate(f);
+  if (!record) return nullptr;
+  if (record->kind() != Kind::Record) raiseError(ErrorNumber::TypeMismatch);
+  return &record->rawRecord()->fields[static_cast<size_t>(index_)];
+}
+
+Value* FieldNode::locateForRef(Frame& f, RefPin& pin) {
+  Value* record = record_->locateForRef(f, pin);
+  if (!record) return nullptr;
+  if (record->kind() != Kind::Record) raiseError(ErrorNumber::TypeMismatch);
+  if (!pin.locked) pin.held = *record;
+  return &record->rawRecord()->fields[static_cast<size_t>(index_)];
+}
+
+// ---------------------------------------------------------------------------------------------
+// Late-bound calls.
+
+namespace {
+
+// The values of late-bound arguments, with the variables that ByRef parameters write back to.
+struct LateArgs {
+  std::vector<Value> positional;
+  std::vector<WriteBack> writeBack;
+  std::vector<std::string> names;
+  std::vector<Value> namedValues;
+
+  void fill(Frame& f, std::vector<LateArg>& args) {
+    for (LateArg& a : args) {
+      if (!a.name.empty()) {
+        names.push_back(a.name);
+        namedValues.push_back(a.expr->eval(f));
+        continue;
+      }
+      if (!a.expr) {
+        positional.push_back(Value::missing());
+        writeBack.push_back({});
+        continue;
+      }
+      // Only plain variables are written back, so no index expression runs twice.
+      Value* storage = a.expr->plainVariable ? a.expr->locate(f) : nullptr;
+      positional.push_back(storage ? *storage : a.expr->eval(f));
+      writeBack.push_back({storage, &a.expr->type});
+    }
+  }
+};
+
+}  // namespace
+
+MemberCallNode::MemberCallNode(ExprPtr object, std::string member, std::vector<LateArg> args,
+                               MemberKind kind, int line)
+    : ExprNode(TypeSpec{Kind::Variant}, line),
+      object_(std::move(object)),
+      member_(std::move(member)),
+      args_(std::move(args)),
+      kind_(kind) {}
+
+Value MemberCallNode::call(Frame& f, const Value& object, MemberKind kind, Value* assigned) {
+  if (object.kind() == Kind::Record) {
+    const RecRep& rec = *object.rawRecord();
+    const int index = rec.type->fieldIndex(member_);
+    if (index < 0) raiseError(ErrorNumber::ObjectDoesntSupportMember);
+    const Value& field = rec.fields[static_cast<size_t>(index)];
+    if (args_.empty()) return field;
+    if (field.kind() != Kind::Array) raiseError(ErrorNumber::TypeMismatch);
+    std::vector<int32_t> idx;
+    for (LateArg& a : args_)
+      idx.push_back(a.expr ? a.expr->evalLong(f) : 0);
+    const ArrRep& rep = *field.rawArray();
+    return rep.items[rep.offsetOf(idx.data(), idx.size())];
+  }
+  if (object.kind() != Kind::Object) raiseError(ErrorNumber::ObjectRequired);
+  if (object.isNothing()) raiseError(ErrorNumber::ObjectVariableNotSet);
+  LateArgs values;
+  values.fill(f, args_);
+  if (assigned) {
+    values.positional.push_back(std::move(*assigned));
+    values.writeBack.push_back({});
+  }
+  return f.in->invokeMember(object.objectRef(), member_, kind, values.positional, values.writeBack,
+                            values.names, values.namedValues, &cache_);
+}
+
+Value MemberCallNode::eval(Frame& f) {
+  const Value object = object_->eval(f);
+  return call(f, object, kind_, nullptr);
+}
+
+Value* MemberCallNode::locate(Frame& f) {
+  Value* record = object_->locate(f);
+  if (!record || record->kind() != Kind::Record) return nullptr;
+  RecRep& rec = *record->rawRecord();
+  const int index = rec.type->fieldIndex(member_);
+  if (index < 0) raiseError(ErrorNumber::ObjectDoesntSupportMember);
+  Value* field = &rec.fields[static_cast<size_t>(index)];
+  if (args_.empty()) return field;
+  if (field->kind() != Kind::Array) raiseError(ErrorNumber::TypeMismatch);
+  std::vector<int32_t> idx;
+  for (LateArg& a : args_)
+    idx.push_back(a.expr ? a.expr->evalLong(f) : 0);
+  ArrRep& rep = *field->rawArray();
+  return &rep.items[rep.offsetOf(idx.data(), idx.size())];
+}
+
+void MemberCallNode::assign(Frame& f, Value value, bool isSet) {
+  Value* record = object_->locate(f);
+  if (record && record->kind() == Kind::Record) {
+    RecRep& rec = *record->rawRecord();
+    const int index = rec.type->fieldIndex(member_);
+    if (index < 0) raiseError(ErrorNumber::ObjectDoesntSupportMember);
+    const FieldDef& def = rec.type->fields[static_cast<size_t>(index)];
+    Value* field = locate(f);
+    const TypeSpec* type = &def.type;
+    TypeSpec elementType;
+    if (!args_.empty()) {
+      elementType = def.type;
+      elementType.isArray = false;
+      type = &elementType;
+    }
+    storeTyped(*field, std::move(value), *type);
+    return;
+  }
+  const Value object = record ? *record : object_->eval(f);
+  call(f, object, isSet ? MemberKind::Set : MemberKind::Let, &value);
+}
+
+IndexNode::IndexNode(ExprPtr target, std::vector<LateArg> args, int line)
+    : ExprNode(TypeSpec{Kind::Variant}, line), target_(std::move(target)), args_(std::move(args)) {}
+
+Value IndexNode::eval(Frame& f) {
+  const Value target = target_->eval(f);
+  if (target.kind() == Kind::Array) {
+    std::vector<int32_t> idx;
+    for (LateArg& a : args_) {
+      if (!a.expr || !a.name.empty()) raiseError(ErrorNumber::SubscriptOutOfRange);
+      idx.push_back(a.expr->evalLong(f));
+    }
+    const ArrRep& rep = *target.rawArray();
+    return rep.items[rep.offsetOf(idx.data(), idx.size())];
+  }
+  if (target.kind() != Kind::Object) raiseError(ErrorNumber::TypeMismatch);
+  if (target.isNothing()) raiseError(ErrorNumber::ObjectVariableNotSet);
+  const std::string& member = target.objectRef()->classInfo().defaultMember();
+  if (member.empty()) raiseError(ErrorNumber::ObjectDoesntSupportMember);
+  LateArgs values;
+  values.fill(f, args_);
+  return f.in->invokeMember(target.objectRef(), member, MemberKind::Get, values.positional,
+                            values.writeBack, values.names, values.namedValues, &cache_);
+}
+
+Value* IndexNode::locate(Frame& f) {
+  // Only an array held in a variable has storage; an object's default member has none.
+  Value* target = target_->locate(f);
+  if (!target || target->kind() != Kind::Array) return nullptr;
+  std::vector<int32_t> idx;
+  for (LateArg& a : args_) {
+    if (!a.expr || !a.name.empty()) return nullptr;
+    idx.push_back(a.expr->evalLong(f));
+  }
+  target = target_->locate(f);
+  if (target->kind() != Kind::Array) raiseError(ErrorNumber::TypeMismatch);
+  ArrRep& rep = *target->rawArray();
+  return &rep.items[rep.offsetOf(idx.data(), idx.size())];
+}
+
+Value* IndexNode::locateForRef(Frame& f, RefPin& pin) {
+  Value* element = locate(f);
+  if (!element) return nullptr;
+  Value* target = target_->locate(f);
+  pin.held = *target;
+  pin.held.rawArray()->locks++;
+  pin.locked = true;
+  return element;
+}
+
+void IndexNode::assign(Frame& f, Value value, bool isSet) {
+  Value* target = target_->locate(f);
+  if (target && target->kind() == Kind::Array) {
+    std::vector<int32_t> idx;
+    for (LateArg& a : args_) {
+      if (!a.expr || !a.name.empty()) raiseError(ErrorNumber::SubscriptOutOfRange);
+      idx.push_back(a.expr->evalLong(f));
+    }
+    ArrRep& rep = *target->rawArray();
+    Value& element = rep.items[rep.offsetOf(idx.data(), idx.size())];
+    storeTyped(element, std::move(value), *rep.element);
+    return;
+  }
+  const Value object = target ? *target : target_->eval(f);
+  if (object.kind() != Kind::Object) raiseError(ErrorNumber::TypeMismatch);
+  if (object.isNothing()) raiseError(ErrorNumber::ObjectVariableNotSet);
+  const std::string& member = object.objectRef()->classInfo().defaultMember();
+  if (member.empty()) raiseError(ErrorNumber::ObjectDoesntSupportMember);
+  LateArgs values;
+  values.fill(f, args_);
+  values.positional.push_back(std::move(value));
+  values.writeBack.push_back({});
+  f.in->invokeMember(object.objectRef(), member, isSet ? MemberKind::Set : MemberKind::Let,
+                     values.positional, values.writeBack, values.names, values.namedValues,
+                     &cache_);
+}
+
+RegisteredNode::RegisteredNode(std::vector<std::string> names, std::vector<LateArg> args,
+                               bool hasArgs, MemberKind kind, int line)
+    : ExprNode(TypeSpec{Kind::Variant}, line),
+      names_(std::move(names)),
+      args_(std::move(args)),
+      hasArgs_(hasArgs),
+      kind_(kind),
+      caches_(names_.size()) {}
+
+std::pair<std::shared_ptr<Dispatch>, size_t> RegisteredNode::resolve(Frame& f) {
+  const ExtensionRegistry* registry = f.in->registry();
+  const uint64_t generation = registry ? registry->generation() : 0;
+  if (generation != generation_ || !cached_) {
+    ExtensionRegistry::Match match;
+    if (registry) match = registry->longest(names_);
+    cached_ = std::move(match.object);
+    covered_ = match.segments;
+    generation_ = generation;
+  }
+  if (!cached_) {
+    std::string dotted;
+    for (const std::string& n : names_)
+      dotted += (dotted.empty() ? "" : ".") + n;
+    throw AutomationError(ErrorNumber::ObjectRequired, "Object required: " + dotted);
+  }
+  return {cached_, covered_};
+}
+
+Value RegisteredNode::walk(Frame& f, std::shared_ptr<Dispatch> object, size_t from,
+                           MemberKind lastKind) {
+  Value current = Value::object(std::move(object));
+  const size_t last = names_.size() - 1;
+  std::vector<WriteBack> noWriteBack;
+  std::vector<std::string> noNames;
+  std::vector<Value> noNamed;
+  for (size_t i = from; i <= last; ++i) {
+    if (current.kind() != Kind::Object) raiseError(ErrorNumber::ObjectRequired);
+    if (current.isNothing()) raiseError(ErrorNumber::ObjectVariableNotSet);
+    if (i < last || !hasArgs_) {
+      std::vector<Value> none;
+      current =
+          f.in->invokeMember(current.objectRef(), names_[i], i < last ? MemberKind::Get : lastKind,
+                             none, noWriteBack, noNames, noNamed, &caches_[i]);
+    } else {
+      LateArgs values;
+      values.fill(f, args_);
+      current = f.in->invokeMember(current.objectRef(), names_[i], lastKind, values.positional,
+                                   values.writeBack, values.names, values.namedValues, &caches_[i]);
+    }
+  }
+  return current;
+}
+
+Value RegisteredNode::eval(Frame& f) {
+  auto [object, covered] = resolve(f);
+  if (covered == names_.size()) {
+    if (!hasArgs_) return Value::object(object);
+    // name(args): the registered object's default member.
+    const std::string& member = object->classInfo().defaultMember();
+    if (member.empty()) raiseError(ErrorNumber::ObjectDoesntSupportMember);
+    LateArgs values;
+    values.fill(f, args_);
+    return f.in->invokeMember(object, member, MemberKind::Get, values.positional, values.writeBack,
+                              values.names, values.namedValues, &caches_[0]);
+  }
+  return walk(f, object, covered, kind_);
+}
+
+void RegisteredNode::assign(Frame& f, Value value, bool isSet) {
+  auto [object, covered] = resolve(f);
+  if (covered == names_.size()) raiseError(ErrorNumber::InvalidProcedureCall);
+  Value current = Value::object(object);
+  const size_t last = names_.size() - 1;
+  std::vector<WriteBack> noWriteBack;
+  std::vector<std::string> noNames;
+  std::vector<Value> noNamed;
+  for (size_t i = covered; i < last; ++i) {
+    if (current.kind() != Kind::Object) raiseError(ErrorNumber::ObjectRequired);
+    if (current.isNothing()) raiseError(ErrorNumber::ObjectVariableNotSet);
+    std::vector<Value> none;
+    current = f.in->invokeMember(current.objectRef(), names_[i], MemberKind::Get, none, noWriteBack,
+                                 noNames, noNamed, &caches_[i]);
+  }
+  if (current.kind() != Kind::Object) raiseError(ErrorNumber::ObjectRequired);
+  if (current.isNothing()) raiseError(ErrorNumber::ObjectVariableNotSet);
+  LateArgs values;
+  if (hasArgs_) values.fill(f, args_);
+  values.positional.push_back(std::move(value));
+  values.writeBack.push_back({});
+  f.in->invokeMember(current.objectRef(), names_[last], isSet ? MemberKind::Set : MemberKind::Let,
+                     values.positional, values.writeBack, values.names, values.namedValues,
+                     &caches_[last]);
+}
+
+Value NewNode::eval(Frame& f) {
+  return Value::object(f.in->createObject(typeName_));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Calls of the program's procedures.
+
+namespace {
+
+constexpr int kMaxCallDepth = 4000;
+
+struct DepthGuard {
+  explicit DepthGuard(Interp& in) : interp(in) {
+    if (++interp.depth > kMaxCallDepth) {
+      --interp.depth;
+      raiseError(ErrorNumber::OutOfStackSpace);
+    }
+  }
+  ~DepthGuard() { --interp.depth; }
+  Interp& interp;
+};
+
+// Storage of a call kept on the machine stack for small procedures.
+template <class T, size_t N>
+struct SmallBuffer {
+  T inlineItems[N];
+  std::unique_ptr<T[]> heap;
+  T* data;
+  explicit SmallBuffer(size_t n) : data(inlineItems) {
+    if (n > N) {
+      heap = std::make_unique<T[]>(n);
+      data = heap.get();
+    }
+  }
+};
+
+}  // namespace
+
+Value invokeProcedure(const Procedure& proc, Frame& caller, std::vector<ArgPlan>& args) {
+  Interp& in = *caller.in;
+  DepthGuard depth(in);
+  const size_t slotCount = static_cast<size_t>(proc.slotCount);
+  SmallBuffer<Value, 8> slots(slotCount);
+  SmallBuffer<Value*, 8> refs(static_cast<size_t>(proc.refCount));
+  SmallBuffer<RefPin, 4> pins(proc.params.size());
+  for (size_t i = 0; i < slotCount; ++i) {
+    const Value& init = proc.slotInit[i];
+    if (init.kind() == Kind::Array || init.kind() == Kind::Record) {
+      slots.data[i] = deepCopy(init);
+    } else {
+      slots.data[i] = init;
+    }
+  }
+  bool hasCopyBack = false;
+  for (size_t j = 0; j < proc.params.size(); ++j) {
+    const ParamSpec& ps = proc.params[j];
+    ArgPlan& plan = args[j];
+    Value* own = &slots.data[ps.slot];
+    switch (plan.mode) {
+      case ArgPlan::Mode::Reference:
+        if (Value* storage = plan.expr->locateForRef(caller, pins.data[j])) {
+          refs.data[ps.ref] = storage;
+          continue;
+        }
+        storeValue(*own, plan.expr->eval(caller));
+        break;
+      case ArgPlan::Mode::CopyBack:
+        hasCopyBack = true;
+        storeValue(*own, coerceValue(*plan.expr->locate(caller), ps.type));
+        break;
+      case ArgPlan::Mode::Value:
+        storeValue(*own, plan.expr->eval(caller));
+        break;
+      case ArgPlan::Mode::Omitted:
+        *own = ps.defaultValue;
+        break;
+    }
+    refs.data[ps.ref] = own;
+  }
+  Frame f{&in, &proc, slots.data, refs.data};
+  in.execute(f);
+  if (hasCopyBack) {
+    for (size_t j = 0; j < proc.params.size(); ++j) {
+      if (args[j].mode != ArgPlan::Mode::CopyBack) continue;
+      Value* storage = args[j].expr->locate(caller);
+      storeTyped(*storage, slots.data[proc.params[j].slot], args[j].expr->type);
+    }
+  }
+  if (proc.resultSlot < 0) return Value();
+  return std::move(slots.data[proc.resultSlot]);
+}
+
+Value UserCallNode::eval(Frame& f) {
+  return invokeProcedure(*proc_, f, args_);
+}
+
+int32_t UserCallNode::evalLong(Frame& f) {
+  const Value r = invokeProcedure(*proc_, f, args_);
+  if (r.kind() == Kind::Long) return r.rawLong();
+  return toLong(r);
+}
+
+double UserCallNode::evalDouble(Frame& f) {
+  const Value r = invokeProcedure(*proc_, f, args_);
+  if (r.kind() == Kind::Double) return r.rawDouble();
+  return toDouble(r);
+}
+
+Value BuiltinNode::eval(Frame& f) {
+  SmallBuffer<Value, 6> values(args_.size());
+  for (size_t i = 0; i < args_.size(); ++i)
+    values.data[i] = args_[i] ? args_[i]->eval(f) : Value::missing();
+  return fn_(f, std::span<Value>(values.data, args_.size()));
+}
+
+ErrPropertyNode::ErrPropertyNode(ErrProperty p, int line)
+    : ExprNode(TypeSpec{p == ErrProperty::Number || p == ErrProperty::HelpContext ? Kind::Long
+                                                                                  : Kind::String},
+               line),
+      property_(p) {}
+
+Value ErrPropertyNode::eval(Frame& f) {
+  const ErrState& err = f.in->err;
+  switch (property_) {
+    case ErrProperty::Number:
+      return Value::longValue(err.number);
+    case ErrProperty::Description:
+      return Value::text(err.description);
+    case ErrProperty::Source:
+      return Value::text(err.source);
+    case ErrProperty::HelpFile:
+      return Value::text(err.helpFile);
+    case ErrProperty::HelpContext:
+      return Value::longValue(err.helpContext);
+  }
+  return Value();
+}
+
+}  // namespace tavlo::basic

@@ -1,0 +1,200 @@
+// The statement loop, error handling and host calls of one run.
+#include "basic/interp.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+
+#include "basic/boundary.h"
+#include "basic/expr_nodes.h"
+#include "basic/text_encoding.h"
+
+namespace tavlo::basic {
+
+Interp::Interp(Program& program, RunServices services)
+    : program_(program), services_(std::move(services)), files_(services_.workingFolder) {}
+
+Interp::~Interp() = default;
+
+std::optional<RunFailure> Interp::run() {
+  std::optional<RunFailure> failure;
+  try {
+    Frame top{this, nullptr, nullptr, nullptr};
+    std::vector<ArgPlan> none;
+    invokeProcedure(*program_.entry, top, none);
+  } catch (const EndSignal&) {
+  } catch (const AutomationError& e) {
+    failure = RunFailure{errorLine_, e.number(), e.description(),
+                         e.source().empty() ? services_.programName : e.source()};
+  }
+  if (!debugLine_.empty()) debugNewline();
+  files_.closeAll();
+  return failure;
+}
+
+void Interp::execute(Frame& f) {
+  const std::vector<StmtPtr>& code = f.proc->code;
+  int pc = code.empty() ? StmtNode::kLeave : 0;
+  while (pc != StmtNode::kLeave) {
+    try {
+      do {
+        checkRequests();
+        f.pc = pc;
+        pc = code[static_cast<size_t>(pc)]->exec(f);
+      } while (pc != StmtNode::kLeave);
+    } catch (const AutomationError& e) {
+      pc = handleError(f, e);
+    } catch (const std::bad_alloc&) {
+      pc = handleError(f, AutomationError(ErrorNumber::OutOfMemory));
+    }
+  }
+  if (f.errorsTrapped) err.clear();
+}
+
+int Interp::handleError(Frame& f, const AutomationError& e) {
+  if (!errorLineSet_) {
+    errorLine_ = f.proc->code[static_cast<size_t>(f.pc)]->line;
+    errorLineSet_ = true;
+  }
+  err.number = e.number();
+  err.description = e.description();
+  err.source = e.source().empty() ? services_.programName : e.source();
+  err.helpFile = e.helpFile();
+  err.helpContext = e.helpContext();
+  if (f.inHandler || (!f.resumeNext && f.handlerPc < 0)) {
+    throw e;
+  }
+  errorLineSet_ = false;
+  if (f.resumeNext) return f.proc->code[static_cast<size_t>(f.pc)]->next;
+  f.inHandler = true;
+  f.errorPc = f.pc;
+  return f.handlerPc;
+}
+
+void Interp::hostCall(HostCallKind kind, Dispatch* target, std::string_view member,
+                      const std::function<void()>& work) {
+  auto stopped = [this] { return services_.control && services_.control->stopRequested(); };
+  try {
+    if (services_.hook) {
+      services_.hook(HostCall(kind, target, member, work));
+    } else {
+      work();
+    }
+  } catch (const StopSignal&) {
+    throw;
+  } catch (const EndSignal&) {
+    throw;
+  } catch (const AutomationError&) {
+    if (stopped()) throw StopSignal{};
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw AutomationError(ErrorNumber::OutOfMemory);
+  } catch (const std::exception& e) {
+    if (stopped()) throw StopSignal{};
+    throw AutomationError(ErrorNumber::AutomationErrorGeneric, e.what());
+  } catch (...) {
+    if (stopped()) throw StopSignal{};
+    throw AutomationError(ErrorNumber::AutomationErrorGeneric);
+  }
+}
+
+namespace {
+
+const MemberInfo* findMember(const ClassInfo& cls, std::string_view name, MemberKind kind) {
+  const MemberInfo* m = cls.find(name, kind);
+  if (!m && kind == MemberKind::Method) m = cls.find(name, MemberKind::Get);
+  if (!m && kind == MemberKind::Get) m = cls.find(name, MemberKind::Method);
+  if (!m && kind == MemberKind::Set) m = cls.find(name, MemberKind::Let);
+  if (!m && kind == MemberKind::Let) m = cls.find(name, MemberKind::Set);
+  return m;
+}
+
+}  // namespace
+
+Value Interp::invokeMember(const std::shared_ptr<Dispatch>& object, std::string_view name,
+                           MemberKind kind, std::span<Value> positional,
+                           std::span<const WriteBack> writeBack, std::span<const std::string> names,
+                           std::span<Value> namedValues, MemberCache* cache) {
+  Dispatch& target = *object;
+  const ClassInfo& cls = target.classInfo();
+  const MemberInfo* member = nullptr;
+  if (cache && cache->cls == &cls && cache->kind == kind && !cache->witness.expired()) {
+    member = cache->member;
+  } else {
+    member = findMember(cls, name, kind);
+    if (!member) raiseError(ErrorNumber::ObjectDoesntSupportMember);
+    if (cache) *cache = MemberCache{&cls, member, kind, object};
+  }
+  std::vector<Variant> args;
+  args.reserve(positional.size());
+  for (const Value& v : positional)
+    args.push_back(toVariant(v));
+  std::vector<NamedArgument> named;
+  named.reserve(names.size());
+  for (size_t i = 0; i < names.size(); ++i)
+    named.push_back(NamedArgument{names[i], toVariant(namedValues[i])});
+  Variant result;
+  const std::function<void()> work = [&] {
+    result = tavlo::invokeMember(*member, target, args, named);
+  };
+  hostCall(HostCallKind::Invoke, &target, member->name, work);
+  for (size_t i = 0; i < writeBack.size() && i < member->params.size(); ++i) {
+    if (writeBack[i].slot && member->params[i].byRef) {
+      storeTyped(*writeBack[i].slot, fromVariant(args[i]), *writeBack[i].type);
+    }
+  }
+  return fromVariant(result);
+}
+
+std::shared_ptr<Dispatch> Interp::createObject(const std::string& typeName) {
+  const ClassInfo* cls = services_.registry ? services_.registry->findType(typeName) : nullptr;
+  if (!cls || !cls->creatable()) raiseError(ErrorNumber::CantCreateObject);
+  std::shared_ptr<Dispatch> object;
+  const std::function<void()> work = [&] { object = cls->create(); };
+  hostCall(HostCallKind::Create, nullptr, typeName, work);
+  return object;
+}
+
+void Interp::debugWrite(std::string_view text) {
+  debugLine_.append(text);
+  debugColumn_ += static_cast<int>(codePointCount(text));
+}
+
+void Interp::debugNewline() {
+  if (services_.output) services_.output(debugLine_);
+  debugLine_.clear();
+  debugColumn_ = 0;
+}
+
+float Interp::rnd(std::optional<double> argument) {
+  if (argument && *argument == 0) return lastRnd_;
+  if (argument && *argument < 0) {
+    const float f = static_cast<float>(*argument);
+    uint32_t bits = 0;
+    std::memcpy(&bits, &f, sizeof bits);
+    rndState_ = (bits + (bits >> 24)) & 0xFFFFFF;
+  }
+  rndState_ = (rndState_ * 1140671485u + 12820163u) & 0xFFFFFF;
+  lastRnd_ = static_cast<float>(rndState_) / 16777216.0f;
+  return lastRnd_;
+}
+
+void Interp::randomize(std::optional<double> seed) {
+  double value = 0;
+  if (seed) {
+    value = *seed;
+  } else {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    value = static_cast<double>(std::chrono::duration_cast<std::chrono::microseconds>(now).count() %
+                                86400000000LL) /
+            1e6;
+  }
+  uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  const uint32_t high = static_cast<uint32_t>(bits >> 32);
+  const uint32_t mixed = ((high & 0xFFFF) ^ (high >> 16)) << 8;
+  rndState_ = (rndState_ & 0xFF0000FFu) | (mixed & 0x00FFFF00u);
+}
+
+}  // namespace tavlo::basic

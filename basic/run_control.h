@@ -1,0 +1,51 @@
+// Stop and pause requests between the host's threads and one interpreter thread. Requests are
+// flags the interpreter reads between statements; the host never waits for the interpreter.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+namespace tavlo::basic {
+
+// Unwinds the interpreter when a stop is honoured; never trapped by On Error.
+struct StopSignal {};
+
+class RunControl {
+ public:
+  void requestStop();
+  void requestPause(bool pause);
+  void reset();
+
+  bool pending() const { return flags_.load(std::memory_order_relaxed) != 0; }
+  bool stopRequested() const { return flags_.load(std::memory_order_acquire) & kStop; }
+  bool pauseRequested() const { return flags_.load(std::memory_order_acquire) & kPause; }
+  bool paused() const { return paused_.load(std::memory_order_acquire); }
+
+  // Interpreter thread: throws StopSignal on a stop; on a pause reports it, waits until resumed
+  // or stopped, and reports the resume.
+  void service();
+  // Interpreter thread: waits for the duration unless a stop or pause comes first; returns
+  // early when one is pending.
+  void sleepFor(std::chrono::duration<double> duration);
+
+  // Called on the interpreter thread when it pauses and resumes.
+  std::function<void()> onPause;
+  std::function<void()> onResume;
+
+ private:
+  static constexpr uint32_t kStop = 1;
+  static constexpr uint32_t kPause = 2;
+  std::atomic<uint32_t> flags_{0};
+  std::atomic<bool> paused_{false};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+};
+
+// The run control of the program running on this thread (null on other threads).
+RunControl* currentRunControl();
+void setCurrentRunControl(RunControl* control);
+
+}  // namespace tavlo::basic

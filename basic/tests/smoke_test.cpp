@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "basic/engine.h"
+TEST(Smoke, Runs) { tavlo::basic::Engine e; }

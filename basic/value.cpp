@@ -1,0 +1,316 @@
+// Heap parts, defaults, copies and type names of run-time values.
+#include "basic/value.h"
+
+#include "platform/automation_error.h"
+#include "platform/member_table.h"
+#include "platform/text_case.h"
+
+namespace tavlo::basic {
+
+std::string& Str::mutableText() {
+  if (!rep_) {
+    rep_ = new StrRep(std::string());
+  } else if (rep_->refs > 1) {
+    StrRep* copy = new StrRep(rep_->text);
+    --rep_->refs;
+    rep_ = copy;
+  }
+  return rep_->text;
+}
+
+Value Value::adoptArray(ArrRep* a) {
+  Value v(Kind::Array);
+  v.p_ = a;
+  return v;
+}
+
+Value Value::adoptRecord(RecRep* r) {
+  Value v(Kind::Record);
+  v.p_ = r;
+  return v;
+}
+
+void Value::destroyHeap() {
+  switch (kind_) {
+    case Kind::String:
+      delete rawStr();
+      break;
+    case Kind::Object:
+      delete rawObj();
+      break;
+    case Kind::Array:
+      delete rawArray();
+      break;
+    case Kind::Record:
+      delete rawRecord();
+      break;
+    default:
+      break;
+  }
+}
+
+const std::shared_ptr<Dispatch>& Value::objectRef() const {
+  static const std::shared_ptr<Dispatch> none;
+  return p_ ? rawObj()->object : none;
+}
+
+int RecordType::fieldIndex(std::string_view fieldName) const {
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (equalsNoCase(fields[i].name, fieldName)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+Value elementDefault(const TypeSpec& type) {
+  switch (type.kind) {
+    case Kind::Boolean:
+      return Value::boolean(false);
+    case Kind::Byte:
+      return Value::byte(0);
+    case Kind::Integer:
+      return Value::integer(0);
+    case Kind::Long:
+      return Value::longValue(0);
+    case Kind::Single:
+      return Value::single(0);
+    case Kind::Double:
+      return Value::dbl(0);
+    case Kind::Currency:
+      return Value::currency(0);
+    case Kind::Date:
+      return Value::date(0);
+    case Kind::String:
+      return Value::string(Str());
+    case Kind::Object:
+      return Value::nothing();
+    case Kind::Record: {
+      auto* rec = new RecRep(type.record);
+      Value v = Value::adoptRecord(rec);
+      rec->fields.reserve(type.record->fields.size());
+      for (const FieldDef& f : type.record->fields)
+        rec->fields.push_back(defaultValue(f.type));
+      return v;
+    }
+    default:
+      return Value();
+  }
+}
+
+ArrRep::ArrRep(const TypeSpec* elementType, std::vector<ArrayBound> b)
+    : element(elementType), bounds(std::move(b)) {
+  size_t total = bounds.empty() ? 0 : 1;
+  for (const ArrayBound& d : bounds) {
+    if (d.count < 0) throw AutomationError(ErrorNumber::SubscriptOutOfRange);
+    total *= static_cast<size_t>(d.count);
+    if (total > (size_t{1} << 28)) throw AutomationError(ErrorNumber::OutOfMemory);
+  }
+  items.reserve(total);
+  for (size_t i = 0; i < total; ++i)
+    items.push_back(elementDefault(*element));
+}
+
+void ArrRep::throwSubscript() {
+  throw AutomationError(ErrorNumber::SubscriptOutOfRange);
+}
+
+size_t ArrRep::offsetOf(const int32_t* indices, size_t count) const {
+  if (count != bounds.size() || bounds.empty()) throwSubscript();
+  size_t offset = 0;
+  size_t stride = 1;
+  for (size_t d = 0; d < count; ++d) {
+    const int64_t rel = static_cast<int64_t>(indices[d]) - bounds[d].lower;
+    if (rel < 0 || rel >= bounds[d].count) throwSubscript();
+    offset += static_cast<size_t>(rel) * stride;
+    stride *= static_cast<size_t>(bounds[d].count);
+  }
+  return offset;
+}
+
+const TypeSpec& variantElement() {
+  static const TypeSpec spec{};
+  return spec;
+}
+
+const TypeSpec& stringElement() {
+  static const TypeSpec spec{Kind::String};
+  return spec;
+}
+
+const TypeSpec& specOfKind(Kind kind) {
+  static const TypeSpec specs[] = {
+      TypeSpec{Kind::Variant}, TypeSpec{Kind::Boolean},  TypeSpec{Kind::Byte},
+      TypeSpec{Kind::Integer}, TypeSpec{Kind::Long},     TypeSpec{Kind::Single},
+      TypeSpec{Kind::Double},  TypeSpec{Kind::Currency}, TypeSpec{Kind::Date},
+      TypeSpec{Kind::String},  TypeSpec{Kind::Object}};
+  switch (kind) {
+    case Kind::Boolean:
+      return specs[1];
+    case Kind::Byte:
+      return specs[2];
+    case Kind::Integer:
+      return specs[3];
+    case Kind::Long:
+      return specs[4];
+    case Kind::Single:
+      return specs[5];
+    case Kind::Double:
+      return specs[6];
+    case Kind::Currency:
+      return specs[7];
+    case Kind::Date:
+      return specs[8];
+    case Kind::String:
+      return specs[9];
+    case Kind::Object:
+      return specs[10];
+    default:
+      return specs[0];
+  }
+}
+
+Value defaultValue(const TypeSpec& type) {
+  if (!type.isArray) return elementDefault(type);
+  auto* array = new ArrRep(&type, type.fixedBounds);
+  array->fixed = !type.fixedBounds.empty();
+  return Value::adoptArray(array);
+}
+
+Value deepCopy(const Value& v) {
+  if (v.kind() == Kind::Array && v.rawArray()) {
+    const ArrRep& from = *v.rawArray();
+    auto* copy = new ArrRep(from.element, {});
+    Value result = Value::adoptArray(copy);
+    copy->bounds = from.bounds;
+    copy->items.reserve(from.items.size());
+    for (const Value& item : from.items)
+      copy->items.push_back(deepCopy(item));
+    return result;
+  }
+  if (v.kind() == Kind::Record && v.rawRecord()) {
+    const RecRep& from = *v.rawRecord();
+    auto* copy = new RecRep(from.type);
+    Value result = Value::adoptRecord(copy);
+    copy->fields.reserve(from.fields.size());
+    for (const Value& field : from.fields)
+      copy->fields.push_back(deepCopy(field));
+    return result;
+  }
+  return v;
+}
+
+void storeValue(Value& target, Value value) {
+  if (target.kind() == Kind::Array && target.rawArray() && target.rawArray()->locks > 0) {
+    throw AutomationError(ErrorNumber::ArrayFixedOrLocked);
+  }
+  if ((value.kind() == Kind::Array || value.kind() == Kind::Record) && value.heapRefs() > 1) {
+    value = deepCopy(value);
+  }
+  target = std::move(value);
+}
+
+namespace {
+
+std::string_view kindName(Kind kind) {
+  switch (kind) {
+    case Kind::Empty:
+      return "Empty";
+    case Kind::Null:
+      return "Null";
+    case Kind::Missing:
+    case Kind::Error:
+      return "Error";
+    case Kind::Boolean:
+      return "Boolean";
+    case Kind::Byte:
+      return "Byte";
+    case Kind::Integer:
+      return "Integer";
+    case Kind::Long:
+      return "Long";
+    case Kind::Single:
+      return "Single";
+    case Kind::Double:
+      return "Double";
+    case Kind::Currency:
+      return "Currency";
+    case Kind::Date:
+      return "Date";
+    case Kind::String:
+      return "String";
+    case Kind::Object:
+      return "Object";
+    case Kind::Array:
+      return "Array";
+    case Kind::Record:
+      return "Record";
+    case Kind::Variant:
+      return "Variant";
+  }
+  return "Variant";
+}
+
+int kindCode(Kind kind) {
+  switch (kind) {
+    case Kind::Empty:
+      return 0;
+    case Kind::Null:
+      return 1;
+    case Kind::Integer:
+      return 2;
+    case Kind::Long:
+      return 3;
+    case Kind::Single:
+      return 4;
+    case Kind::Double:
+      return 5;
+    case Kind::Currency:
+      return 6;
+    case Kind::Date:
+      return 7;
+    case Kind::String:
+      return 8;
+    case Kind::Object:
+      return 9;
+    case Kind::Missing:
+    case Kind::Error:
+      return 10;
+    case Kind::Boolean:
+      return 11;
+    case Kind::Byte:
+      return 17;
+    case Kind::Record:
+      return 36;
+    default:
+      return 12;
+  }
+}
+
+}  // namespace
+
+std::string typeNameOf(const Value& v) {
+  switch (v.kind()) {
+    case Kind::Object:
+      if (v.isNothing()) return "Nothing";
+      return v.objectRef()->classInfo().name();
+    case Kind::Array: {
+      const TypeSpec& e = *v.rawArray()->element;
+      if (e.kind == Kind::Record && e.record) return e.record->name + "()";
+      if (e.kind == Kind::Object && !e.className.empty()) return e.className + "()";
+      return std::string(kindName(e.kind)) + "()";
+    }
+    case Kind::Record:
+      return v.rawRecord()->type->name;
+    default:
+      return std::string(kindName(v.kind()));
+  }
+}
+
+int varTypeOf(const Value& v) {
+  if (v.kind() == Kind::Array) {
+    const Kind e = v.rawArray()->element->kind;
+    return 0x2000 | (e == Kind::Record ? 36 : kindCode(e));
+  }
+  return kindCode(v.kind());
+}
+
+}  // namespace tavlo::basic

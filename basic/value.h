@@ -1,0 +1,350 @@
+// Run-time values of the interpreter: a 16-byte tagged value whose texts, objects, arrays and
+// records live in reference-counted parts. Values never leave their interpreter thread; at the
+// boundary to registered objects they are converted to tavlo::Variant (see boundary.h).
+#pragma once
+
+#include <cassert>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dispatch.h"
+#include "platform/variant.h"
+
+namespace tavlo::basic {
+
+// Run-time kinds, and Variant, which only static types use (a slot that may hold any kind).
+enum class Kind : uint8_t {
+  Empty,
+  Null,
+  Missing,  // an omitted optional argument
+  Error,    // an error value (CVErr)
+  Boolean,
+  Byte,
+  Integer,
+  Long,
+  Single,
+  Double,
+  Currency,
+  Date,
+  String,
+  Object,
+  Array,
+  Record,
+  Variant,
+};
+
+// The reference count shared by every heap part. The count is not atomic: values are confined
+// to one interpreter thread.
+struct HeapRep {
+  uint32_t refs = 1;
+};
+
+struct StrRep : HeapRep {
+  explicit StrRep(std::string t) : text(std::move(t)) {}
+  std::string text;
+};
+
+struct ObjRep : HeapRep {
+  explicit ObjRep(std::shared_ptr<Dispatch> o) : object(std::move(o)) {}
+  std::shared_ptr<Dispatch> object;
+};
+
+struct RecordType;
+struct TypeSpec;
+struct ArrRep;
+struct RecRep;
+
+// A text handle: shares the text until one holder appends to it while others still see it.
+class Str {
+ public:
+  Str() = default;
+  explicit Str(std::string text) : rep_(text.empty() ? nullptr : new StrRep(std::move(text))) {}
+  explicit Str(std::string_view text) : Str(std::string(text)) {}
+  Str(const Str& other) : rep_(other.rep_) {
+    if (rep_) ++rep_->refs;
+  }
+  Str(Str&& other) noexcept : rep_(other.rep_) { other.rep_ = nullptr; }
+  Str& operator=(const Str& other) {
+    Str copy(other);
+    std::swap(rep_, copy.rep_);
+    return *this;
+  }
+  Str& operator=(Str&& other) noexcept {
+    std::swap(rep_, other.rep_);
+    return *this;
+  }
+  ~Str() { release(); }
+
+  // Takes a reference to a rep held elsewhere.
+  static Str retain(StrRep* rep) {
+    if (rep) ++rep->refs;
+    return Str(rep);
+  }
+  // Takes over a reference the caller owned.
+  static Str adopt(StrRep* rep) { return Str(rep); }
+  StrRep* detach() {
+    StrRep* r = rep_;
+    rep_ = nullptr;
+    return r;
+  }
+
+  std::string_view view() const { return rep_ ? std::string_view(rep_->text) : std::string_view(); }
+  std::string text() const { return std::string(view()); }
+  size_t size() const { return rep_ ? rep_->text.size() : 0; }
+  bool empty() const { return size() == 0; }
+
+  // The text to change in place: copied first when another holder shares it.
+  std::string& mutableText();
+  void append(std::string_view more) { mutableText().append(more); }
+
+ private:
+  explicit Str(StrRep* rep) : rep_(rep) {}
+  void release() {
+    if (rep_ && --rep_->refs == 0) delete rep_;
+    rep_ = nullptr;
+  }
+  StrRep* rep_ = nullptr;
+};
+
+class Value {
+ public:
+  Value() noexcept : kind_(Kind::Empty) { bits_ = 0; }
+  Value(const Value& other) noexcept : kind_(other.kind_) {
+    bits_ = other.bits_;
+    retain();
+  }
+  Value(Value&& other) noexcept : kind_(other.kind_) {
+    bits_ = other.bits_;
+    other.kind_ = Kind::Empty;
+  }
+  Value& operator=(const Value& other) noexcept {
+    if (this != &other) {
+      Value copy(other);
+      swap(copy);
+    }
+    return *this;
+  }
+  Value& operator=(Value&& other) noexcept {
+    swap(other);
+    return *this;
+  }
+  ~Value() { release(); }
+  void swap(Value& other) noexcept {
+    std::swap(kind_, other.kind_);
+    std::swap(bits_, other.bits_);
+  }
+
+  static Value null() { return Value(Kind::Null); }
+  static Value missing() { return Value(Kind::Missing); }
+  static Value errorValue(int32_t code) {
+    Value v(Kind::Error);
+    v.i32_ = code;
+    return v;
+  }
+  static Value boolean(bool b) {
+    Value v(Kind::Boolean);
+    v.b_ = b;
+    return v;
+  }
+  static Value byte(uint8_t x) {
+    Value v(Kind::Byte);
+    v.u8_ = x;
+    return v;
+  }
+  static Value integer(int16_t x) {
+    Value v(Kind::Integer);
+    v.i16_ = x;
+    return v;
+  }
+  static Value longValue(int32_t x) {
+    Value v(Kind::Long);
+    v.i32_ = x;
+    return v;
+  }
+  static Value single(float x) {
+    Value v(Kind::Single);
+    v.f32_ = x;
+    return v;
+  }
+  static Value dbl(double x) {
+    Value v(Kind::Double);
+    v.f64_ = x;
+    return v;
+  }
+  // Currency: the amount scaled by 10,000.
+  static Value currency(int64_t scaled) {
+    Value v(Kind::Currency);
+    v.i64_ = scaled;
+    return v;
+  }
+  static Value date(double serial) {
+    Value v(Kind::Date);
+    v.f64_ = serial;
+    return v;
+  }
+  static Value string(Str s) {
+    Value v(Kind::String);
+    v.p_ = s.detach();
+    return v;
+  }
+  static Value text(std::string_view s) { return string(Str(s)); }
+  static Value object(std::shared_ptr<Dispatch> o) {
+    Value v(Kind::Object);
+    if (o) v.p_ = new ObjRep(std::move(o));
+    return v;
+  }
+  static Value nothing() { return Value(Kind::Object); }
+  // Takes over one reference of the part.
+  static Value adoptArray(ArrRep* a);
+  static Value adoptRecord(RecRep* r);
+
+  Kind kind() const { return kind_; }
+  bool isHeapKind() const { return kind_ >= Kind::String && kind_ <= Kind::Record; }
+  bool isNothing() const { return kind_ == Kind::Object && p_ == nullptr; }
+  // How many holders share the heap part (0 for none); only for heap kinds.
+  uint32_t heapRefs() const { return p_ ? p_->refs : 0; }
+
+  // Unchecked payload access: the caller knows the kind.
+  bool rawBool() const { return b_; }
+  uint8_t rawByte() const { return u8_; }
+  int16_t rawInteger() const { return i16_; }
+  int32_t rawLong() const { return i32_; }
+  float rawSingle() const { return f32_; }
+  double rawDouble() const { return f64_; }
+  int64_t rawCurrency() const { return i64_; }
+  int32_t rawError() const { return i32_; }
+  StrRep* rawStr() const { return static_cast<StrRep*>(p_); }
+  ObjRep* rawObj() const { return static_cast<ObjRep*>(p_); }
+  ArrRep* rawArray() const;
+  RecRep* rawRecord() const;
+
+  // In-place writes to slots whose kind is fixed by their declaration.
+  bool& boolSlot() { return b_; }
+  uint8_t& byteSlot() { return u8_; }
+  int16_t& integerSlot() { return i16_; }
+  int32_t& longSlot() { return i32_; }
+  float& singleSlot() { return f32_; }
+  double& doubleSlot() { return f64_; }
+  int64_t& currencySlot() { return i64_; }
+
+  std::string_view strView() const {
+    return p_ ? std::string_view(rawStr()->text) : std::string_view();
+  }
+  Str str() const { return Str::retain(rawStr()); }
+  // Moves the text out of a String value, leaving it empty; the count of holders is kept, so a
+  // text held only here can then grow in place.
+  Str takeStr() {
+    StrRep* rep = rawStr();
+    p_ = nullptr;
+    return Str::adopt(rep);
+  }
+  const std::shared_ptr<Dispatch>& objectRef() const;
+
+ private:
+  explicit Value(Kind k) : kind_(k) { bits_ = 0; }
+  void retain() {
+    if (isHeapKind() && p_) ++p_->refs;
+  }
+  void release() {
+    if (isHeapKind() && p_ && --p_->refs == 0) destroyHeap();
+  }
+  void destroyHeap();
+
+  Kind kind_;
+  union {
+    bool b_;
+    uint8_t u8_;
+    int16_t i16_;
+    int32_t i32_;
+    float f32_;
+    double f64_;
+    int64_t i64_;
+    HeapRep* p_;
+    uint64_t bits_;
+  };
+};
+
+// The declared type of a variable, parameter, field, array element or function result.
+struct TypeSpec {
+  TypeSpec() = default;
+  explicit TypeSpec(Kind k) : kind(k) {}
+
+  Kind kind = Kind::Variant;           // the element kind for arrays
+  const RecordType* record = nullptr;  // for Kind::Record
+  std::string className;               // for Kind::Object: a registered type; empty: any object
+  bool isArray = false;
+  std::vector<ArrayBound> fixedBounds;  // a fixed-size array; empty with isArray: dynamic
+  bool autoNew = false;                 // "As New": created on first use
+
+  bool isScalarOf(Kind k) const { return !isArray && kind == k; }
+};
+
+// A record field of a user-defined type.
+struct FieldDef {
+  std::string name;
+  TypeSpec type;
+};
+
+struct RecordType {
+  std::string name;
+  std::vector<FieldDef> fields;
+  // Position of the field, or -1.
+  int fieldIndex(std::string_view name) const;
+};
+
+struct ArrRep : HeapRep {
+  ArrRep(const TypeSpec* elementType, std::vector<ArrayBound> b);
+  const TypeSpec* element;         // owned by the program or static; outlives every value
+  std::vector<ArrayBound> bounds;  // empty: a dynamic array not yet dimensioned
+  std::vector<Value> items;        // first index varying fastest
+  bool fixed = false;              // declared with bounds: ReDim refused
+  uint32_t locks = 0;  // held while an element is passed by reference or walked by For Each
+
+  // The storage position of the element; subscript out of range (9) otherwise.
+  size_t offsetOf(const int32_t* indices, size_t count) const;
+  Value& at1(int32_t index) {
+    const int64_t rel = static_cast<int64_t>(index) - bounds[0].lower;
+    if (bounds.size() != 1 || rel < 0 || rel >= bounds[0].count) throwSubscript();
+    return items[static_cast<size_t>(rel)];
+  }
+  [[noreturn]] static void throwSubscript();
+};
+
+struct RecRep : HeapRep {
+  explicit RecRep(const RecordType* t) : type(t) {}
+  const RecordType* type;
+  std::vector<Value> fields;
+};
+
+inline ArrRep* Value::rawArray() const {
+  return static_cast<ArrRep*>(p_);
+}
+inline RecRep* Value::rawRecord() const {
+  return static_cast<RecRep*>(p_);
+}
+
+// Element type specs of arrays the run time makes by itself (Split, Array, conversions).
+const TypeSpec& variantElement();
+const TypeSpec& stringElement();
+const TypeSpec& specOfKind(Kind kind);
+
+// The value a fresh variable of the type holds: 0, "", Empty, Nothing, a fresh record, a
+// dimensioned fixed array or an empty dynamic array.
+Value defaultValue(const TypeSpec& type);
+// The value of a fresh element of an array of the type (its array marks ignored).
+Value elementDefault(const TypeSpec& type);
+// Deep copies of arrays and records (value semantics on assignment).
+Value deepCopy(const Value& v);
+
+// Stores a value into a variable, element or field: arrays and records are copied when anyone
+// else still sees them, and an array that is locked refuses to be replaced (error 10).
+void storeValue(Value& target, Value value);
+
+// The names Basic's TypeName and VarType use.
+std::string typeNameOf(const Value& v);
+int varTypeOf(const Value& v);
+
+}  // namespace tavlo::basic
