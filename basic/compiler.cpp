@@ -364,18 +364,23 @@ class Compiler {
       ParamSpec& ps = proc.params[i];
       checkNewName(locals_, ps.name, p.params[i].pos);
       ps.slot = newSlot(TypeSpec{});
-      ps.ref = proc.refCount++;
       Symbol sym;
-      sym.what = Symbol::What::Ref;
-      sym.index = ps.ref;
       sym.type = ps.type;
+      if (ps.byRef) {
+        // Every access goes through the reference: the caller's storage or the own slot.
+        ps.ref = proc.refCount++;
+        sym.what = Symbol::What::Ref;
+        sym.index = ps.ref;
+      } else {
+        sym.what = Symbol::What::Slot;
+        sym.index = ps.slot;
+      }
       locals_[ps.name] = std::move(sym);
     }
     if (proc.isFunction) {
       proc.resultSlot = newSlot(proc.returnType);
     }
     block(p.body);
-    emit(std::make_unique<LeaveStmt>(p.endPos.line));
     for (const Fixup& fx : fixups_) {
       const auto it = labels_.find(fx.label);
       if (it == labels_.end()) fail(fx.pos, "Label not defined: " + fx.label);
@@ -1374,6 +1379,12 @@ class Compiler {
     for (int i = 0; i < b.minArgs; ++i) {
       if (!values[static_cast<size_t>(i)]) fail(pos, "Argument not optional");
     }
+    if (equalsNoCase(b.name, "CStr")) {
+      const Kind k = values[0]->kind();
+      if (k == Kind::Byte || k == Kind::Integer || k == Kind::Long || k == Kind::Double) {
+        return std::make_unique<NumberTextNode>(std::move(values[0]), pos.line);
+      }
+    }
     return std::make_unique<BuiltinNode>(b.fn, std::move(values), TypeSpec{b.result}, pos.line);
   }
 
@@ -1429,6 +1440,7 @@ class Compiler {
         plan.mode = ArgPlan::Mode::Value;
         plan.expr = coerce(std::move(value), ps.type);
       }
+      if (!ps.type.isArray) plan.kind = ps.type.kind;
       plans.push_back(std::move(plan));
     }
     TypeSpec result = proc.isFunction ? proc.returnType : TypeSpec{Kind::Empty};

@@ -1,11 +1,60 @@
 // Expression nodes that are not templates: conversions, text, elements, fields and calls.
 #include "basic/expr_nodes.h"
 
+#include <charconv>
+#include <cstddef>
+#include <new>
+
 #include "basic/boundary.h"
 #include "platform/text_case.h"
 #include "platform/value_rules.h"
 
 namespace tavlo::basic {
+
+Operand::Operand(ExprPtr node) : node_(std::move(node)) {
+  ExprNode* n = node_.get();
+  if (auto* c = dynamic_cast<ConstNode*>(n)) {
+    try {
+      Frame none{nullptr, nullptr, nullptr, nullptr};
+      whole_ = c->evalLong(none);
+      number_ = c->evalDouble(none);
+      mode_ = Mode::Constant;
+    } catch (const AutomationError&) {
+      // Converting the constant fails: let the node raise the error when it runs.
+    }
+  } else if (auto* v = dynamic_cast<VarNode<LocalAt, Kind::Long>*>(n)) {
+    mode_ = Mode::LocalLong;
+    index_ = v->at.index;
+  } else if (auto* v = dynamic_cast<VarNode<LocalAt, Kind::Integer>*>(n)) {
+    mode_ = Mode::LocalInteger;
+    index_ = v->at.index;
+  } else if (auto* v = dynamic_cast<VarNode<LocalAt, Kind::Double>*>(n)) {
+    mode_ = Mode::LocalDouble;
+    index_ = v->at.index;
+  } else if (auto* v = dynamic_cast<VarNode<RefAt, Kind::Long>*>(n)) {
+    mode_ = Mode::RefLong;
+    index_ = v->at.index;
+  } else if (auto* v = dynamic_cast<VarNode<RefAt, Kind::Integer>*>(n)) {
+    mode_ = Mode::RefInteger;
+    index_ = v->at.index;
+  } else if (auto* v = dynamic_cast<VarNode<RefAt, Kind::Double>*>(n)) {
+    mode_ = Mode::RefDouble;
+    index_ = v->at.index;
+  }
+}
+
+void ExprNode::appendText(Frame& f, std::string& out) {
+  if (type.kind == Kind::String && !type.isArray) {
+    out.append(evalStr(f).view());
+    return;
+  }
+  const Value v = eval(f);
+  if (v.kind() == Kind::String) {
+    out.append(v.strView());
+  } else if (v.kind() != Kind::Null) {
+    out.append(toText(v));
+  }
+}
 
 void ExprNode::assign(Frame& f, Value value, bool) {
   Value* storage = locate(f);
@@ -29,6 +78,18 @@ ConstNode::ConstNode(Value v, TypeSpec t, int line)
     doubleReady_ = true;
   } catch (const AutomationError&) {
   }
+}
+
+void ConstNode::appendText(Frame& f, std::string& out) {
+  if (!textReady_) {
+    if (value_.kind() == Kind::Null) {
+      textReady_ = true;
+    } else {
+      ExprNode::appendText(f, text_);
+      textReady_ = true;
+    }
+  }
+  out.append(text_);
 }
 
 int32_t ConstNode::evalLong(Frame&) {
@@ -194,28 +255,18 @@ ConcatNode::ConcatNode(std::vector<ExprPtr> parts, bool resultVariant, int line)
     : ExprNode(TypeSpec{resultVariant ? Kind::Variant : Kind::String}, line),
       parts_(std::move(parts)) {}
 
-void ConcatNode::appendParts(Frame& f, size_t first, std::vector<Str>& out) {
-  for (size_t i = first; i < parts_.size(); ++i) {
-    ExprNode& part = *parts_[i];
-    if (part.type.kind == Kind::String && !part.type.isArray) {
-      out.push_back(part.evalStr(f));
-    } else {
-      Value v = part.eval(f);
-      out.push_back(v.kind() == Kind::Null ? Str() : toStr(v));
-    }
-  }
+void ConcatNode::appendParts(Frame& f, size_t first, std::string& out) {
+  for (size_t i = first; i < parts_.size(); ++i)
+    parts_[i]->appendText(f, out);
+}
+
+void ConcatNode::appendText(Frame& f, std::string& out) {
+  appendParts(f, 0, out);
 }
 
 Str ConcatNode::evalStr(Frame& f) {
   std::string out;
-  for (const ExprPtr& p : parts_) {
-    if (p->type.kind == Kind::String && !p->type.isArray) {
-      out.append(p->evalStr(f).view());
-    } else {
-      Value v = p->eval(f);
-      if (v.kind() != Kind::Null) out.append(toStr(v).view());
-    }
-  }
+  appendParts(f, 0, out);
   return Str(std::move(out));
 }
 
@@ -231,6 +282,27 @@ Value ConcatNode::eval(Frame& f) {
   }
   if (allNull) return Value::null();
   return Value::text(out);
+}
+
+NumberTextNode::NumberTextNode(ExprPtr number, int line)
+    : ExprNode(TypeSpec(Kind::String), line),
+      whole_(isWholeKind(number->kind()) && number->kind() != Kind::Boolean),
+      number_(std::move(number)) {}
+
+void NumberTextNode::appendText(Frame& f, std::string& out) {
+  if (whole_) {
+    char digits[16];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, number_.evalLong(f));
+    out.append(digits, end);
+  } else {
+    out.append(doubleToText(number_.evalDouble(f)));
+  }
+}
+
+Str NumberTextNode::evalStr(Frame& f) {
+  std::string out;
+  appendText(f, out);
+  return Str(std::move(out));
 }
 
 bool TypeOfNode::evalCond(Frame& f) {
@@ -655,97 +727,160 @@ struct DepthGuard {
   Interp& interp;
 };
 
-// Storage of a call kept on the machine stack for small procedures.
-template <class T, size_t N>
-struct SmallBuffer {
-  T inlineItems[N];
-  std::unique_ptr<T[]> heap;
-  T* data;
-  explicit SmallBuffer(size_t n) : data(inlineItems) {
-    if (n > N) {
-      heap = std::make_unique<T[]>(n);
-      data = heap.get();
+// The local slots of a call: on the machine stack for small procedures, constructed only as
+// far as they are used.
+class SlotStorage {
+ public:
+  explicit SlotStorage(size_t n) {
+    if (n > kInline) {
+      heap_ = std::make_unique<std::byte[]>(n * sizeof(Value));
+      data_ = reinterpret_cast<Value*>(heap_.get());
     }
   }
+  ~SlotStorage() {
+    for (size_t i = 0; i < built_; ++i)
+      data_[i].~Value();
+  }
+  SlotStorage(const SlotStorage&) = delete;
+  SlotStorage& operator=(const SlotStorage&) = delete;
+  // Constructs the next slot as a copy of its fresh value.
+  void add(const Value& init) {
+    if (init.kind() == Kind::Array || init.kind() == Kind::Record) {
+      new (&data_[built_]) Value(deepCopy(init));
+    } else {
+      new (&data_[built_]) Value(init);
+    }
+    ++built_;
+  }
+  Value* data() { return data_; }
+
+ private:
+  static constexpr size_t kInline = 8;
+  alignas(Value) std::byte inline_[kInline * sizeof(Value)];
+  std::unique_ptr<std::byte[]> heap_;
+  Value* data_ = reinterpret_cast<Value*>(inline_);
+  size_t built_ = 0;
 };
+
+// Moves an argument's value into the parameter's own slot.
+inline void bindValue(Value& own, Value v) {
+  if (v.kind() == Kind::Array || v.kind() == Kind::Record) {
+    storeValue(own, std::move(v));
+  } else {
+    own = std::move(v);
+  }
+}
 
 }  // namespace
 
-Value invokeProcedure(const Procedure& proc, Frame& caller, std::vector<ArgPlan>& args) {
+template <class R>
+R invokeProcedure(const Procedure& proc, Frame& caller, std::vector<ArgPlan>& args) {
   Interp& in = *caller.in;
   DepthGuard depth(in);
   const size_t slotCount = static_cast<size_t>(proc.slotCount);
-  SmallBuffer<Value, 8> slots(slotCount);
-  SmallBuffer<Value*, 8> refs(static_cast<size_t>(proc.refCount));
-  SmallBuffer<RefPin, 4> pins(proc.params.size());
-  for (size_t i = 0; i < slotCount; ++i) {
-    const Value& init = proc.slotInit[i];
-    if (init.kind() == Kind::Array || init.kind() == Kind::Record) {
-      slots.data[i] = deepCopy(init);
-    } else {
-      slots.data[i] = init;
-    }
+  SlotStorage slots(slotCount);
+  for (size_t i = 0; i < slotCount; ++i)
+    slots.add(proc.slotInit[i]);
+  Value* inlineRefs[8];
+  std::unique_ptr<Value*[]> heapRefs;
+  Value** refs = inlineRefs;
+  if (proc.refCount > 8) {
+    heapRefs = std::make_unique<Value*[]>(static_cast<size_t>(proc.refCount));
+    refs = heapRefs.get();
   }
+  // Pins exist only while a reference into an array element or record field is passed.
+  std::unique_ptr<RefPin[]> pins;
   bool hasCopyBack = false;
   for (size_t j = 0; j < proc.params.size(); ++j) {
     const ParamSpec& ps = proc.params[j];
     ArgPlan& plan = args[j];
-    Value* own = &slots.data[ps.slot];
+    Value* own = &slots.data()[ps.slot];
     switch (plan.mode) {
-      case ArgPlan::Mode::Reference:
-        if (Value* storage = plan.expr->locateForRef(caller, pins.data[j])) {
-          refs.data[ps.ref] = storage;
+      case ArgPlan::Mode::Reference: {
+        if (plan.expr->plainVariable) {
+          refs[ps.ref] = plan.expr->locate(caller);
           continue;
         }
-        storeValue(*own, plan.expr->eval(caller));
+        if (!pins) pins = std::make_unique<RefPin[]>(proc.params.size());
+        if (Value* storage = plan.expr->locateForRef(caller, pins[j])) {
+          refs[ps.ref] = storage;
+          continue;
+        }
+        bindValue(*own, plan.expr->eval(caller));
         break;
+      }
       case ArgPlan::Mode::CopyBack:
         hasCopyBack = true;
         storeValue(*own, coerceValue(*plan.expr->locate(caller), ps.type));
         break;
       case ArgPlan::Mode::Value:
-        storeValue(*own, plan.expr->eval(caller));
+        switch (plan.kind) {
+          case Kind::Long:
+            *own = Value::longValue(plan.expr->evalLong(caller));
+            break;
+          case Kind::Double:
+            *own = Value::dbl(plan.expr->evalDouble(caller));
+            break;
+          default:
+            bindValue(*own, plan.expr->eval(caller));
+            break;
+        }
         break;
       case ArgPlan::Mode::Omitted:
         *own = ps.defaultValue;
         break;
     }
-    refs.data[ps.ref] = own;
+    if (ps.ref >= 0) refs[ps.ref] = own;
   }
-  Frame f{&in, &proc, slots.data, refs.data};
+  Frame f{&in, &proc, slots.data(), refs};
   in.execute(f);
   if (hasCopyBack) {
     for (size_t j = 0; j < proc.params.size(); ++j) {
       if (args[j].mode != ArgPlan::Mode::CopyBack) continue;
       Value* storage = args[j].expr->locate(caller);
-      storeTyped(*storage, slots.data[proc.params[j].slot], args[j].expr->type);
+      storeTyped(*storage, slots.data()[proc.params[j].slot], args[j].expr->type);
     }
   }
-  if (proc.resultSlot < 0) return Value();
-  return std::move(slots.data[proc.resultSlot]);
+  if constexpr (std::is_same_v<R, Value>) {
+    if (proc.resultSlot < 0) return Value();
+    return std::move(slots.data()[proc.resultSlot]);
+  } else if constexpr (std::is_same_v<R, int32_t>) {
+    if (proc.resultSlot < 0) return 0;
+    const Value& r = slots.data()[proc.resultSlot];
+    return r.kind() == Kind::Long ? r.rawLong() : toLong(r);
+  } else {
+    if (proc.resultSlot < 0) return 0;
+    const Value& r = slots.data()[proc.resultSlot];
+    return r.kind() == Kind::Double ? r.rawDouble() : toDouble(r);
+  }
 }
 
+template Value invokeProcedure<Value>(const Procedure&, Frame&, std::vector<ArgPlan>&);
+
 Value UserCallNode::eval(Frame& f) {
-  return invokeProcedure(*proc_, f, args_);
+  return invokeProcedure<Value>(*proc_, f, args_);
 }
 
 int32_t UserCallNode::evalLong(Frame& f) {
-  const Value r = invokeProcedure(*proc_, f, args_);
-  if (r.kind() == Kind::Long) return r.rawLong();
-  return toLong(r);
+  return invokeProcedure<int32_t>(*proc_, f, args_);
 }
 
 double UserCallNode::evalDouble(Frame& f) {
-  const Value r = invokeProcedure(*proc_, f, args_);
-  if (r.kind() == Kind::Double) return r.rawDouble();
-  return toDouble(r);
+  return invokeProcedure<double>(*proc_, f, args_);
 }
 
 Value BuiltinNode::eval(Frame& f) {
-  SmallBuffer<Value, 6> values(args_.size());
-  for (size_t i = 0; i < args_.size(); ++i)
-    values.data[i] = args_[i] ? args_[i]->eval(f) : Value::missing();
-  return fn_(f, std::span<Value>(values.data, args_.size()));
+  const size_t n = args_.size();
+  if (n <= 4) {
+    Value values[4];
+    for (size_t i = 0; i < n; ++i)
+      values[i] = args_[i] ? args_[i]->eval(f) : Value::missing();
+    return fn_(f, std::span<Value>(values, n));
+  }
+  std::vector<Value> values(n);
+  for (size_t i = 0; i < n; ++i)
+    values[i] = args_[i] ? args_[i]->eval(f) : Value::missing();
+  return fn_(f, values);
 }
 
 ErrPropertyNode::ErrPropertyNode(ErrProperty p, int line)

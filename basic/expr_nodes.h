@@ -136,10 +136,13 @@ class ConstNode final : public ExprNode {
   double evalDouble(Frame&) override;
   bool evalCond(Frame&) override { return conditionOf(value_); }
   Str evalStr(Frame&) override { return toStr(value_); }
+  void appendText(Frame& f, std::string& out) override;
   const Value& value() const { return value_; }
 
  private:
   Value value_;
+  bool textReady_ = false;
+  std::string text_;
   bool wholeReady_ = false, doubleReady_ = false;
   int32_t whole_ = 0;
   double number_ = 0;
@@ -156,6 +159,68 @@ class VarNode final : public ExprNode {
   bool evalCond(Frame& f) override { return condOf<K>(at.get(f)); }
   Str evalStr(Frame& f) override { return strOf<K>(at.get(f)); }
   A at;
+};
+
+// An operand of a typed operator. A local variable, a parameter or a constant is read in
+// place; anything else through its node. This keeps the tight arithmetic of loops free of
+// virtual calls at the leaves.
+class Operand {
+ public:
+  explicit Operand(ExprPtr node);
+  [[gnu::always_inline]] int32_t evalLong(Frame& f) const {
+    switch (mode_) {
+      case Mode::LocalLong:
+        return f.slots[index_].rawLong();
+      case Mode::LocalInteger:
+        return f.slots[index_].rawInteger();
+      case Mode::RefLong:
+        return f.refs[index_]->rawLong();
+      case Mode::RefInteger:
+        return f.refs[index_]->rawInteger();
+      case Mode::Constant:
+        return whole_;
+      default:
+        return node_->evalLong(f);
+    }
+  }
+  [[gnu::always_inline]] double evalDouble(Frame& f) const {
+    switch (mode_) {
+      case Mode::LocalDouble:
+        return f.slots[index_].rawDouble();
+      case Mode::LocalLong:
+        return f.slots[index_].rawLong();
+      case Mode::LocalInteger:
+        return f.slots[index_].rawInteger();
+      case Mode::RefDouble:
+        return f.refs[index_]->rawDouble();
+      case Mode::RefLong:
+        return f.refs[index_]->rawLong();
+      case Mode::RefInteger:
+        return f.refs[index_]->rawInteger();
+      case Mode::Constant:
+        return number_;
+      default:
+        return node_->evalDouble(f);
+    }
+  }
+  ExprNode& node() const { return *node_; }
+
+ private:
+  enum class Mode : uint8_t {
+    Node,
+    LocalLong,
+    LocalInteger,
+    LocalDouble,
+    RefLong,
+    RefInteger,
+    RefDouble,
+    Constant,
+  };
+  ExprPtr node_;
+  Mode mode_ = Mode::Node;
+  int index_ = 0;
+  int32_t whole_ = 0;
+  double number_ = 0;
 };
 
 // A variable declared "As New": created on first use.
@@ -203,8 +268,8 @@ class WholeArith final : public ExprNode {
   WholeArith(ExprPtr l, ExprPtr r, int line)
       : ExprNode(TypeSpec{R}, line), l_(std::move(l)), r_(std::move(r)) {}
   int32_t evalLong(Frame& f) override {
-    const int64_t a = l_->evalLong(f);
-    const int64_t b = r_->evalLong(f);
+    const int64_t a = l_.evalLong(f);
+    const int64_t b = r_.evalLong(f);
     if constexpr (Op == BinOp::Add) {
       return checkWhole<R>(a + b);
     } else if constexpr (Op == BinOp::Sub) {
@@ -218,7 +283,7 @@ class WholeArith final : public ExprNode {
   bool evalCond(Frame& f) override { return evalLong(f) != 0; }
 
  private:
-  ExprPtr l_, r_;
+  Operand l_, r_;
 };
 
 template <BinOp Op, Kind R>
@@ -227,8 +292,8 @@ class FloatArith final : public ExprNode {
   FloatArith(ExprPtr l, ExprPtr r, int line)
       : ExprNode(TypeSpec{R}, line), l_(std::move(l)), r_(std::move(r)) {}
   double evalDouble(Frame& f) override {
-    const double a = l_->evalDouble(f);
-    const double b = r_->evalDouble(f);
+    const double a = l_.evalDouble(f);
+    const double b = r_.evalDouble(f);
     if constexpr (Op == BinOp::Add) {
       return checkFloat<R>(a + b);
     } else if constexpr (Op == BinOp::Sub) {
@@ -246,7 +311,7 @@ class FloatArith final : public ExprNode {
   bool evalCond(Frame& f) override { return evalDouble(f) != 0; }
 
  private:
-  ExprPtr l_, r_;
+  Operand l_, r_;
 };
 
 // \ and Mod on operands rounded to whole numbers.
@@ -256,10 +321,14 @@ class WholeDivMod final : public ExprNode {
   WholeDivMod(ExprPtr l, ExprPtr r, int line)
       : ExprNode(TypeSpec{R}, line), l_(std::move(l)), r_(std::move(r)) {}
   int32_t evalLong(Frame& f) override {
-    const int64_t a = l_->evalLong(f);
-    const int64_t b = r_->evalLong(f);
+    const int32_t a = l_.evalLong(f);
+    const int32_t b = r_.evalLong(f);
     if (b == 0) [[unlikely]]
       raiseError(ErrorNumber::DivisionByZero);
+    if (b == -1) [[unlikely]] {
+      // The one quotient that leaves the 32-bit range.
+      return checkWhole<R>(Op == BinOp::IntDiv ? -static_cast<int64_t>(a) : 0);
+    }
     if constexpr (Op == BinOp::IntDiv) {
       return checkWhole<R>(a / b);
     } else {
@@ -271,7 +340,7 @@ class WholeDivMod final : public ExprNode {
   bool evalCond(Frame& f) override { return evalLong(f) != 0; }
 
  private:
-  ExprPtr l_, r_;
+  Operand l_, r_;
 };
 
 class PowNode final : public ExprNode {
@@ -310,12 +379,12 @@ class NumericCompare final : public ExprNode {
       : ExprNode(TypeSpec{Kind::Boolean}, line), l_(std::move(l)), r_(std::move(r)) {}
   bool evalCond(Frame& f) override {
     if constexpr (Float) {
-      const double a = l_->evalDouble(f);
-      const double b = r_->evalDouble(f);
+      const double a = l_.evalDouble(f);
+      const double b = r_.evalDouble(f);
       return compareResult<Op>(a < b ? -1 : a > b ? 1 : 0);
     } else {
-      const int32_t a = l_->evalLong(f);
-      const int32_t b = r_->evalLong(f);
+      const int32_t a = l_.evalLong(f);
+      const int32_t b = r_.evalLong(f);
       return compareResult<Op>(a < b ? -1 : a > b ? 1 : 0);
     }
   }
@@ -324,7 +393,7 @@ class NumericCompare final : public ExprNode {
   double evalDouble(Frame& f) override { return evalCond(f) ? -1 : 0; }
 
  private:
-  ExprPtr l_, r_;
+  Operand l_, r_;
 };
 
 template <BinOp Op>
@@ -382,8 +451,8 @@ class WholeLogic final : public ExprNode {
   WholeLogic(ExprPtr l, ExprPtr r, int line)
       : ExprNode(TypeSpec{R}, line), l_(std::move(l)), r_(std::move(r)) {}
   int32_t evalLong(Frame& f) override {
-    const int32_t a = l_->evalLong(f);
-    const int32_t b = r_->evalLong(f);
+    const int32_t a = l_.evalLong(f);
+    const int32_t b = r_.evalLong(f);
     int32_t r;
     if constexpr (Op == BinOp::And) {
       r = a & b;
@@ -409,7 +478,7 @@ class WholeLogic final : public ExprNode {
   bool evalCond(Frame& f) override { return evalLong(f) != 0; }
 
  private:
-  ExprPtr l_, r_;
+  Operand l_, r_;
 };
 
 class BoolNot final : public ExprNode {
@@ -511,12 +580,26 @@ class ConcatNode final : public ExprNode {
   ConcatNode(std::vector<ExprPtr> parts, bool resultVariant, int line);
   Value eval(Frame& f) override;
   Str evalStr(Frame& f) override;
-  // Appends the parts from the first one on (used by the in-place append of s = s & ...).
-  void appendParts(Frame& f, size_t first, std::vector<Str>& out);
+  void appendText(Frame& f, std::string& out) override;
+  // Appends the texts of the parts from the first one on (the tail of s = s & ...).
+  void appendParts(Frame& f, size_t first, std::string& out);
   const std::vector<ExprPtr>& parts() const { return parts_; }
 
  private:
   std::vector<ExprPtr> parts_;
+};
+
+// CStr of a typed number: the text without building a value first.
+class NumberTextNode final : public ExprNode {
+ public:
+  NumberTextNode(ExprPtr number, int line);
+  Value eval(Frame& f) override { return Value::string(evalStr(f)); }
+  Str evalStr(Frame& f) override;
+  void appendText(Frame& f, std::string& out) override;
+
+ private:
+  bool whole_;
+  Operand number_;
 };
 
 class TypeOfNode final : public ExprNode {
@@ -699,6 +782,8 @@ struct ArgPlan {
   };
   Mode mode = Mode::Value;
   ExprPtr expr;
+  // The kind of the parameter, for binding a Long or Double without a value in between.
+  Kind kind = Kind::Variant;
 };
 
 class UserCallNode final : public ExprNode {
@@ -714,8 +799,10 @@ class UserCallNode final : public ExprNode {
   std::vector<ArgPlan> args_;
 };
 
-// Runs a procedure with its arguments bound from the caller's frame; the function result.
-Value invokeProcedure(const Procedure& proc, Frame& caller, std::vector<ArgPlan>& args);
+// Runs a procedure with its arguments bound from the caller's frame; the function result as
+// a value, a Long or a Double.
+template <class R>
+R invokeProcedure(const Procedure& proc, Frame& caller, std::vector<ArgPlan>& args);
 
 // A built-in function: its arguments are evaluated in order and handed over as values (a null
 // entry for an omitted argument is Value::missing()).

@@ -13,7 +13,10 @@
 namespace tavlo::basic {
 
 Interp::Interp(Program& program, RunServices services)
-    : program_(program), services_(std::move(services)), files_(services_.workingFolder) {}
+    : program_(program),
+      services_(std::move(services)),
+      files_(services_.workingFolder),
+      requests_(services_.control ? &services_.control->flags() : &noRequests_) {}
 
 Interp::~Interp() = default;
 
@@ -22,7 +25,7 @@ std::optional<RunFailure> Interp::run() {
   try {
     Frame top{this, nullptr, nullptr, nullptr};
     std::vector<ArgPlan> none;
-    invokeProcedure(*program_.entry, top, none);
+    invokeProcedure<Value>(*program_.entry, top, none);
   } catch (const EndSignal&) {
   } catch (const AutomationError& e) {
     failure = RunFailure{errorLine_, e.number(), e.description(),
@@ -34,19 +37,26 @@ std::optional<RunFailure> Interp::run() {
 }
 
 void Interp::execute(Frame& f) {
-  const std::vector<StmtPtr>& code = f.proc->code;
-  int pc = code.empty() ? StmtNode::kLeave : 0;
-  while (pc != StmtNode::kLeave) {
+  // Running past the last statement, or to kLeave, leaves the procedure.
+  const StmtPtr* code = f.proc->code.data();
+  const size_t size = f.proc->code.size();
+  const std::atomic<uint32_t>* requests = requests_;
+  size_t pc = 0;
+  while (pc < size) {
     try {
       do {
-        checkRequests();
-        f.pc = pc;
-        pc = code[static_cast<size_t>(pc)]->exec(f);
-      } while (pc != StmtNode::kLeave);
+        if (requests->load(std::memory_order_relaxed)) [[unlikely]]
+          checkRequests();
+        pc = static_cast<size_t>(static_cast<unsigned>(code[pc]->exec(f)));
+      } while (pc < size);
     } catch (const AutomationError& e) {
-      pc = handleError(f, e);
+      // pc still names the statement that failed.
+      f.pc = static_cast<int>(pc);
+      pc = static_cast<size_t>(static_cast<unsigned>(handleError(f, e)));
     } catch (const std::bad_alloc&) {
-      pc = handleError(f, AutomationError(ErrorNumber::OutOfMemory));
+      f.pc = static_cast<int>(pc);
+      pc = static_cast<size_t>(
+          static_cast<unsigned>(handleError(f, AutomationError(ErrorNumber::OutOfMemory))));
     }
   }
   if (f.errorsTrapped) err.clear();

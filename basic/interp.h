@@ -119,6 +119,9 @@ class Interp {
   // Where the error now unwinding first happened.
   int errorLine_ = 0;
   bool errorLineSet_ = false;
+  // The stop and pause flags, read before every statement.
+  std::atomic<uint32_t> noRequests_{0};
+  const std::atomic<uint32_t>* requests_;
 };
 
 }  // namespace tavlo::basic

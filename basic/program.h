@@ -47,6 +47,8 @@ class ExprNode {
   virtual double evalDouble(Frame& f) { return toDouble(eval(f)); }
   virtual bool evalCond(Frame& f) { return conditionOf(eval(f)); }
   virtual Str evalStr(Frame& f) { return toStr(eval(f)); }
+  // Appends the text this expression adds to a concatenation (Null adds nothing).
+  virtual void appendText(Frame& f, std::string& out);
   // The storage this expression names (variable, element, field), or null for a value.
   virtual Value* locate(Frame&) { return nullptr; }
   // The storage for a ByRef argument; the pin keeps an array or record holding it valid.
@@ -87,7 +89,7 @@ struct ParamSpec {
   bool optional = false;
   Value defaultValue = Value::missing();
   int slot = -1;  // own storage (ByVal, or a ByRef argument that is a value)
-  int ref = -1;   // the reference every access goes through
+  int ref = -1;   // ByRef: the reference every access goes through
 };
 
 struct Procedure {

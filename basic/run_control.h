@@ -23,6 +23,8 @@ class RunControl {
   bool stopRequested() const { return flags_.load(std::memory_order_acquire) & kStop; }
   bool pauseRequested() const { return flags_.load(std::memory_order_acquire) & kPause; }
   bool paused() const { return paused_.load(std::memory_order_acquire); }
+  // The request flags themselves, for the interpreter's check between statements.
+  const std::atomic<uint32_t>& flags() const { return flags_; }
 
   // Interpreter thread: throws StopSignal on a stop; on a pause reports it, waits until resumed
   // or stopped, and reports the resume.

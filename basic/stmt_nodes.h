@@ -85,22 +85,19 @@ class AppendStmt final : public StmtNode {
   AppendStmt(A a, std::unique_ptr<ConcatNode> concat, int line)
       : StmtNode(line), at(a), concat_(std::move(concat)) {}
   int exec(Frame& f) override {
-    parts_.clear();
-    concat_->appendParts(f, 1, parts_);
+    // The tail is complete before the variable is touched: a part may read it.
+    std::string tail;
+    concat_->appendParts(f, 1, tail);
     Value& slot = at.get(f);
     Str text = slot.takeStr();
-    std::string& buffer = text.mutableText();
-    for (const Str& p : parts_)
-      buffer.append(p.view());
+    text.mutableText().append(tail);
     slot = Value::string(std::move(text));
-    parts_.clear();
     return next;
   }
   A at;
 
  private:
   std::unique_ptr<ConcatNode> concat_;
-  std::vector<Str> parts_;
 };
 
 class JumpStmt final : public StmtNode {

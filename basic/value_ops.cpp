@@ -58,23 +58,6 @@ double numericOf(const Value& v) {
 
 }  // namespace
 
-int16_t checkInteger(int64_t v) {
-  if (v < -32768 || v > 32767) raiseError(ErrorNumber::Overflow);
-  return static_cast<int16_t>(v);
-}
-
-int32_t checkLong(int64_t v) {
-  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
-    raiseError(ErrorNumber::Overflow);
-  }
-  return static_cast<int32_t>(v);
-}
-
-uint8_t checkByte(int64_t v) {
-  if (v < 0 || v > 255) raiseError(ErrorNumber::Overflow);
-  return static_cast<uint8_t>(v);
-}
-
 float checkSingle(double v) {
   if (std::isfinite(v) && std::fabs(v) > std::numeric_limits<float>::max()) {
     raiseError(ErrorNumber::Overflow);

@@ -3,6 +3,7 @@
 // follow the same rules: halves round to even, overflow is error 6, bad text error 13.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -68,9 +69,21 @@ std::shared_ptr<Dispatch> toObject(const Value& v);
 Value convertTo(const Value& v, Kind target);
 
 // Range checks of the whole-number kinds: overflow (6) when outside.
-int16_t checkInteger(int64_t v);
-int32_t checkLong(int64_t v);
-uint8_t checkByte(int64_t v);
+inline int16_t checkInteger(int64_t v) {
+  if (v < -32768 || v > 32767) [[unlikely]]
+    raiseError(6);
+  return static_cast<int16_t>(v);
+}
+inline int32_t checkLong(int64_t v) {
+  if (v < INT32_MIN || v > INT32_MAX) [[unlikely]]
+    raiseError(6);
+  return static_cast<int32_t>(v);
+}
+inline uint8_t checkByte(int64_t v) {
+  if (v < 0 || v > 255) [[unlikely]]
+    raiseError(6);
+  return static_cast<uint8_t>(v);
+}
 float checkSingle(double v);
 int64_t doubleToCurrency(double v);
 double currencyToDouble(int64_t scaled);

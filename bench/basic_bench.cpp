@@ -1,0 +1,183 @@
+// The Basic engine against lua5.4 and python3 on the same four programs (a numeric loop of
+// 10^7 iterations, recursive Fibonacci of 27, string building, an array sort), measured in the
+// same run. Each interpreter's own run time is taken: the engine's from start to end of the
+// run, the others' as the programs report it (process start-up left out). The summary gives
+// the ratios; the goal is faster than python3 and within twice lua5.4 on each program.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "basic/engine.h"
+
+namespace {
+
+const char* const kPrograms[] = {"loop", "fib", "strings", "sort"};
+
+std::string programPath(const std::string& name, const std::string& extension) {
+  return std::string(TAVLO_BASIC_BENCH_PROGRAMS) + "/" + name + "." + extension;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The printed result as words, so "0  999997 " and "0\t999997" compare equal.
+std::string words(const std::string& text) {
+  std::istringstream in(text);
+  std::string word, out;
+  while (in >> word)
+    out += (out.empty() ? "" : " ") + word;
+  return out;
+}
+
+// Best time (seconds) and printed result per interpreter and program.
+std::mutex resultsMutex;
+std::map<std::pair<std::string, std::string>, double> bestTimes;
+std::map<std::pair<std::string, std::string>, std::string> outputs;
+
+void record(const std::string& interpreter, const std::string& program, double seconds,
+            const std::string& output) {
+  std::lock_guard lock(resultsMutex);
+  const auto key = std::make_pair(interpreter, program);
+  const auto it = bestTimes.find(key);
+  if (it == bestTimes.end() || seconds < it->second) bestTimes[key] = seconds;
+  outputs[key] = words(output);
+}
+
+class CollectingListener : public tavlo::basic::EngineListener {
+ public:
+  void output(std::string_view line) override {
+    std::lock_guard lock(mutex_);
+    text_ += std::string(line) + "\n";
+  }
+  std::string text() {
+    std::lock_guard lock(mutex_);
+    return text_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::string text_;
+};
+
+void runBasic(benchmark::State& state, const std::string& program) {
+  const std::string source = readFile(programPath(program, "bas"));
+  if (source.empty()) {
+    state.SkipWithError("program file missing");
+    return;
+  }
+  for (auto _ : state) {
+    tavlo::basic::Engine engine;
+    auto listener = std::make_shared<CollectingListener>();
+    engine.setListener(listener);
+    engine.setSource(source);
+    const auto start = std::chrono::steady_clock::now();
+    if (!engine.start()) {
+      state.SkipWithError(("does not compile: " + engine.lastResult().description).c_str());
+      return;
+    }
+    engine.wait(std::chrono::minutes(5));
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (engine.lastResult().outcome != tavlo::basic::RunResult::Outcome::Completed) {
+      state.SkipWithError(("run failed: " + engine.lastResult().description).c_str());
+      return;
+    }
+    state.SetIterationTime(seconds);
+    record("basic", program, seconds, listener->text());
+  }
+}
+
+// Runs an outside interpreter; its program prints the result on stdout and "elapsed <s>" on
+// stderr.
+void runOutside(benchmark::State& state, const std::string& interpreter, const std::string& command,
+                const std::string& extension, const std::string& program) {
+  const std::string path = programPath(program, extension);
+  for (auto _ : state) {
+    const std::string errFile = "/tmp/tavlo_basic_bench_" + std::to_string(::getpid()) + ".err";
+    const std::string line = command + " '" + path + "' 2>'" + errFile + "'";
+    FILE* pipe = ::popen(line.c_str(), "r");
+    if (!pipe) {
+      state.SkipWithError("cannot start the interpreter");
+      return;
+    }
+    std::string out;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+      out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    const std::string err = readFile(errFile);
+    std::remove(errFile.c_str());
+    const size_t at = err.find("elapsed ");
+    if (status != 0 || at == std::string::npos) {
+      state.SkipWithError((interpreter + " failed: " + err).c_str());
+      return;
+    }
+    const double seconds = std::stod(err.substr(at + 8));
+    state.SetIterationTime(seconds);
+    record(interpreter, program, seconds, out);
+  }
+}
+
+void printSummary() {
+  std::printf("\nBest run times and ratios (goal: basic < python3, basic <= 2 x lua5.4)\n");
+  std::printf("%-8s %10s %10s %10s %10s %10s  %s\n", "program", "basic s", "lua s", "python s",
+              "basic/lua", "basic/py", "goal");
+  for (const char* program : kPrograms) {
+    const auto get = [&](const char* who) {
+      const auto it = bestTimes.find({who, program});
+      return it == bestTimes.end() ? -1.0 : it->second;
+    };
+    const double b = get("basic"), l = get("lua"), p = get("python");
+    const bool sameOutput = outputs[{"basic", program}] == outputs[{"lua", program}] &&
+                            outputs[{"basic", program}] == outputs[{"python", program}];
+    const bool met = b > 0 && l > 0 && p > 0 && b < p && b <= 2 * l;
+    std::printf("%-8s %10.4f %10.4f %10.4f %10.2f %10.2f  %s%s\n", program, b, l, p,
+                l > 0 ? b / l : 0.0, p > 0 ? b / p : 0.0, met ? "met" : "NOT MET",
+                sameOutput ? "" : " (outputs differ)");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (const char* program : kPrograms) {
+    const std::string name(program);
+    benchmark::RegisterBenchmark(("Basic/" + name).c_str(),
+                                 [name](benchmark::State& s) { runBasic(s, name); })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+    benchmark::RegisterBenchmark(
+        ("Lua/" + name).c_str(),
+        [name](benchmark::State& s) { runOutside(s, "lua", "lua5.4", "lua", name); })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+    benchmark::RegisterBenchmark(
+        ("Python/" + name).c_str(),
+        [name](benchmark::State& s) { runOutside(s, "python", "/usr/bin/python3", "py", name); })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  printSummary();
+  return 0;
+}
