@@ -625,7 +625,9 @@ class Compiler {
 
   void selectStatement(const ast::Stmt& s) {
     const int slot = hiddenSlot();
-    emit(std::make_unique<HoldStmt>(expr(*s.subject), slot, s.pos.line));
+    ExprPtr subject = expr(*s.subject);
+    const Kind subjectKind = subject->kind();
+    emit(std::make_unique<HoldStmt>(std::move(subject), slot, s.pos.line));
     std::vector<JumpStmt*> toEnd;
     for (size_t i = 0; i < s.clauses.size(); ++i) {
       const ast::CaseClause& c = s.clauses[i];
@@ -635,9 +637,11 @@ class Compiler {
         for (const ast::CaseItem& item : c.items) {
           CaseTest t;
           t.value = expr(*item.value);
+          t.valueKind = t.value->kind();
           if (item.kind == ast::CaseItemKind::Range) {
             t.form = CaseTest::Form::Range;
             t.upper = expr(*item.upper);
+            t.upperKind = t.upper->kind();
           } else if (item.kind == ast::CaseItemKind::Is) {
             t.form = CaseTest::Form::Compare;
             t.op = item.op;
@@ -645,7 +649,7 @@ class Compiler {
           tests.push_back(std::move(t));
         }
         test = emit(
-            std::make_unique<CaseStmt>(slot, std::move(tests), module_.optionCompare, c.pos.line));
+            std::make_unique<CaseStmt>(slot, subjectKind, std::move(tests), module_.optionCompare, c.pos.line));
       }
       block(c.body);
       if (i + 1 < s.clauses.size()) {
@@ -1555,8 +1559,12 @@ class Compiler {
       return std::make_unique<TextCompare<Op>>(std::move(l), std::move(r), module_.optionCompare,
                                                line);
     }
-    return std::make_unique<DynBinary>(Op, std::move(l), std::move(r), module_.optionCompare,
-                                       TypeSpec{Kind::Variant}, line);
+    if (a == Kind::Array || b == Kind::Array || a == Kind::Record || b == Kind::Record ||
+        a == Kind::Object || b == Kind::Object) {
+      throw CompileError(line, 1, "Type mismatch");
+    }
+    return std::make_unique<CompareNode>(Op, std::move(l), std::move(r), module_.optionCompare,
+                                         line);
   }
 
   ExprPtr binary(const ast::Expr& e) {

@@ -560,6 +560,26 @@ class DynBinary final : public ExprNode {
   ExprPtr l_, r_;
 };
 
+// A comparison whose operands are not both typed numbers or texts (see compareTyped).
+class CompareNode final : public ExprNode {
+ public:
+  CompareNode(BinOp op, ExprPtr l, ExprPtr r, CompareMode mode, int line)
+      : ExprNode(TypeSpec(Kind::Variant), line), op_(op), mode_(mode),
+        lKind_(l->type.isArray ? Kind::Array : l->type.kind),
+        rKind_(r->type.isArray ? Kind::Array : r->type.kind), l_(std::move(l)), r_(std::move(r)) {}
+  Value eval(Frame& f) override {
+    const Value a = l_->eval(f);
+    const Value b = r_->eval(f);
+    return compareTyped(op_, a, lKind_, b, rKind_, mode_);
+  }
+
+ private:
+  BinOp op_;
+  CompareMode mode_;
+  Kind lKind_, rKind_;
+  ExprPtr l_, r_;
+};
+
 class DynUnary final : public ExprNode {
  public:
   DynUnary(bool isNot, ExprPtr e, int line)

@@ -182,9 +182,9 @@ class Lexer {
   }
 
   void newline() {
+    Token t = start();
     if (text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n') ++pos_;
     ++pos_;
-    Token t = start();
     t.kind = Tok::Newline;
     tokens_.push_back(t);
     ++line_;

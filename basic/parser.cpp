@@ -744,10 +744,14 @@ class Parser {
     if (at(Tok::Word) && peek().kw == Kw::None) {
       next();
       if (at(Tok::Comma)) {
+        // "Next j, i" reads as "Next j : Next i".
         Token& comma = t_[p_];
-        comma.kind = Tok::Word;
-        comma.kw = Kw::Next;
-        comma.text = "Next";
+        comma.kind = Tok::Colon;
+        Token nextWord = comma;
+        nextWord.kind = Tok::Word;
+        nextWord.kw = Kw::Next;
+        nextWord.text = "Next";
+        t_.insert(t_.begin() + static_cast<std::ptrdiff_t>(p_) + 1, nextWord);
       }
     }
   }

@@ -143,21 +143,23 @@ int ForEachNextStmt::exec(Frame& f) {
 
 int CaseStmt::exec(Frame& f) {
   const Value subject = f.slots[subjectSlot_];
+  auto holds = [&](BinOp op, const Value& v, Kind declared) {
+    return conditionOf(compareTyped(op, subject, subjectKind_, v, declared, mode_));
+  };
   for (const CaseTest& t : tests_) {
     bool match = false;
     switch (t.form) {
       case CaseTest::Form::Equal:
-        match = conditionOf(binaryOp(BinOp::Eq, subject, t.value->eval(f), mode_));
+        match = holds(BinOp::Eq, t.value->eval(f), t.valueKind);
         break;
       case CaseTest::Form::Range: {
         const Value low = t.value->eval(f);
         const Value high = t.upper->eval(f);
-        match = conditionOf(binaryOp(BinOp::Ge, subject, low, mode_)) &&
-                conditionOf(binaryOp(BinOp::Le, subject, high, mode_));
+        match = holds(BinOp::Ge, low, t.valueKind) && holds(BinOp::Le, high, t.upperKind);
         break;
       }
       case CaseTest::Form::Compare:
-        match = conditionOf(binaryOp(t.op, subject, t.value->eval(f), mode_));
+        match = holds(t.op, t.value->eval(f), t.valueKind);
         break;
     }
     if (match) return next;

@@ -240,19 +240,24 @@ struct CaseTest {
   ExprPtr value;
   ExprPtr upper;
   BinOp op = BinOp::Eq;
+  Kind valueKind = Kind::Variant;  // declared kinds, for the comparison rules
+  Kind upperKind = Kind::Variant;
 };
 
 // One Case line of a Select: goes on into its body when an item matches, else jumps to the
 // next Case.
 class CaseStmt final : public StmtNode {
  public:
-  CaseStmt(int subjectSlot, std::vector<CaseTest> tests, CompareMode mode, int line)
-      : StmtNode(line), subjectSlot_(subjectSlot), tests_(std::move(tests)), mode_(mode) {}
+  CaseStmt(int subjectSlot, Kind subjectKind, std::vector<CaseTest> tests, CompareMode mode,
+           int line)
+      : StmtNode(line), subjectSlot_(subjectSlot), subjectKind_(subjectKind),
+        tests_(std::move(tests)), mode_(mode) {}
   int exec(Frame& f) override;
   int failTarget = kLeave;
 
  private:
   int subjectSlot_;
+  Kind subjectKind_;
   std::vector<CaseTest> tests_;
   CompareMode mode_;
 };

@@ -181,6 +181,7 @@ Value deepCopy(const Value& v) {
     auto* copy = new ArrRep(from.element, {});
     Value result = Value::adoptArray(copy);
     copy->bounds = from.bounds;
+    copy->fixed = from.fixed;
     copy->items.reserve(from.items.size());
     for (const Value& item : from.items)
       copy->items.push_back(deepCopy(item));

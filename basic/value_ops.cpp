@@ -686,7 +686,52 @@ Value logical(BinOp op, const Value& a, const Value& b) {
   return Value::longValue(r);
 }
 
+bool compareResultOf(BinOp op, int c) {
+  switch (op) {
+    case BinOp::Eq:
+      return c == 0;
+    case BinOp::Ne:
+      return c != 0;
+    case BinOp::Lt:
+      return c < 0;
+    case BinOp::Gt:
+      return c > 0;
+    case BinOp::Le:
+      return c <= 0;
+    default:
+      return c >= 0;
+  }
+}
+
+int compareNumbers(double x, double y) {
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
 }  // namespace
+
+Value compareTyped(BinOp op, const Value& a, Kind aDeclared, const Value& b, Kind bDeclared,
+                   CompareMode mode) {
+  if (a.kind() == Kind::Null || b.kind() == Kind::Null) return Value::null();
+  const bool aVariant = aDeclared == Kind::Variant, bVariant = bDeclared == Kind::Variant;
+  if (aVariant == bVariant) {
+    if (!aVariant && (a.kind() == Kind::String) != (b.kind() == Kind::String)) {
+      // A typed text against a typed number compares numbers.
+      return Value::boolean(compareResultOf(op, compareNumbers(toDouble(a), toDouble(b))));
+    }
+    return comparison(op, a, b, mode);
+  }
+  const Value& typed = aVariant ? b : a;
+  const Value& other = aVariant ? a : b;
+  int c = 0;
+  if (typed.kind() == Kind::String) {
+    const Str text = other.kind() == Kind::Empty ? Str() : toStr(other);
+    c = compareText(typed.strView(), text.view(), mode);
+  } else {
+    c = compareNumbers(toDouble(typed), toDouble(other));
+  }
+  if (aVariant) c = -c;
+  return Value::boolean(compareResultOf(op, c));
+}
 
 int compareText(std::string_view a, std::string_view b, CompareMode mode) {
   if (mode == CompareMode::Text) return compareNoCase(a, b);

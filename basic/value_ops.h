@@ -104,6 +104,12 @@ Kind divisionKind(Kind a, Kind b);
 Kind integerOpKind(Kind a, Kind b);
 
 Value binaryOp(BinOp op, const Value& a, const Value& b, CompareMode mode);
+// A comparison (= <> < > <= >=) where the declared kinds of the operands matter: a typed
+// number against a Variant text converts the text (type mismatch when it is no number), a typed
+// text against a Variant compares texts; two Variants follow the Variant rules (a number sorts
+// before a text). Kind::Variant marks a Variant operand.
+Value compareTyped(BinOp op, const Value& a, Kind aDeclared, const Value& b, Kind bDeclared,
+                   CompareMode mode);
 Value negateValue(const Value& v);
 Value notValue(const Value& v);
 // -1, 0 or 1.

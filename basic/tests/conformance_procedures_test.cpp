@@ -1,0 +1,206 @@
+// Conformance of procedures, arguments, arrays and user-defined types.
+#include <gtest/gtest.h>
+
+#include "basic/tests/basic_test_support.h"
+
+namespace tavlo::testing {
+namespace {
+
+struct Case {
+  const char* name;
+  const char* program;
+  const char* expected;
+};
+
+void runCases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    EXPECT_EQ(transcript(c.program), c.expected) << c.name;
+  }
+}
+
+TEST(ConformanceProcedures, ByRefAndByVal) {
+  runCases({
+      {"byref is the default",
+       "Sub Twice(n As Long)\n  n = n * 2\nEnd Sub\n"
+       "Sub Main()\n  Dim x As Long\n  x = 5\n  Twice x\n  Debug.Print x\nEnd Sub\n",
+       " 10 \n"},
+      {"byval keeps the caller's value",
+       "Sub Twice(ByVal n As Long)\n  n = n * 2\nEnd Sub\n"
+       "Sub Main()\n  Dim x As Long\n  x = 5\n  Twice x\n  Debug.Print x\nEnd Sub\n",
+       " 5 \n"},
+      {"parenthesised argument is a value",
+       "Sub Twice(n As Long)\n  n = n * 2\nEnd Sub\n"
+       "Sub Main()\n  Dim x As Long\n  x = 5\n  Twice (x)\n  Call Twice((x))\n  Debug.Print x\n"
+       "End Sub\n",
+       " 5 \n"},
+      {"call keyword keeps byref",
+       "Sub Twice(n As Long)\n  n = n * 2\nEnd Sub\n"
+       "Sub Main()\n  Dim x As Long\n  x = 5\n  Call Twice(x)\n  Debug.Print x\nEnd Sub\n",
+       " 10 \n"},
+      {"byref array element and field",
+       "Type Box\n  v As Long\nEnd Type\n"
+       "Sub Bump(n As Long)\n  n = n + 1\nEnd Sub\n"
+       "Sub Main()\n  Dim a(3) As Long, b As Box\n  Bump a(2)\n  Bump b.v\n  Bump b.v\n"
+       "  Debug.Print a(2); b.v\nEnd Sub\n",
+       " 1  2 \n"},
+      {"byref variant to a typed variable writes back converted",
+       "Sub SetIt(v As Variant)\n  v = \"42\"\nEnd Sub\n"
+       "Sub Main()\n  Dim n As Integer\n  SetIt n\n  Debug.Print n + 1\nEnd Sub\n",
+       " 43 \n"},
+      {"byref array parameter",
+       "Sub Fill(a() As Integer)\n  ReDim a(1 To 3)\n  a(3) = 9\nEnd Sub\n"
+       "Sub Main()\n  Dim x() As Integer\n  Fill x\n  Debug.Print LBound(x); UBound(x); x(3)\n"
+       "End Sub\n",
+       " 1  3  9 \n"},
+      {"redim of an array passed by element is refused",
+       "Dim g() As Long\n"
+       "Sub Touch(n As Long)\n  ReDim g(10)\nEnd Sub\n"
+       "Sub Main()\n  ReDim g(2)\n  Touch g(1)\nEnd Sub\n",
+       "error 10 line 3\n"},
+  });
+}
+
+TEST(ConformanceProcedures, OptionalOmittedAndNamedArguments) {
+  const char* move =
+      "Function Move(axis As Integer, Optional speed As Double = 10, Optional accel As Double = 20, "
+      "Optional tag As Variant) As String\n"
+      "  Move = axis & \"/\" & speed & \"/\" & accel & \"/\" & IIf(IsMissing(tag), \"none\", tag)\n"
+      "End Function\n";
+  runCases({
+      {"defaults", (std::string(move) + "Sub Main()\n  Debug.Print Move(1)\nEnd Sub\n").c_str(),
+       "1/10/20/none\n"},
+  });
+  const std::string program = std::string(move) +
+                              "Sub Main()\n"
+                              "  Debug.Print Move(1, , 5)\n"
+                              "  Debug.Print Move(2, accel:=7, tag:=\"t\")\n"
+                              "  Debug.Print Move(axis:=3, speed:=4)\n"
+                              "  Move 4\n"
+                              "  Call Move(5, 1, 2, 3)\n"
+                              "End Sub\n";
+  EXPECT_EQ(transcript(program), "1/10/5/none\n2/10/7/t\n3/4/20/none\n");
+  runCases({
+      {"required left out",
+       "Sub F(a As Integer, b As Integer)\nEnd Sub\nSub Main()\n  F 1\nEnd Sub\n",
+       "compile error 4:3: Argument not optional\n"},
+      {"too many", "Sub F(a As Integer)\nEnd Sub\nSub Main()\n  F 1, 2\nEnd Sub\n",
+       "compile error 4:8: Wrong number of arguments\n"},
+      {"unknown named", "Sub F(a As Integer)\nEnd Sub\nSub Main()\n  F b:=1\nEnd Sub\n",
+       "compile error 4:5: Named argument not found: b\n"},
+  });
+}
+
+TEST(ConformanceProcedures, FunctionsRecursionStaticAndExit) {
+  runCases({
+      {"recursion and result variable",
+       "Function Fact(ByVal n As Long) As Long\n  If n <= 1 Then\n    Fact = 1\n    Exit Function\n"
+       "  End If\n  Fact = n * Fact(n - 1)\nEnd Function\n"
+       "Sub Main()\n  Debug.Print Fact(10)\nEnd Sub\n",
+       " 3628800 \n"},
+      {"result variable read inside",
+       "Function Joined() As String\n  Joined = \"a\"\n  Joined = Joined & \"b\"\nEnd Function\n"
+       "Sub Main()\n  Debug.Print Joined()\nEnd Sub\n",
+       "ab\n"},
+      {"function as statement discards its result",
+       "Dim calls As Integer\nFunction Count() As Integer\n  calls = calls + 1\n  Count = calls\n"
+       "End Function\nSub Main()\n  Count\n  Call Count\n  Debug.Print calls\nEnd Sub\n",
+       " 2 \n"},
+      {"static local",
+       "Function Counter() As Integer\n  Static n As Integer\n  n = n + 1\n  Counter = n\n"
+       "End Function\nSub Main()\n  Counter\n  Counter\n  Debug.Print Counter()\nEnd Sub\n",
+       " 3 \n"},
+      {"exit sub",
+       "Sub S()\n  Debug.Print \"a\"\n  Exit Sub\n  Debug.Print \"b\"\nEnd Sub\nSub Main()\n  S\nEnd Sub\n",
+       "a\n"},
+      {"deep recursion ends with out of stack space",
+       "Function R(ByVal n As Long) As Long\n  R = R(n + 1)\nEnd Function\n"
+       "Sub Main()\n  R 1\nEnd Sub\n",
+       "error 28 line 2\n"},
+      {"module variables and constants",
+       "Const Scale As Double = 2.5\nPrivate total As Double\nPublic Const Name = \"x\"\n"
+       "Sub Add(v As Double)\n  total = total + v * Scale\nEnd Sub\n"
+       "Sub Main()\n  Add 2\n  Add 4\n  Debug.Print Name; total\nEnd Sub\n",
+       "x 15 \n"},
+  });
+}
+
+TEST(ConformanceProcedures, ArraysWithBounds) {
+  const auto main = [](const char* body) { return mainWith(body); };
+  runCases({
+      {"zero based", main("Dim a(3) As Integer\nDebug.Print LBound(a); UBound(a)").c_str(),
+       " 0  3 \n"},
+      {"explicit bounds", main("Dim a(-2 To 2) As Long\na(-2) = 7\nDebug.Print LBound(a); a(-2)").c_str(),
+       "-2  7 \n"},
+      {"two dimensions",
+       main("Dim m(1 To 2, 1 To 3) As Integer\nm(2, 3) = 23\nDebug.Print UBound(m, 1); UBound(m, 2); "
+            "m(2, 3)")
+           .c_str(),
+       " 2  3  23 \n"},
+      {"out of range", main("Dim a(3) As Integer\na(4) = 1").c_str(), "error 9 line 3\n"},
+      {"redim preserve",
+       main("Dim a() As String\nReDim a(1)\na(0) = \"x\": a(1) = \"y\"\nReDim Preserve a(3)\n"
+            "a(3) = \"z\"\nDebug.Print a(0); a(1); a(2); a(3); UBound(a)")
+           .c_str(),
+       "xyz 3 \n"},
+      {"redim clears", main("Dim a() As Integer\nReDim a(2)\na(1) = 5\nReDim a(2)\nDebug.Print a(1)").c_str(),
+       " 0 \n"},
+      {"redim preserve only the last dimension",
+       main("Dim a() As Integer\nReDim a(2, 2)\nReDim Preserve a(3, 2)").c_str(), "error 9 line 4\n"},
+      {"fixed array cannot be redimensioned",
+       main("Dim a(2) As Integer\nReDim a(5)").c_str(),
+       "compile error 3:7: Array already dimensioned\n"},
+      {"undimensioned", main("Dim a() As Integer\nDebug.Print UBound(a)").c_str(), "error 9 line 3\n"},
+      {"erase", main("Dim a(2) As Integer\na(1) = 3\nErase a\nDebug.Print a(1); UBound(a)").c_str(),
+       " 0  2 \n"},
+      {"array copy is a copy",
+       main("Dim a() As Integer, b() As Integer\nReDim a(1)\na(0) = 1\nb = a\nb(0) = 2\n"
+            "Debug.Print a(0); b(0)")
+           .c_str(),
+       " 1  2 \n"},
+      {"variant holding an array",
+       main("Dim v\nv = Split(\"a b c\")\nDebug.Print UBound(v); v(1)\nv(1) = \"B\"\nDebug.Print Join(v, \"-\")")
+           .c_str(),
+       " 2 b\na-B-c\n"},
+      {"redim a variant", main("Dim v\nReDim v(2)\nv(2) = 5\nDebug.Print IsArray(v); v(2)").c_str(),
+       "True 5 \n"},
+  });
+  EXPECT_EQ(transcript("Option Base 1\nSub Main()\n  Dim a(3) As Integer\n  Debug.Print LBound(a)\n"
+                       "End Sub\n"),
+            " 1 \n");
+}
+
+TEST(ConformanceProcedures, UserDefinedTypes) {
+  const char* types =
+      "Type Pt\n  x As Double\n  y As Double\nEnd Type\n"
+      "Type Shape\n  name As String\n  corners(1 To 3) As Pt\n  origin As Pt\nEnd Type\n"
+      "Sub MoveBy(p As Pt, ByVal dx As Double)\n  p.x = p.x + dx\nEnd Sub\n"
+      "Function Mid2(a As Pt, b As Pt) As Pt\n  Mid2.x = (a.x + b.x) / 2\n  Mid2.y = (a.y + b.y) / 2\n"
+      "End Function\n";
+  const std::string program = std::string(types) +
+                              "Sub Main()\n"
+                              "  Dim a As Pt, b As Pt, s As Shape\n"
+                              "  a.x = 1: a.y = 2\n"
+                              "  b = a\n"
+                              "  b.x = 10\n"
+                              "  Debug.Print a.x; b.x\n"
+                              "  MoveBy a, 5\n"
+                              "  Debug.Print a.x\n"
+                              "  s.corners(2) = b\n"
+                              "  s.corners(2).y = 7\n"
+                              "  Debug.Print s.corners(2).x; s.corners(2).y; b.y\n"
+                              "  Dim m As Pt\n"
+                              "  m = Mid2(a, b)\n"
+                              "  Debug.Print m.x; m.y\n"
+                              "  Debug.Print TypeName(m)\n"
+                              "End Sub\n";
+  EXPECT_EQ(transcript(program), " 1  10 \n 6 \n 10  7  2 \n 8  2 \nPt\n");
+  runCases({
+      {"unknown type", "Sub Main()\n  Dim p As Nope\nEnd Sub\n",
+       "compile error 2:12: User-defined type not defined: Nope\n"},
+      {"unknown field", "Type T\n  a As Integer\nEnd Type\nSub Main()\n  Dim t As T\n  t.b = 1\nEnd Sub\n",
+       "compile error 6:5: Method or data member not found: b\n"},
+  });
+}
+
+}  // namespace
+}  // namespace tavlo::testing

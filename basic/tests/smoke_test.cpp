@@ -1,3 +1,0 @@
-#include <gtest/gtest.h>
-#include "basic/engine.h"
-TEST(Smoke, Runs) { tavlo::basic::Engine e; }
