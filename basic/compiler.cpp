@@ -648,8 +648,8 @@ class Compiler {
           }
           tests.push_back(std::move(t));
         }
-        test = emit(
-            std::make_unique<CaseStmt>(slot, subjectKind, std::move(tests), module_.optionCompare, c.pos.line));
+        test = emit(std::make_unique<CaseStmt>(slot, subjectKind, std::move(tests),
+                                               module_.optionCompare, c.pos.line));
       }
       block(c.body);
       if (i + 1 < s.clauses.size()) {

@@ -564,9 +564,13 @@ class DynBinary final : public ExprNode {
 class CompareNode final : public ExprNode {
  public:
   CompareNode(BinOp op, ExprPtr l, ExprPtr r, CompareMode mode, int line)
-      : ExprNode(TypeSpec(Kind::Variant), line), op_(op), mode_(mode),
+      : ExprNode(TypeSpec(Kind::Variant), line),
+        op_(op),
+        mode_(mode),
         lKind_(l->type.isArray ? Kind::Array : l->type.kind),
-        rKind_(r->type.isArray ? Kind::Array : r->type.kind), l_(std::move(l)), r_(std::move(r)) {}
+        rKind_(r->type.isArray ? Kind::Array : r->type.kind),
+        l_(std::move(l)),
+        r_(std::move(r)) {}
   Value eval(Frame& f) override {
     const Value a = l_->eval(f);
     const Value b = r_->eval(f);

@@ -250,8 +250,11 @@ class CaseStmt final : public StmtNode {
  public:
   CaseStmt(int subjectSlot, Kind subjectKind, std::vector<CaseTest> tests, CompareMode mode,
            int line)
-      : StmtNode(line), subjectSlot_(subjectSlot), subjectKind_(subjectKind),
-        tests_(std::move(tests)), mode_(mode) {}
+      : StmtNode(line),
+        subjectSlot_(subjectSlot),
+        subjectKind_(subjectKind),
+        tests_(std::move(tests)),
+        mode_(mode) {}
   int exec(Frame& f) override;
   int failTarget = kLeave;
 

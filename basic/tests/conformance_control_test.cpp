@@ -21,8 +21,8 @@ void runCases(const std::vector<Case>& cases) {
 TEST(ConformanceControl, IfForms) {
   runCases({
       {"single line", "If 1 < 2 Then Debug.Print \"a\" Else Debug.Print \"b\"", "a\n"},
-      {"single line else", "If 1 > 2 Then Debug.Print \"a\" Else Debug.Print \"b\": Debug.Print \"c\"",
-       "b\nc\n"},
+      {"single line else",
+       "If 1 > 2 Then Debug.Print \"a\" Else Debug.Print \"b\": Debug.Print \"c\"", "b\nc\n"},
       {"single line several", "If True Then Debug.Print \"a\": Debug.Print \"b\"", "a\nb\n"},
       {"nested single line", "If True Then If False Then Debug.Print \"x\" Else Debug.Print \"y\"",
        "y\n"},
@@ -41,11 +41,12 @@ TEST(ConformanceControl, IfForms) {
       {"numeric condition", "If 5 Then Debug.Print \"yes\"", "yes\n"},
   });
   // And and Or evaluate both sides.
-  EXPECT_EQ(transcript("Function Side(n As Integer) As Boolean\n  n = n + 1\n  Side = True\n"
-                       "End Function\n"
-                       "Sub Main()\n  Dim n As Integer\n  If False And Side(n) Then Debug.Print \"x\"\n"
-                       "  If True Or Side(n) Then Debug.Print n\nEnd Sub\n"),
-            " 2 \n");
+  EXPECT_EQ(
+      transcript("Function Side(n As Integer) As Boolean\n  n = n + 1\n  Side = True\n"
+                 "End Function\n"
+                 "Sub Main()\n  Dim n As Integer\n  If False And Side(n) Then Debug.Print \"x\"\n"
+                 "  If True Or Side(n) Then Debug.Print n\nEnd Sub\n"),
+      " 2 \n");
 }
 
 TEST(ConformanceControl, SelectCaseForms) {
@@ -69,21 +70,23 @@ TEST(ConformanceControl, SelectCaseForms) {
       "    Case Else: Letter = \"other\"\n"
       "  End Select\n"
       "End Function\n";
-  const std::string program = std::string(classify) +
-                              "Sub Main()\n"
-                              "Debug.Print Classify(3); \"|\"; Classify(4); \"|\"; Classify(101)\n"
-                              "Debug.Print Classify(-200); \"|\"; Classify(50); \"|\"; Classify(4.5)\n"
-                              "Debug.Print Letter(\"c\"); \"|\"; Letter(\"x\"); \"|\"; Letter(\"1\")\n"
-                              "Debug.Print Classify(\"x\")\n"
-                              "End Sub\n";
+  const std::string program =
+      std::string(classify) +
+      "Sub Main()\n"
+      "Debug.Print Classify(3); \"|\"; Classify(4); \"|\"; Classify(101)\n"
+      "Debug.Print Classify(-200); \"|\"; Classify(50); \"|\"; Classify(4.5)\n"
+      "Debug.Print Letter(\"c\"); \"|\"; Letter(\"x\"); \"|\"; Letter(\"1\")\n"
+      "Debug.Print Classify(\"x\")\n"
+      "End Sub\n";
   // A Variant text against typed numbers is a type mismatch.
   EXPECT_EQ(transcript(program),
             "odd small|range|far\nfar|other|other\nearly|late|other\nerror 13 line 3\n");
   runCases({
       {"first match wins",
-       "Select Case 2\nCase 1 To 5: Debug.Print \"a\"\nCase 2: Debug.Print \"b\"\nEnd Select", "a\n"},
-      {"no match no else", "Select Case 9\nCase 1: Debug.Print \"a\"\nEnd Select\nDebug.Print \"end\"",
-       "end\n"},
+       "Select Case 2\nCase 1 To 5: Debug.Print \"a\"\nCase 2: Debug.Print \"b\"\nEnd Select",
+       "a\n"},
+      {"no match no else",
+       "Select Case 9\nCase 1: Debug.Print \"a\"\nEnd Select\nDebug.Print \"end\"", "end\n"},
   });
   // The subject is evaluated once, whatever the number of Case tests.
   EXPECT_EQ(transcript("Function Bump(n As Integer) As Integer\n  n = n + 1\n  Bump = n\n"
@@ -100,7 +103,8 @@ TEST(ConformanceControl, Loops) {
        " 10  7  4  1 \n"},
       {"counter after loop", "Dim i As Long\nFor i = 1 To 3\nNext i\nShow i", "Long 4\n"},
       {"not entered", "Dim i As Long\nFor i = 5 To 1\nDebug.Print \"x\"\nNext\nShow i", "Long 5\n"},
-      {"double step", "Dim x As Double\nFor x = 0 To 1 Step 0.25\nDebug.Print x;\nNext\nDebug.Print",
+      {"double step",
+       "Dim x As Double\nFor x = 0 To 1 Step 0.25\nDebug.Print x;\nNext\nDebug.Print",
        " 0  0.25  0.5  0.75  1 \n"},
       {"limit once", "Dim i As Integer, n As Integer\nn = 3\nFor i = 1 To n\nn = 10\nNext\nShow i",
        "Integer 4\n"},
@@ -109,10 +113,11 @@ TEST(ConformanceControl, Loops) {
        "Dim i As Integer, j As Integer\nFor i = 1 To 2\nFor j = 1 To 2\nDebug.Print i * 10 + j;\n"
        "Next j, i\nDebug.Print",
        " 11  12  21  22 \n"},
-      {"exit for",
-       "Dim i As Integer\nFor i = 1 To 10\nIf i = 3 Then Exit For\nNext\nShow i", "Integer 3\n"},
+      {"exit for", "Dim i As Integer\nFor i = 1 To 10\nIf i = 3 Then Exit For\nNext\nShow i",
+       "Integer 3\n"},
       {"do while", "Dim i As Integer\nDo While i < 3\ni = i + 1\nLoop\nShow i", "Integer 3\n"},
-      {"do until post", "Dim i As Integer\nDo\ni = i + 1\nLoop Until i >= 5\nShow i", "Integer 5\n"},
+      {"do until post", "Dim i As Integer\nDo\ni = i + 1\nLoop Until i >= 5\nShow i",
+       "Integer 5\n"},
       {"do while post runs once", "Dim i As Integer\nDo\ni = i + 1\nLoop While False\nShow i",
        "Integer 1\n"},
       {"do until pre", "Dim i As Integer\nDo Until i = 2\ni = i + 1\nLoop\nShow i", "Integer 2\n"},
@@ -123,27 +128,32 @@ TEST(ConformanceControl, Loops) {
        "Integer 3\n"},
       {"while wend", "Dim i As Integer\nWhile i < 4\ni = i + 2\nWend\nShow i", "Integer 4\n"},
       {"for each array",
-       "Dim a(2) As Integer, v\na(0) = 5: a(1) = 6: a(2) = 7\nFor Each v In a\nDebug.Print v;\nNext\n"
+       "Dim a(2) As Integer, v\na(0) = 5: a(1) = 6: a(2) = 7\nFor Each v In a\nDebug.Print "
+       "v;\nNext\n"
        "Debug.Print",
        " 5  6  7 \n"},
-      {"for each split", "Dim w\nFor Each w In Split(\"x,y\", \",\")\nDebug.Print w\nNext", "x\ny\n"},
+      {"for each split", "Dim w\nFor Each w In Split(\"x,y\", \",\")\nDebug.Print w\nNext",
+       "x\ny\n"},
       {"for each exit",
        "Dim w\nFor Each w In Split(\"1 2 3\")\nIf w = \"2\" Then Exit For\nNext\nShow w",
        "String 2\n"},
       {"for each locks the array",
-       "Dim a() As Integer, v\nReDim a(2)\nFor Each v In a\nReDim a(5)\nNext", "error 10 line 14\n"},
+       "Dim a() As Integer, v\nReDim a(2)\nFor Each v In a\nReDim a(5)\nNext",
+       "error 10 line 14\n"},
   });
 }
 
 TEST(ConformanceControl, GoToLabelsWithAndEnd) {
   runCases({
       {"goto forward and back",
-       "Dim i As Integer\nAgain:\ni = i + 1\nIf i < 3 Then GoTo Again\nGoTo Done\nDebug.Print \"skipped\"\n"
+       "Dim i As Integer\nAgain:\ni = i + 1\nIf i < 3 Then GoTo Again\nGoTo Done\nDebug.Print "
+       "\"skipped\"\n"
        "Done:\nShow i",
        "Integer 3\n"},
       {"line number labels", "GoTo 20\n10 Debug.Print \"ten\"\n20 Debug.Print \"twenty\"",
        "twenty\n"},
-      {"if then line number", "If True Then 30\nDebug.Print \"no\"\n30 Debug.Print \"yes\"", "yes\n"},
+      {"if then line number", "If True Then 30\nDebug.Print \"no\"\n30 Debug.Print \"yes\"",
+       "yes\n"},
       {"end stops", "Debug.Print \"before\"\nEnd\nDebug.Print \"after\"", "before\n"},
       {"unknown label", "GoTo Nowhere", "compile error 11:1: Label not defined: Nowhere\n"},
   });

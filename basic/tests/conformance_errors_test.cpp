@@ -25,23 +25,30 @@ TEST(ConformanceErrors, OnErrorPaths) {
                 "Err.Clear\nDebug.Print Err.Number"),
        " 11  0 \n 0 \n"},
       {"goto handler and resume next",
-       mainWith("On Error GoTo Fail\nDebug.Print \"a\"\nError5\nDebug.Print \"c\"\nExit Sub\nFail:\n"
-                "Debug.Print \"handled\"; Err.Number; Err.Description\nResume Next") +
+       mainWith(
+           "On Error GoTo Fail\nDebug.Print \"a\"\nError5\nDebug.Print \"c\"\nExit Sub\nFail:\n"
+           "Debug.Print \"handled\"; Err.Number; Err.Description\nResume Next") +
            "Sub Error5()\n  Err.Raise 5\nEnd Sub\n",
        "a\nhandled 5 Invalid procedure call or argument\nc\n"},
       {"resume retries the statement",
-       mainWith("Dim d As Integer\nOn Error GoTo Fix\nDebug.Print 10 / d\nExit Sub\nFix:\nd = 2\nResume"),
+       mainWith("Dim d As Integer\nOn Error GoTo Fix\nDebug.Print 10 / d\nExit Sub\nFix:\nd = "
+                "2\nResume"),
        " 5 \n"},
       {"resume to a label",
-       mainWith("On Error GoTo H\nErr.Raise 1000, \"me\", \"custom\"\nDebug.Print \"skipped\"\nAfter:\n"
-                "Debug.Print \"after\"\nExit Sub\nH:\nDebug.Print Err.Number; Err.Source; Err.Description\n"
-                "Resume After"),
+       mainWith(
+           "On Error GoTo H\nErr.Raise 1000, \"me\", \"custom\"\nDebug.Print \"skipped\"\nAfter:\n"
+           "Debug.Print \"after\"\nExit Sub\nH:\nDebug.Print Err.Number; Err.Source; "
+           "Err.Description\n"
+           "Resume After"),
        " 1000 mecustom\nafter\n"},
       {"callee error handled by the caller",
-       mainWith("On Error GoTo H\nInner\nDebug.Print \"not here\"\nExit Sub\nH:\nDebug.Print \"caught\"; Err.Number") +
-           "Sub Inner()\n  Dim a(1) As Integer\n  a(5) = 1\n  Debug.Print \"not here either\"\nEnd Sub\n",
+       mainWith("On Error GoTo H\nInner\nDebug.Print \"not here\"\nExit Sub\nH:\nDebug.Print "
+                "\"caught\"; Err.Number") +
+           "Sub Inner()\n  Dim a(1) As Integer\n  a(5) = 1\n  Debug.Print \"not here either\"\nEnd "
+           "Sub\n",
        "caught 9 \n"},
-      {"goto 0 disables", mainWith("On Error Resume Next\nOn Error GoTo 0\nErr.Raise 7"), "error 7 line 4\n"},
+      {"goto 0 disables", mainWith("On Error Resume Next\nOn Error GoTo 0\nErr.Raise 7"),
+       "error 7 line 4\n"},
       {"error in the handler leaves the procedure",
        mainWith("On Error GoTo H\nErr.Raise 5\nExit Sub\nH:\nErr.Raise 6"), "error 6 line 6\n"},
       {"err is cleared when the procedure with a handler ends",
@@ -55,7 +62,8 @@ TEST(ConformanceErrors, OnErrorPaths) {
        mainWith("On Error Resume Next\nErr.Raise Number:=12, Description:=\"twelve\"\n"
                 "Debug.Print Err.Number; Err.Description"),
        " 12 twelve\n"},
-      {"err properties can be set", mainWith("Err.Number = 3\nErr.Description = \"x\"\nDebug.Print Err; Err.Description"),
+      {"err properties can be set",
+       mainWith("Err.Number = 3\nErr.Description = \"x\"\nDebug.Print Err; Err.Description"),
        " 3 x\n"},
   });
 }
@@ -80,8 +88,10 @@ TEST(ConformanceErrors, CompileErrorsCarryLineAndColumn) {
   runCases({
       {"missing end if", "Sub Main()\n  If True Then\n    Debug.Print 1\nEnd Sub\n",
        "compile error 4:1: Expected: End If\n"},
-      {"bad expression", "Sub Main()\n  x = 1 +\nEnd Sub\n", "compile error 2:10: Expected: expression\n"},
-      {"unterminated string", "Sub Main()\n  x = \"abc\nEnd Sub\n", "compile error 2:11: Unterminated string\n"},
+      {"bad expression", "Sub Main()\n  x = 1 +\nEnd Sub\n",
+       "compile error 2:10: Expected: expression\n"},
+      {"unterminated string", "Sub Main()\n  x = \"abc\nEnd Sub\n",
+       "compile error 2:11: Unterminated string\n"},
       {"option explicit", "Option Explicit\nSub Main()\n  y = 1\nEnd Sub\n",
        "compile error 3:3: Variable not defined: y\n"},
       {"duplicate", "Sub Main()\n  Dim a As Integer, a As Long\nEnd Sub\n",
@@ -96,7 +106,8 @@ TEST(ConformanceErrors, CompileErrorsCarryLineAndColumn) {
 
 TEST(ConformanceErrors, MachineAccessOutsideRegisteredObjectsIsRefused) {
   runCases({
-      {"declare", "Declare Function GetTickCount Lib \"kernel32\" () As Long\nSub Main()\nEnd Sub\n",
+      {"declare",
+       "Declare Function GetTickCount Lib \"kernel32\" () As Long\nSub Main()\nEnd Sub\n",
        "compile error 1:1: Declare is not offered: programs reach the machine only through the "
        "registered objects\n"},
       {"shell", mainWith("Shell \"rm -rf /tmp/x\""),
@@ -108,8 +119,7 @@ TEST(ConformanceErrors, MachineAccessOutsideRegisteredObjectsIsRefused) {
       {"getobject", mainWith("Dim o\nSet o = GetObject(, \"Excel.Application\")"),
        "compile error 3:9: GetObject is not offered: programs reach the machine only through the "
        "registered objects\n"},
-      {"user dialog",
-       "Sub Main()\n  Begin Dialog UserDialog 400, 200\n  End Dialog\nEnd Sub\n",
+      {"user dialog", "Sub Main()\n  Begin Dialog UserDialog 400, 200\n  End Dialog\nEnd Sub\n",
        "compile error 2:3: User dialog definitions are not offered\n"},
   });
 }

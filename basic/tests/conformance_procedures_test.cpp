@@ -62,7 +62,8 @@ TEST(ConformanceProcedures, ByRefAndByVal) {
 
 TEST(ConformanceProcedures, OptionalOmittedAndNamedArguments) {
   const char* move =
-      "Function Move(axis As Integer, Optional speed As Double = 10, Optional accel As Double = 20, "
+      "Function Move(axis As Integer, Optional speed As Double = 10, Optional accel As Double = "
+      "20, "
       "Optional tag As Variant) As String\n"
       "  Move = axis & \"/\" & speed & \"/\" & accel & \"/\" & IIf(IsMissing(tag), \"none\", tag)\n"
       "End Function\n";
@@ -110,7 +111,8 @@ TEST(ConformanceProcedures, FunctionsRecursionStaticAndExit) {
        "End Function\nSub Main()\n  Counter\n  Counter\n  Debug.Print Counter()\nEnd Sub\n",
        " 3 \n"},
       {"exit sub",
-       "Sub S()\n  Debug.Print \"a\"\n  Exit Sub\n  Debug.Print \"b\"\nEnd Sub\nSub Main()\n  S\nEnd Sub\n",
+       "Sub S()\n  Debug.Print \"a\"\n  Exit Sub\n  Debug.Print \"b\"\nEnd Sub\nSub Main()\n  "
+       "S\nEnd Sub\n",
        "a\n"},
       {"deep recursion ends with out of stack space",
        "Function R(ByVal n As Long) As Long\n  R = R(n + 1)\nEnd Function\n"
@@ -129,10 +131,11 @@ TEST(ConformanceProcedures, ArraysWithBounds) {
   runCases({
       {"zero based", main("Dim a(3) As Integer\nDebug.Print LBound(a); UBound(a)").c_str(),
        " 0  3 \n"},
-      {"explicit bounds", main("Dim a(-2 To 2) As Long\na(-2) = 7\nDebug.Print LBound(a); a(-2)").c_str(),
-       "-2  7 \n"},
+      {"explicit bounds",
+       main("Dim a(-2 To 2) As Long\na(-2) = 7\nDebug.Print LBound(a); a(-2)").c_str(), "-2  7 \n"},
       {"two dimensions",
-       main("Dim m(1 To 2, 1 To 3) As Integer\nm(2, 3) = 23\nDebug.Print UBound(m, 1); UBound(m, 2); "
+       main("Dim m(1 To 2, 1 To 3) As Integer\nm(2, 3) = 23\nDebug.Print UBound(m, 1); UBound(m, "
+            "2); "
             "m(2, 3)")
            .c_str(),
        " 2  3  23 \n"},
@@ -142,14 +145,16 @@ TEST(ConformanceProcedures, ArraysWithBounds) {
             "a(3) = \"z\"\nDebug.Print a(0); a(1); a(2); a(3); UBound(a)")
            .c_str(),
        "xyz 3 \n"},
-      {"redim clears", main("Dim a() As Integer\nReDim a(2)\na(1) = 5\nReDim a(2)\nDebug.Print a(1)").c_str(),
+      {"redim clears",
+       main("Dim a() As Integer\nReDim a(2)\na(1) = 5\nReDim a(2)\nDebug.Print a(1)").c_str(),
        " 0 \n"},
       {"redim preserve only the last dimension",
-       main("Dim a() As Integer\nReDim a(2, 2)\nReDim Preserve a(3, 2)").c_str(), "error 9 line 4\n"},
-      {"fixed array cannot be redimensioned",
-       main("Dim a(2) As Integer\nReDim a(5)").c_str(),
+       main("Dim a() As Integer\nReDim a(2, 2)\nReDim Preserve a(3, 2)").c_str(),
+       "error 9 line 4\n"},
+      {"fixed array cannot be redimensioned", main("Dim a(2) As Integer\nReDim a(5)").c_str(),
        "compile error 3:7: Array already dimensioned\n"},
-      {"undimensioned", main("Dim a() As Integer\nDebug.Print UBound(a)").c_str(), "error 9 line 3\n"},
+      {"undimensioned", main("Dim a() As Integer\nDebug.Print UBound(a)").c_str(),
+       "error 9 line 3\n"},
       {"erase", main("Dim a(2) As Integer\na(1) = 3\nErase a\nDebug.Print a(1); UBound(a)").c_str(),
        " 0  2 \n"},
       {"array copy is a copy",
@@ -158,7 +163,8 @@ TEST(ConformanceProcedures, ArraysWithBounds) {
            .c_str(),
        " 1  2 \n"},
       {"variant holding an array",
-       main("Dim v\nv = Split(\"a b c\")\nDebug.Print UBound(v); v(1)\nv(1) = \"B\"\nDebug.Print Join(v, \"-\")")
+       main("Dim v\nv = Split(\"a b c\")\nDebug.Print UBound(v); v(1)\nv(1) = \"B\"\nDebug.Print "
+            "Join(v, \"-\")")
            .c_str(),
        " 2 b\na-B-c\n"},
       {"redim a variant", main("Dim v\nReDim v(2)\nv(2) = 5\nDebug.Print IsArray(v); v(2)").c_str(),
@@ -174,7 +180,8 @@ TEST(ConformanceProcedures, UserDefinedTypes) {
       "Type Pt\n  x As Double\n  y As Double\nEnd Type\n"
       "Type Shape\n  name As String\n  corners(1 To 3) As Pt\n  origin As Pt\nEnd Type\n"
       "Sub MoveBy(p As Pt, ByVal dx As Double)\n  p.x = p.x + dx\nEnd Sub\n"
-      "Function Mid2(a As Pt, b As Pt) As Pt\n  Mid2.x = (a.x + b.x) / 2\n  Mid2.y = (a.y + b.y) / 2\n"
+      "Function Mid2(a As Pt, b As Pt) As Pt\n  Mid2.x = (a.x + b.x) / 2\n  Mid2.y = (a.y + b.y) / "
+      "2\n"
       "End Function\n";
   const std::string program = std::string(types) +
                               "Sub Main()\n"
@@ -197,7 +204,8 @@ TEST(ConformanceProcedures, UserDefinedTypes) {
   runCases({
       {"unknown type", "Sub Main()\n  Dim p As Nope\nEnd Sub\n",
        "compile error 2:12: User-defined type not defined: Nope\n"},
-      {"unknown field", "Type T\n  a As Integer\nEnd Type\nSub Main()\n  Dim t As T\n  t.b = 1\nEnd Sub\n",
+      {"unknown field",
+       "Type T\n  a As Integer\nEnd Type\nSub Main()\n  Dim t As T\n  t.b = 1\nEnd Sub\n",
        "compile error 6:5: Method or data member not found: b\n"},
   });
 }

@@ -127,8 +127,9 @@ TEST(ConformanceStrings, FormatOfDates) {
 }
 
 TEST(ConformanceStrings, PrintListsAndZones) {
-  EXPECT_EQ(transcript(mainWith("Debug.Print 1; -2; \"a\"; True\nDebug.Print \"x\", \"y\"\n"
-                                "Debug.Print \"p\";\nDebug.Print \"q\"\nDebug.Print\nDebug.Print 1.5; Null")),
+  EXPECT_EQ(transcript(mainWith(
+                "Debug.Print 1; -2; \"a\"; True\nDebug.Print \"x\", \"y\"\n"
+                "Debug.Print \"p\";\nDebug.Print \"q\"\nDebug.Print\nDebug.Print 1.5; Null")),
             " 1 -2 aTrue\nx             y\npq\n\n 1.5 Null\n");
 }
 

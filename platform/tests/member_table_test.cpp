@@ -122,5 +122,18 @@ TEST(MemberTableTest, PropertiesByRefAndObjectIdentity) {
   EXPECT_EQ(move->resultType, VarType::String);
 }
 
+TEST(MemberTableTest, FactoriesCreateObjectsOfCreatableClasses) {
+  const ClassInfo creatable = ClassBuilder<Slide>("Slide").creatable().build();
+  ASSERT_TRUE(creatable.creatable());
+  const std::shared_ptr<Dispatch> made = creatable.create();
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->classInfo().name(), "Slide");
+  EXPECT_NE(creatable.create().get(), made.get()) << "each call makes a new object";
+
+  const ClassInfo plain = ClassBuilder<Slide>("Slide").build();
+  EXPECT_FALSE(plain.creatable());
+  EXPECT_EQ(errorOf([&] { plain.create(); }), ErrorNumber::CantCreateObject);
+}
+
 }  // namespace
 }  // namespace tavlo

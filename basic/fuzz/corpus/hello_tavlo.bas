@@ -1,0 +1,4 @@
+Sub Main()
+	Debug.Print "hello"; 1 + 1
+	tavlo.LogMessage "from program"
+End Sub

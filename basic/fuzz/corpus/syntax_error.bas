@@ -1,0 +1,4 @@
+Sub Main()
+  If True Then
+    Debug.Print 1
+End Sub
