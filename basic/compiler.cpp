@@ -607,12 +607,40 @@ class Compiler {
   // ------------------------------------------------------------------------------------------
   // Control flow.
 
+  template <BinOp Op, bool Float>
+  static std::unique_ptr<ConditionalJump> compareBranch(ExprPtr& cond, bool jumpWhen, int line) {
+    auto* compare = dynamic_cast<NumericCompare<Op, Float>*>(cond.get());
+    if (!compare) return nullptr;
+    return std::make_unique<CompareBranchStmt<Op, Float>>(
+        std::move(compare->left()), std::move(compare->right()), jumpWhen, line);
+  }
+
+  template <bool Float>
+  static std::unique_ptr<ConditionalJump> compareBranchOf(ExprPtr& cond, bool jumpWhen, int line) {
+    std::unique_ptr<ConditionalJump> b;
+    if (!b) b = compareBranch<BinOp::Eq, Float>(cond, jumpWhen, line);
+    if (!b) b = compareBranch<BinOp::Ne, Float>(cond, jumpWhen, line);
+    if (!b) b = compareBranch<BinOp::Lt, Float>(cond, jumpWhen, line);
+    if (!b) b = compareBranch<BinOp::Gt, Float>(cond, jumpWhen, line);
+    if (!b) b = compareBranch<BinOp::Le, Float>(cond, jumpWhen, line);
+    if (!b) b = compareBranch<BinOp::Ge, Float>(cond, jumpWhen, line);
+    return b;
+  }
+
+  // A jump taken when the condition is jumpWhen: comparisons of numbers test in place.
+  ConditionalJump* emitBranch(ExprPtr cond, bool jumpWhen, int line) {
+    std::unique_ptr<ConditionalJump> b = compareBranchOf<false>(cond, jumpWhen, line);
+    if (!b) b = compareBranchOf<true>(cond, jumpWhen, line);
+    if (!b) b = std::make_unique<BranchStmt>(std::move(cond), jumpWhen, line);
+    return emit(std::move(b));
+  }
+
   void ifStatement(const ast::Stmt& s) {
     std::vector<JumpStmt*> toEnd;
     for (size_t i = 0; i < s.branches.size(); ++i) {
       const ast::IfBranch& b = s.branches[i];
-      BranchStmt* test = nullptr;
-      if (b.cond) test = emit(std::make_unique<BranchStmt>(expr(*b.cond), false, b.pos.line));
+      ConditionalJump* test = nullptr;
+      if (b.cond) test = emitBranch(expr(*b.cond), false, b.pos.line);
       block(b.body);
       if (i + 1 < s.branches.size()) {
         toEnd.push_back(emit(std::make_unique<JumpStmt>(StmtNode::kLeave, b.pos.line)));
@@ -745,16 +773,14 @@ class Compiler {
     const bool isWhileWend = s.kind == ast::StmtKind::While;
     const ast::LoopTest pre = isWhileWend ? ast::LoopTest::While : s.preTest;
     const int top = here();
-    BranchStmt* preTest = nullptr;
+    ConditionalJump* preTest = nullptr;
     if (pre != ast::LoopTest::None) {
-      preTest =
-          emit(std::make_unique<BranchStmt>(expr(*s.cond), pre == ast::LoopTest::Until, line));
+      preTest = emitBranch(expr(*s.cond), pre == ast::LoopTest::Until, line);
     }
     loops_.push_back(Loop{isWhileWend ? Loop::Kind::While : Loop::Kind::Do, {}});
     block(s.body);
     if (s.postTest != ast::LoopTest::None) {
-      auto* back = emit(
-          std::make_unique<BranchStmt>(expr(*s.cond), s.postTest == ast::LoopTest::While, line));
+      ConditionalJump* back = emitBranch(expr(*s.cond), s.postTest == ast::LoopTest::While, line);
       back->target = top;
     } else {
       emit(std::make_unique<JumpStmt>(top, line));
@@ -917,7 +943,27 @@ class Compiler {
     ExprPtr converted = (t->type.kind == Kind::Variant && !t->type.isArray)
                             ? std::move(value)
                             : coerce(std::move(value), t->type);
+    if (auto fast = elementAssignment<LocalAt>(t, converted, line)) return void(emit(std::move(fast)));
+    if (auto fast = elementAssignment<RefAt>(t, converted, line)) return void(emit(std::move(fast)));
+    if (auto fast = elementAssignment<GlobalAt>(t, converted, line)) return void(emit(std::move(fast)));
     emit(std::make_unique<AssignStmt>(std::move(t), std::move(converted), isSet, line));
+  }
+
+  template <class A, Kind K>
+  static std::unique_ptr<StmtNode> elementAssignmentOf(ExprPtr& target, ExprPtr& value, int line) {
+    auto* element = dynamic_cast<Element1Node<A, K>*>(target.get());
+    if (!element) return nullptr;
+    target.release();
+    return std::make_unique<AssignElementStmt<A, K>>(std::unique_ptr<Element1Node<A, K>>(element),
+                                                     std::move(value), line);
+  }
+
+  // a(i) = value for typed one-dimensional arrays, stored in place.
+  template <class A>
+  static std::unique_ptr<StmtNode> elementAssignment(ExprPtr& target, ExprPtr& value, int line) {
+    if (auto s = elementAssignmentOf<A, Kind::Long>(target, value, line)) return s;
+    if (auto s = elementAssignmentOf<A, Kind::Integer>(target, value, line)) return s;
+    return elementAssignmentOf<A, Kind::Double>(target, value, line);
   }
 
   // An expression that is assigned to: a variable, element, field or member.

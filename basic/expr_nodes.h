@@ -391,6 +391,9 @@ class NumericCompare final : public ExprNode {
   Value eval(Frame& f) override { return Value::boolean(evalCond(f)); }
   int32_t evalLong(Frame& f) override { return evalCond(f) ? -1 : 0; }
   double evalDouble(Frame& f) override { return evalCond(f) ? -1 : 0; }
+  // The operands, for a branch that compares them itself.
+  Operand& left() { return l_; }
+  Operand& right() { return r_; }
 
  private:
   Operand l_, r_;
@@ -678,7 +681,7 @@ class Element1Node final : public ExprNode {
   Element1Node(A a, ExprPtr index, TypeSpec elementType, int line)
       : ExprNode(std::move(elementType), line), at(a), index_(std::move(index)) {}
   Value& element(Frame& f) {
-    const int32_t i = index_->evalLong(f);
+    const int32_t i = index_.evalLong(f);
     Value& arr = at.get(f);
     if (arr.kind() != Kind::Array) [[unlikely]]
       raiseError(ErrorNumber::TypeMismatch);
@@ -700,7 +703,7 @@ class Element1Node final : public ExprNode {
   A at;
 
  private:
-  ExprPtr index_;
+  Operand index_;
 };
 
 // A field of a record whose type is known: r.x.

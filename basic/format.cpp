@@ -496,23 +496,16 @@ std::string formatValue(const Value& v, std::string_view format) {
     if (named("True/False")) return toBoolean(v) ? "True" : "False";
     if (named("On/Off")) return toBoolean(v) ? "On" : "Off";
   }
-  const bool isDate = v.kind() == Kind::Date;
   double number = 0;
   double serial = 0;
-  bool numeric = false;
   if (v.kind() == Kind::String) {
-    if (parseNumber(v.strView(), number)) {
-      numeric = true;
-    } else if (parseDate(v.strView(), serial)) {
-      return formatValue(Value::date(serial), format);
-    } else {
+    if (!parseNumber(v.strView(), number)) {
+      if (parseDate(v.strView(), serial)) return formatValue(Value::date(serial), format);
       return formatText(v.strView(), format);
     }
   } else {
     number = toDouble(v);
-    numeric = true;
   }
-  (void)numeric;
   if (named("General Number")) return doubleToText(number);
   if (named("Currency")) return formatNumber(number, "$#,##0.00;($#,##0.00)");
   if (named("Fixed")) return formatNumber(number, "0.00");
@@ -526,9 +519,7 @@ std::string formatValue(const Value& v, std::string_view format) {
   if (named("Long Time")) return formatDate(number, "hh:nn:ss");
   if (named("Medium Time")) return formatDate(number, "hh:nn AM/PM");
   if (named("Short Time")) return formatDate(number, "hh:nn");
-  if (hasDigitPlaceholders(format) && !(isDate && !hasDigitPlaceholders(format))) {
-    return formatNumber(number, format);
-  }
+  if (hasDigitPlaceholders(format)) return formatNumber(number, format);
   if (hasDateTokens(format)) return formatDate(number, format);
   return formatNumber(number, format);
 }

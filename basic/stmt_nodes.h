@@ -29,28 +29,28 @@ class AssignVarStmt final : public StmtNode {
   AssignVarStmt(A a, ExprPtr value, int line) : StmtNode(line), at(a), value_(std::move(value)) {}
   int exec(Frame& f) override {
     if constexpr (K == Kind::Long) {
-      const int32_t v = value_->evalLong(f);
+      const int32_t v = value_.evalLong(f);
       at.get(f).longSlot() = v;
     } else if constexpr (K == Kind::Integer) {
-      const int32_t v = value_->evalLong(f);
+      const int32_t v = value_.evalLong(f);
       at.get(f).integerSlot() = static_cast<int16_t>(v);
     } else if constexpr (K == Kind::Byte) {
-      const int32_t v = value_->evalLong(f);
+      const int32_t v = value_.evalLong(f);
       at.get(f).byteSlot() = static_cast<uint8_t>(v);
     } else if constexpr (K == Kind::Boolean) {
-      const bool v = value_->evalCond(f);
+      const bool v = value_.node().evalCond(f);
       at.get(f).boolSlot() = v;
     } else if constexpr (K == Kind::Double || K == Kind::Date) {
-      const double v = value_->evalDouble(f);
+      const double v = value_.evalDouble(f);
       at.get(f).doubleSlot() = v;
     } else if constexpr (K == Kind::Single) {
-      const double v = value_->evalDouble(f);
+      const double v = value_.evalDouble(f);
       at.get(f).singleSlot() = static_cast<float>(v);
     } else if constexpr (K == Kind::String) {
-      Value v = Value::string(value_->evalStr(f));
+      Value v = Value::string(value_.node().evalStr(f));
       at.get(f) = std::move(v);
     } else {
-      Value v = value_->eval(f);
+      Value v = value_.node().eval(f);
       storeValue(at.get(f), std::move(v));
     }
     return next;
@@ -58,7 +58,33 @@ class AssignVarStmt final : public StmtNode {
   A at;
 
  private:
-  ExprPtr value_;
+  // A local variable or constant on the right is read in place.
+  Operand value_;
+};
+
+// a(i) = value for a one-dimensional array variable of a whole-number or Double kind.
+template <class A, Kind K>
+class AssignElementStmt final : public StmtNode {
+ public:
+  AssignElementStmt(std::unique_ptr<Element1Node<A, K>> target, ExprPtr value, int line)
+      : StmtNode(line), target_(std::move(target)), value_(std::move(value)) {}
+  int exec(Frame& f) override {
+    if constexpr (K == Kind::Long) {
+      const int32_t v = value_.evalLong(f);
+      target_->element(f).longSlot() = v;
+    } else if constexpr (K == Kind::Integer) {
+      const int32_t v = value_.evalLong(f);
+      target_->element(f).integerSlot() = static_cast<int16_t>(v);
+    } else {
+      const double v = value_.evalDouble(f);
+      target_->element(f).doubleSlot() = v;
+    }
+    return next;
+  }
+
+ private:
+  std::unique_ptr<Element1Node<A, K>> target_;
+  Operand value_;
 };
 
 // Any other assignment: the value is evaluated first, then stored through the target.
@@ -107,16 +133,47 @@ class JumpStmt final : public StmtNode {
   int target;
 };
 
+// A statement that goes on or jumps to its target.
+class ConditionalJump : public StmtNode {
+ public:
+  explicit ConditionalJump(int line) : StmtNode(line) {}
+  int target = kLeave;
+};
+
 // Jumps when the condition has the given truth, else goes on.
-class BranchStmt final : public StmtNode {
+class BranchStmt final : public ConditionalJump {
  public:
   BranchStmt(ExprPtr cond, bool jumpWhen, int line)
-      : StmtNode(line), cond_(std::move(cond)), jumpWhen_(jumpWhen) {}
+      : ConditionalJump(line), cond_(std::move(cond)), jumpWhen_(jumpWhen) {}
   int exec(Frame& f) override { return cond_->evalCond(f) == jumpWhen_ ? target : next; }
-  int target = kLeave;
 
  private:
   ExprPtr cond_;
+  bool jumpWhen_;
+};
+
+// A branch on a comparison of two numbers, made without the comparison's node.
+template <BinOp Op, bool Float>
+class CompareBranchStmt final : public ConditionalJump {
+ public:
+  CompareBranchStmt(Operand l, Operand r, bool jumpWhen, int line)
+      : ConditionalJump(line), l_(std::move(l)), r_(std::move(r)), jumpWhen_(jumpWhen) {}
+  int exec(Frame& f) override {
+    bool holds;
+    if constexpr (Float) {
+      const double a = l_.evalDouble(f);
+      const double b = r_.evalDouble(f);
+      holds = compareResult<Op>(a < b ? -1 : a > b ? 1 : 0);
+    } else {
+      const int32_t a = l_.evalLong(f);
+      const int32_t b = r_.evalLong(f);
+      holds = compareResult<Op>(a < b ? -1 : a > b ? 1 : 0);
+    }
+    return holds == jumpWhen_ ? target : next;
+  }
+
+ private:
+  Operand l_, r_;
   bool jumpWhen_;
 };
 
