@@ -227,7 +227,7 @@ Value fnLCase(Frame&, Args a) {
 
 Value fnSpace(Frame&, Args a) {
   const int32_t n = nonNegative(a[0]);
-  if (n > (1 << 28)) raiseError(ErrorNumber::OutOfStringSpace);
+  if (n > (1 << 26)) raiseError(ErrorNumber::OutOfStringSpace);
   return text(std::string(static_cast<size_t>(n), ' '));
 }
 

@@ -157,9 +157,16 @@ class Compiler {
         f.type.fixedBounds = fixedBounds(d);
         if (f.type.fixedBounds.empty()) fail(d.pos, "Fields of a type need fixed array bounds");
       }
+      if (weightOf(f.type) > kMaxValuesPerVariable)
+        fail(d.pos, "Array or type too large: " + d.name);
       fields.push_back(std::move(f));
     }
     record->fields = std::move(fields);
+    TypeSpec self(Kind::Record);
+    self.record = record;
+    record->weight = weightOf(self);
+    if (record->weight > kMaxValuesPerVariable)
+      fail(def.pos, "Array or type too large: " + def.name);
   }
 
   TypeSpec resolveType(const ast::TypeRef& ref, char suffix, Pos pos) {
@@ -254,12 +261,14 @@ class Compiler {
       t.isArray = true;
       t.fixedBounds = fixedBounds(d);
     }
+    if (weightOf(t) > kMaxValuesPerVariable) fail(d.pos, "Array or type too large: " + d.name);
     return t;
   }
 
   Value* newGlobal(const TypeSpec& type) {
+    // Filled with the type's fresh value when a run starts.
     const TypeSpec* spec = keep(type);
-    program_->globals.push_back(std::make_unique<Value>(defaultValue(*spec)));
+    program_->globals.push_back(std::make_unique<Value>());
     Value* storage = program_->globals.back().get();
     program_->globalInit.emplace_back(storage, spec);
     return storage;
@@ -344,7 +353,11 @@ class Compiler {
   // Procedure bodies.
 
   int newSlot(const TypeSpec& type) {
-    proc_->slotInit.push_back(defaultValue(*keep(type)));
+    // Arrays and records are made when the procedure is entered, not here.
+    const bool aggregate = type.isArray || type.kind == Kind::Record;
+    const TypeSpec* spec = keep(type);
+    proc_->slotInit.push_back(aggregate ? Value() : defaultValue(*spec));
+    proc_->slotTypes.push_back(aggregate ? spec : nullptr);
     return proc_->slotCount++;
   }
 
@@ -943,9 +956,12 @@ class Compiler {
     ExprPtr converted = (t->type.kind == Kind::Variant && !t->type.isArray)
                             ? std::move(value)
                             : coerce(std::move(value), t->type);
-    if (auto fast = elementAssignment<LocalAt>(t, converted, line)) return void(emit(std::move(fast)));
-    if (auto fast = elementAssignment<RefAt>(t, converted, line)) return void(emit(std::move(fast)));
-    if (auto fast = elementAssignment<GlobalAt>(t, converted, line)) return void(emit(std::move(fast)));
+    if (auto fast = elementAssignment<LocalAt>(t, converted, line))
+      return void(emit(std::move(fast)));
+    if (auto fast = elementAssignment<RefAt>(t, converted, line))
+      return void(emit(std::move(fast)));
+    if (auto fast = elementAssignment<GlobalAt>(t, converted, line))
+      return void(emit(std::move(fast)));
     emit(std::make_unique<AssignStmt>(std::move(t), std::move(converted), isSet, line));
   }
 

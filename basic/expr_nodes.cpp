@@ -743,10 +743,10 @@ class SlotStorage {
   }
   SlotStorage(const SlotStorage&) = delete;
   SlotStorage& operator=(const SlotStorage&) = delete;
-  // Constructs the next slot as a copy of its fresh value.
-  void add(const Value& init) {
-    if (init.kind() == Kind::Array || init.kind() == Kind::Record) {
-      new (&data_[built_]) Value(deepCopy(init));
+  // Constructs the next slot with its fresh value.
+  void add(const Value& init, const TypeSpec* aggregate) {
+    if (aggregate) {
+      new (&data_[built_]) Value(defaultValue(*aggregate));
     } else {
       new (&data_[built_]) Value(init);
     }
@@ -780,7 +780,7 @@ R invokeProcedure(const Procedure& proc, Frame& caller, std::vector<ArgPlan>& ar
   const size_t slotCount = static_cast<size_t>(proc.slotCount);
   SlotStorage slots(slotCount);
   for (size_t i = 0; i < slotCount; ++i)
-    slots.add(proc.slotInit[i]);
+    slots.add(proc.slotInit[i], proc.slotTypes[i]);
   Value* inlineRefs[8];
   std::unique_ptr<Value*[]> heapRefs;
   Value** refs = inlineRefs;

@@ -23,6 +23,8 @@ Interp::~Interp() = default;
 std::optional<RunFailure> Interp::run() {
   std::optional<RunFailure> failure;
   try {
+    for (const auto& [storage, type] : program_.globalInit)
+      *storage = defaultValue(*type);
     Frame top{this, nullptr, nullptr, nullptr};
     std::vector<ArgPlan> none;
     invokeProcedure<Value>(*program_.entry, top, none);

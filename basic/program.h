@@ -100,8 +100,10 @@ struct Procedure {
   int resultSlot = -1;
   int slotCount = 0;
   int refCount = 0;
-  // Fresh values of every slot at entry (copied; arrays and records deeply).
+  // Fresh values of every slot at entry: copies of slotInit, or a new array or record of
+  // slotTypes where that is set.
   std::vector<Value> slotInit;
+  std::vector<const TypeSpec*> slotTypes;
   std::vector<StmtPtr> code;
   int line = 0;
   int endLine = 0;
@@ -115,7 +117,8 @@ struct Program {
   std::vector<std::unique_ptr<RecordType>> records;
   std::vector<std::unique_ptr<TypeSpec>> specs;
   std::vector<std::unique_ptr<Procedure>> procedures;
-  // Module variables and the Static locals of every procedure; addresses stay fixed.
+  // Module variables and the Static locals of every procedure; addresses stay fixed. They take
+  // their fresh values (globalInit) when a run starts.
   std::vector<std::unique_ptr<Value>> globals;
   std::vector<std::pair<Value*, const TypeSpec*>> globalInit;
   const Procedure* entry = nullptr;

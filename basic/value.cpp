@@ -1,6 +1,8 @@
 // Heap parts, defaults, copies and type names of run-time values.
 #include "basic/value.h"
 
+#include <algorithm>
+
 #include "platform/automation_error.h"
 #include "platform/member_table.h"
 #include "platform/text_case.h"
@@ -96,13 +98,43 @@ Value elementDefault(const TypeSpec& type) {
   }
 }
 
+namespace {
+
+size_t saturatingProduct(size_t a, size_t b) {
+  if (a == 0 || b == 0) return 0;
+  return a > kMaxValuesPerVariable / b ? kMaxValuesPerVariable + 1 : a * b;
+}
+
+size_t elementWeight(const TypeSpec& type) {
+  if (type.kind != Kind::Record || !type.record) return 1;
+  if (type.record->weight) return type.record->weight;
+  size_t sum = 0;
+  for (const FieldDef& f : type.record->fields) {
+    sum += weightOf(f.type);
+    if (sum > kMaxValuesPerVariable) return kMaxValuesPerVariable + 1;
+  }
+  return std::max<size_t>(sum, 1);
+}
+
+}  // namespace
+
+size_t weightOf(const TypeSpec& type) {
+  if (!type.isArray) return elementWeight(type);
+  size_t count = 1;
+  for (const ArrayBound& b : type.fixedBounds)
+    count = saturatingProduct(count, static_cast<size_t>(std::max(b.count, 0)));
+  return saturatingProduct(count, elementWeight(type));
+}
+
 ArrRep::ArrRep(const TypeSpec* elementType, std::vector<ArrayBound> b)
     : element(elementType), bounds(std::move(b)) {
   size_t total = bounds.empty() ? 0 : 1;
   for (const ArrayBound& d : bounds) {
     if (d.count < 0) throw AutomationError(ErrorNumber::SubscriptOutOfRange);
-    total *= static_cast<size_t>(d.count);
-    if (total > (size_t{1} << 28)) throw AutomationError(ErrorNumber::OutOfMemory);
+    total = saturatingProduct(total, static_cast<size_t>(d.count));
+  }
+  if (saturatingProduct(total, elementWeight(*element)) > kMaxValuesPerVariable) {
+    throw AutomationError(ErrorNumber::OutOfMemory);
   }
   items.reserve(total);
   for (size_t i = 0; i < total; ++i)

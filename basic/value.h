@@ -291,6 +291,7 @@ struct FieldDef {
 struct RecordType {
   std::string name;
   std::vector<FieldDef> fields;
+  size_t weight = 0;  // values a fresh record holds, once known (see weightOf)
   // Position of the field, or -1.
   int fieldIndex(std::string_view name) const;
 };
@@ -330,6 +331,11 @@ inline RecRep* Value::rawRecord() const {
 const TypeSpec& variantElement();
 const TypeSpec& stringElement();
 const TypeSpec& specOfKind(Kind kind);
+
+// The most values one variable may hold, nested arrays and records counted.
+inline constexpr size_t kMaxValuesPerVariable = size_t{1} << 25;
+// How many values a fresh variable of the type holds (saturating above the limit).
+size_t weightOf(const TypeSpec& type);
 
 // The value a fresh variable of the type holds: 0, "", Empty, Nothing, a fresh record, a
 // dimensioned fixed array or an empty dynamic array.

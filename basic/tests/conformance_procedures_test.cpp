@@ -173,6 +173,31 @@ TEST(ConformanceProcedures, ArraysWithBounds) {
   EXPECT_EQ(transcript("Option Base 1\nSub Main()\n  Dim a(3) As Integer\n  Debug.Print LBound(a)\n"
                        "End Sub\n"),
             " 1 \n");
+  // Sizes beyond what a variable may hold are refused, not attempted.
+  runCases({
+      {"fixed array too large", "Dim g(100000, 100000) As Long\nSub Main()\nEnd Sub\n",
+       "compile error 1:5: Array or type too large: g\n"},
+      {"nested type too large",
+       "Type A\n  v(9999) As Long\nEnd Type\nType B\n  w(9999) As A\nEnd Type\nSub Main()\nEnd "
+       "Sub\n",
+       "compile error 5:3: Array or type too large: w\n"},
+      {"redim too large", mainWith("Dim a() As Long\nReDim a(100000, 100000)").c_str(),
+       "error 7 line 3\n"},
+  });
+}
+
+TEST(ConformanceProcedures, EveryRunStartsWithFreshModuleAndStaticVariables) {
+  basic::Engine engine;
+  auto listener = std::make_shared<RecordingListener>();
+  engine.setListener(listener);
+  engine.setSource(
+      "Dim total As Long\nFunction Count() As Long\n  Static n As Long\n  n = n + 1\n  Count = n\n"
+      "End Function\nSub Main()\n  total = total + 10\n  Debug.Print total; Count()\nEnd Sub\n");
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_TRUE(engine.start());
+    ASSERT_TRUE(engine.wait(std::chrono::seconds(10)));
+  }
+  EXPECT_EQ(listener->output(), " 10  1 \n 10  1 \n");
 }
 
 TEST(ConformanceProcedures, UserDefinedTypes) {
