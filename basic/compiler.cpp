@@ -620,12 +620,18 @@ class Compiler {
   // ------------------------------------------------------------------------------------------
   // Control flow.
 
+  template <BinOp Op, bool Float, bool RC>
+  static std::unique_ptr<ConditionalJump> compareBranchRc(ExprPtr& cond, bool jumpWhen, int line) {
+    auto* compare = dynamic_cast<NumericCompare<Op, Float, RC>*>(cond.get());
+    if (!compare) return nullptr;
+    return std::make_unique<CompareBranchStmt<Op, Float, RC>>(
+        std::move(compare->left()), std::move(compare->right()), jumpWhen, line);
+  }
+
   template <BinOp Op, bool Float>
   static std::unique_ptr<ConditionalJump> compareBranch(ExprPtr& cond, bool jumpWhen, int line) {
-    auto* compare = dynamic_cast<NumericCompare<Op, Float>*>(cond.get());
-    if (!compare) return nullptr;
-    return std::make_unique<CompareBranchStmt<Op, Float>>(
-        std::move(compare->left()), std::move(compare->right()), jumpWhen, line);
+    if (auto b = compareBranchRc<Op, Float, true>(cond, jumpWhen, line)) return b;
+    return compareBranchRc<Op, Float, false>(cond, jumpWhen, line);
   }
 
   template <bool Float>
@@ -849,8 +855,42 @@ class Compiler {
   // Assignments and calls.
 
   template <class A>
+  static bool operandIsVariable(const Operand& o, const A& at) {
+    if constexpr (std::is_same_v<A, LocalAt>) {
+      return o.readsLocal(at.index);
+    } else if constexpr (std::is_same_v<A, RefAt>) {
+      return o.readsRef(at.index);
+    } else {
+      return false;
+    }
+  }
+
+  // v = v + x, v = v - x on a Long or Double variable: an update in place.
+  template <class A, BinOp Op, Kind K, bool RC>
+  static std::unique_ptr<StmtNode> updateOfRc(A at, ExprPtr& value, int line) {
+    using Node = std::conditional_t<K == Kind::Double, FloatArith<Op, Kind::Double, RC>,
+                                    WholeArith<Op, Kind::Long, RC>>;
+    auto* arith = dynamic_cast<Node*>(value.get());
+    if (!arith || !operandIsVariable(arith->left(), at)) return nullptr;
+    return std::make_unique<UpdateVarStmt<A, Op, K, RC>>(at, std::move(arith->right()), line);
+  }
+
+  template <class A, BinOp Op, Kind K>
+  static std::unique_ptr<StmtNode> updateOf(A at, ExprPtr& value, int line) {
+    if (auto u = updateOfRc<A, Op, K, true>(at, value, line)) return u;
+    return updateOfRc<A, Op, K, false>(at, value, line);
+  }
+
+  template <class A>
   std::unique_ptr<StmtNode> assignVar(A at, const TypeSpec& t, ExprPtr value, int line) {
     const Kind k = t.isArray ? Kind::Variant : t.kind;
+    if (k == Kind::Long) {
+      if (auto u = updateOf<A, BinOp::Add, Kind::Long>(at, value, line)) return u;
+      if (auto u = updateOf<A, BinOp::Sub, Kind::Long>(at, value, line)) return u;
+    } else if (k == Kind::Double) {
+      if (auto u = updateOf<A, BinOp::Add, Kind::Double>(at, value, line)) return u;
+      if (auto u = updateOf<A, BinOp::Sub, Kind::Double>(at, value, line)) return u;
+    }
     switch (k) {
       case Kind::Boolean:
         return std::make_unique<AssignVarStmt<A, Kind::Boolean>>(at, std::move(value), line);
@@ -1561,35 +1601,42 @@ class Compiler {
     parts.push_back(expr(e));
   }
 
+  // A node of the operator template whose right operand is held as a number when constant.
+  template <template <BinOp, Kind, bool> class Node, BinOp Op, Kind R>
+  static ExprPtr withRight(ExprPtr l, ExprPtr r, int line) {
+    if (isNumericConstant(*r))
+      return std::make_unique<Node<Op, R, true>>(std::move(l), std::move(r), line);
+    return std::make_unique<Node<Op, R, false>>(std::move(l), std::move(r), line);
+  }
+
   template <BinOp Op>
   static ExprPtr wholeArith(Kind r, ExprPtr l, ExprPtr rr, int line) {
     switch (r) {
       case Kind::Byte:
-        return std::make_unique<WholeArith<Op, Kind::Byte>>(std::move(l), std::move(rr), line);
+        return withRight<WholeArith, Op, Kind::Byte>(std::move(l), std::move(rr), line);
       case Kind::Integer:
-        return std::make_unique<WholeArith<Op, Kind::Integer>>(std::move(l), std::move(rr), line);
+        return withRight<WholeArith, Op, Kind::Integer>(std::move(l), std::move(rr), line);
       default:
-        return std::make_unique<WholeArith<Op, Kind::Long>>(std::move(l), std::move(rr), line);
+        return withRight<WholeArith, Op, Kind::Long>(std::move(l), std::move(rr), line);
     }
   }
 
   template <BinOp Op>
   static ExprPtr floatArith(Kind r, ExprPtr l, ExprPtr rr, int line) {
-    if (r == Kind::Single) {
-      return std::make_unique<FloatArith<Op, Kind::Single>>(std::move(l), std::move(rr), line);
-    }
-    return std::make_unique<FloatArith<Op, Kind::Double>>(std::move(l), std::move(rr), line);
+    if (r == Kind::Single)
+      return withRight<FloatArith, Op, Kind::Single>(std::move(l), std::move(rr), line);
+    return withRight<FloatArith, Op, Kind::Double>(std::move(l), std::move(rr), line);
   }
 
   template <BinOp Op>
   static ExprPtr wholeDivMod(Kind r, ExprPtr l, ExprPtr rr, int line) {
     switch (r) {
       case Kind::Byte:
-        return std::make_unique<WholeDivMod<Op, Kind::Byte>>(std::move(l), std::move(rr), line);
+        return withRight<WholeDivMod, Op, Kind::Byte>(std::move(l), std::move(rr), line);
       case Kind::Integer:
-        return std::make_unique<WholeDivMod<Op, Kind::Integer>>(std::move(l), std::move(rr), line);
+        return withRight<WholeDivMod, Op, Kind::Integer>(std::move(l), std::move(rr), line);
       default:
-        return std::make_unique<WholeDivMod<Op, Kind::Long>>(std::move(l), std::move(rr), line);
+        return withRight<WholeDivMod, Op, Kind::Long>(std::move(l), std::move(rr), line);
     }
   }
 
@@ -1611,11 +1658,16 @@ class Compiler {
     const bool wholeA = isWholeKind(a), wholeB = isWholeKind(b);
     const bool numA = isNumericStatic(a) || a == Kind::Date;
     const bool numB = isNumericStatic(b) || b == Kind::Date;
+    const bool rc = isNumericConstant(*r);
     if (wholeA && wholeB) {
-      return std::make_unique<NumericCompare<Op, false>>(std::move(l), std::move(r), line);
+      if (rc)
+        return std::make_unique<NumericCompare<Op, false, true>>(std::move(l), std::move(r), line);
+      return std::make_unique<NumericCompare<Op, false, false>>(std::move(l), std::move(r), line);
     }
     if ((numA && numB) || (numA && b == Kind::String) || (a == Kind::String && numB)) {
-      return std::make_unique<NumericCompare<Op, true>>(std::move(l), std::move(r), line);
+      if (rc)
+        return std::make_unique<NumericCompare<Op, true, true>>(std::move(l), std::move(r), line);
+      return std::make_unique<NumericCompare<Op, true, false>>(std::move(l), std::move(r), line);
     }
     if (a == Kind::String && b == Kind::String) {
       return std::make_unique<TextCompare<Op>>(std::move(l), std::move(r), module_.optionCompare,

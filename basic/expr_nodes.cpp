@@ -43,6 +43,23 @@ Operand::Operand(ExprPtr node) : node_(std::move(node)) {
   }
 }
 
+bool isNumericConstant(const ExprNode& node) {
+  const auto* c = dynamic_cast<const ConstNode*>(&node);
+  if (!c) return false;
+  try {
+    toLong(c->value());
+    toDouble(c->value());
+    return true;
+  } catch (const AutomationError&) {
+    return false;
+  }
+}
+
+RightOperand<true>::RightOperand(ExprPtr node) : node_(std::move(node)) {
+  whole_ = toLong(static_cast<ConstNode&>(*node_).value());
+  number_ = toDouble(static_cast<ConstNode&>(*node_).value());
+}
+
 void ExprNode::appendText(Frame& f, std::string& out) {
   if (type.kind == Kind::String && !type.isArray) {
     out.append(evalStr(f).view());
@@ -206,7 +223,7 @@ double CoerceNode::evalDouble(Frame& f) {
     case Kind::Single:
       return static_cast<double>(checkSingle(inner_->evalDouble(f)));
     case Kind::Date:
-      if (innerWhole_ || innerFloat_) return inner_->evalDouble(f);
+      if (innerWhole_ || innerFloat_) return checkDate(inner_->evalDouble(f));
       return toDate(inner_->eval(f));
     case Kind::Long:
     case Kind::Integer:

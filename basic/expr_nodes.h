@@ -119,7 +119,7 @@ inline Value floatValue(double v) {
   if constexpr (K == Kind::Single) {
     return Value::single(static_cast<float>(v));
   } else if constexpr (K == Kind::Date) {
-    return Value::date(v);
+    return Value::date(checkDate(v));
   } else {
     return Value::dbl(v);
   }
@@ -204,6 +204,16 @@ class Operand {
     }
   }
   ExprNode& node() const { return *node_; }
+  // True when the operand reads the local slot (or the parameter reference) of that index.
+  bool readsLocal(int index) const {
+    return (mode_ == Mode::LocalLong || mode_ == Mode::LocalInteger ||
+            mode_ == Mode::LocalDouble) &&
+           index_ == index;
+  }
+  bool readsRef(int index) const {
+    return (mode_ == Mode::RefLong || mode_ == Mode::RefInteger || mode_ == Mode::RefDouble) &&
+           index_ == index;
+  }
 
  private:
   enum class Mode : uint8_t {
@@ -219,6 +229,31 @@ class Operand {
   ExprPtr node_;
   Mode mode_ = Mode::Node;
   int index_ = 0;
+  int32_t whole_ = 0;
+  double number_ = 0;
+};
+
+// True for a constant that reads as a Long and as a Double without error.
+bool isNumericConstant(const ExprNode& node);
+
+// The right operand of a typed operator: read in place like Operand, or, when it is a
+// constant (the common "i + 1", "n < 2", "x * 0.5"), held as its number.
+template <bool Constant>
+class RightOperand : public Operand {
+ public:
+  using Operand::Operand;
+};
+
+template <>
+class RightOperand<true> {
+ public:
+  explicit RightOperand(ExprPtr node);
+  int32_t evalLong(Frame&) const { return whole_; }
+  double evalDouble(Frame&) const { return number_; }
+  ExprNode& node() const { return *node_; }
+
+ private:
+  ExprPtr node_;
   int32_t whole_ = 0;
   double number_ = 0;
 };
@@ -262,7 +297,7 @@ void storeTyped(Value& target, Value v, const TypeSpec& type);
 // ---------------------------------------------------------------------------------------------
 // Operators on typed operands.
 
-template <BinOp Op, Kind R>
+template <BinOp Op, Kind R, bool RC = false>
 class WholeArith final : public ExprNode {
  public:
   WholeArith(ExprPtr l, ExprPtr r, int line)
@@ -282,11 +317,15 @@ class WholeArith final : public ExprNode {
   double evalDouble(Frame& f) override { return evalLong(f); }
   bool evalCond(Frame& f) override { return evalLong(f) != 0; }
 
+  Operand& left() { return l_; }
+  RightOperand<RC>& right() { return r_; }
+
  private:
-  Operand l_, r_;
+  Operand l_;
+  RightOperand<RC> r_;
 };
 
-template <BinOp Op, Kind R>
+template <BinOp Op, Kind R, bool RC = false>
 class FloatArith final : public ExprNode {
  public:
   FloatArith(ExprPtr l, ExprPtr r, int line)
@@ -310,12 +349,16 @@ class FloatArith final : public ExprNode {
   int32_t evalLong(Frame& f) override { return toInt32(evalDouble(f)); }
   bool evalCond(Frame& f) override { return evalDouble(f) != 0; }
 
+  Operand& left() { return l_; }
+  RightOperand<RC>& right() { return r_; }
+
  private:
-  Operand l_, r_;
+  Operand l_;
+  RightOperand<RC> r_;
 };
 
 // \ and Mod on operands rounded to whole numbers.
-template <BinOp Op, Kind R>
+template <BinOp Op, Kind R, bool RC = false>
 class WholeDivMod final : public ExprNode {
  public:
   WholeDivMod(ExprPtr l, ExprPtr r, int line)
@@ -329,10 +372,11 @@ class WholeDivMod final : public ExprNode {
       // The one quotient that leaves the 32-bit range.
       return checkWhole<R>(Op == BinOp::IntDiv ? -static_cast<int64_t>(a) : 0);
     }
+    // Otherwise the result lies within the range of the operands.
     if constexpr (Op == BinOp::IntDiv) {
-      return checkWhole<R>(a / b);
+      return a / b;
     } else {
-      return checkWhole<R>(a % b);
+      return a % b;
     }
   }
   Value eval(Frame& f) override { return wholeValue<R>(evalLong(f)); }
@@ -340,7 +384,8 @@ class WholeDivMod final : public ExprNode {
   bool evalCond(Frame& f) override { return evalLong(f) != 0; }
 
  private:
-  Operand l_, r_;
+  Operand l_;
+  RightOperand<RC> r_;
 };
 
 class PowNode final : public ExprNode {
@@ -372,7 +417,7 @@ inline bool compareResult(int c) {
   }
 }
 
-template <BinOp Op, bool Float>
+template <BinOp Op, bool Float, bool RC = false>
 class NumericCompare final : public ExprNode {
  public:
   NumericCompare(ExprPtr l, ExprPtr r, int line)
@@ -393,10 +438,11 @@ class NumericCompare final : public ExprNode {
   double evalDouble(Frame& f) override { return evalCond(f) ? -1 : 0; }
   // The operands, for a branch that compares them itself.
   Operand& left() { return l_; }
-  Operand& right() { return r_; }
+  RightOperand<RC>& right() { return r_; }
 
  private:
-  Operand l_, r_;
+  Operand l_;
+  RightOperand<RC> r_;
 };
 
 template <BinOp Op>

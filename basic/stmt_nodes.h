@@ -87,6 +87,31 @@ class AssignElementStmt final : public StmtNode {
   Operand value_;
 };
 
+// v = v + x and v = v - x on a Long or Double variable: the variable is read first, as the
+// operator would, then updated in place.
+template <class A, BinOp Op, Kind K, bool RC>
+class UpdateVarStmt final : public StmtNode {
+ public:
+  UpdateVarStmt(A a, RightOperand<RC> operand, int line)
+      : StmtNode(line), at(a), r_(std::move(operand)) {}
+  int exec(Frame& f) override {
+    if constexpr (K == Kind::Double) {
+      const double a = at.get(f).rawDouble();
+      const double b = r_.evalDouble(f);
+      at.get(f).doubleSlot() = checkFloat<K>(Op == BinOp::Add ? a + b : a - b);
+    } else {
+      const int64_t a = at.get(f).rawLong();
+      const int64_t b = r_.evalLong(f);
+      at.get(f).longSlot() = checkLong(Op == BinOp::Add ? a + b : a - b);
+    }
+    return next;
+  }
+  A at;
+
+ private:
+  RightOperand<RC> r_;
+};
+
 // Any other assignment: the value is evaluated first, then stored through the target.
 class AssignStmt final : public StmtNode {
  public:
@@ -153,10 +178,10 @@ class BranchStmt final : public ConditionalJump {
 };
 
 // A branch on a comparison of two numbers, made without the comparison's node.
-template <BinOp Op, bool Float>
+template <BinOp Op, bool Float, bool RC>
 class CompareBranchStmt final : public ConditionalJump {
  public:
-  CompareBranchStmt(Operand l, Operand r, bool jumpWhen, int line)
+  CompareBranchStmt(Operand l, RightOperand<RC> r, bool jumpWhen, int line)
       : ConditionalJump(line), l_(std::move(l)), r_(std::move(r)), jumpWhen_(jumpWhen) {}
   int exec(Frame& f) override {
     bool holds;
@@ -173,7 +198,8 @@ class CompareBranchStmt final : public ConditionalJump {
   }
 
  private:
-  Operand l_, r_;
+  Operand l_;
+  RightOperand<RC> r_;
   bool jumpWhen_;
 };
 

@@ -65,6 +65,11 @@ float checkSingle(double v) {
   return static_cast<float>(v);
 }
 
+double checkDate(double serial) {
+  if (!(serial >= -657434.0 && serial < 2958466.0)) raiseError(ErrorNumber::Overflow);
+  return serial;
+}
+
 int64_t doubleToCurrency(double v) {
   const double scaled = roundHalfEven(v * 10000.0);
   if (!(std::fabs(scaled) < 9.2233720368547758e18)) raiseError(ErrorNumber::Overflow);
@@ -135,10 +140,10 @@ double toDate(const Value& v) {
     double serial = 0;
     if (parseDate(v.strView(), serial)) return serial;
     double number = 0;
-    if (parseNumber(v.strView(), number)) return number;
+    if (parseNumber(v.strView(), number)) return checkDate(number);
     raiseError(ErrorNumber::TypeMismatch);
   }
-  return numericOf(v);
+  return checkDate(numericOf(v));
 }
 
 bool toBoolean(const Value& v) {
@@ -495,7 +500,7 @@ Value floatResult(double r, Kind kind) {
     return Value::single(static_cast<float>(r));
   }
   if (!std::isfinite(r)) raiseError(ErrorNumber::Overflow);
-  if (kind == Kind::Date) return Value::date(r);
+  if (kind == Kind::Date) return Value::date(checkDate(r));
   return Value::dbl(r);
 }
 
@@ -801,7 +806,7 @@ Value negateValue(const Value& v) {
       }
       return Value::currency(-v.rawCurrency());
     case Kind::Date:
-      return Value::date(-v.rawDouble());
+      return Value::date(checkDate(-v.rawDouble()));
     default:
       return Value::dbl(-toDouble(v));
   }

@@ -85,6 +85,8 @@ inline uint8_t checkByte(int64_t v) {
   return static_cast<uint8_t>(v);
 }
 float checkSingle(double v);
+// A date serial within the years 100 to 9999; overflow (6) otherwise.
+double checkDate(double serial);
 int64_t doubleToCurrency(double v);
 double currencyToDouble(int64_t scaled);
 

@@ -196,8 +196,12 @@ std::string currencyToText(Currency c) {
 }
 
 // Date values print as ISO local date and time; a whole day prints its date only and a day
-// fraction alone prints its time only.
+// fraction alone prints its time only. Serials outside the years 100 to 9999 are no dates:
+// overflow (6), as converting them would be.
 std::string dateToText(Date d) {
+  if (!(d.serial >= -657434.0 && d.serial < 2958466.0)) {
+    throw AutomationError(ErrorNumber::Overflow);
+  }
   const double days = std::floor(d.serial);
   double seconds = std::round((d.serial - days) * 86400.0);
   int64_t dayNumber = static_cast<int64_t>(days);

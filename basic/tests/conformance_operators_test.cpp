@@ -65,6 +65,9 @@ TEST(ConformanceOperators, OverflowAndVariantPromotion) {
       {"Show 1 \\ 0", "error 11 line 11\n"},
       {"Show 0 / 0", "error 6 line 11\n"},
       {"Dim x As Double\nx = 10 ^ 308\nx = x * 10", "error 6 line 13\n"},
+      {"Show #9999-12-31# + 1", "error 6 line 11\n"},
+      {"Show CDate(3000000)", "error 6 line 11\n"},
+      {"Dim d As Date\nd = 1E+30", "error 6 line 12\n"},
   });
 }
 

@@ -150,6 +150,11 @@ TEST(VariantTest, ConversionsFollowTheValueRules) {
   EXPECT_EQ(Variant(false).toString(), "False");
   EXPECT_EQ(Variant(Currency{12345}).toString(), "1.2345");
   EXPECT_EQ(Variant(Date{45000.5}).toString(), "2023-03-15 12:00:00");
+  // A serial outside the years 100 to 9999 is no date.
+  for (const double serial : {3.5e30, -1e9, 2958466.0, std::nan("")}) {
+    EXPECT_THROW(Variant(Date{serial}).toString(), AutomationError) << serial;
+  }
+  EXPECT_EQ(Variant(Date{2958465.0}).toString(), "9999-12-31");
   EXPECT_EQ(errorOf([] { Variant("12abc").toLong(); }), 13);
   EXPECT_EQ(errorOf([] { Variant("40000").toInteger(); }), 6);
   EXPECT_EQ(errorOf([] { Variant::null().toString(); }), 94);
