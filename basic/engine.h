@@ -55,7 +55,10 @@ struct EngineFont {
 class Engine {
  public:
   Engine();
-  // Stops a running program and waits for its thread.
+  // Stops a running program and waits for its thread. A host whose hook carries calls to its
+  // own thread stops the program and lets that thread run its events until the run has ended
+  // (wait while pumping events) before destroying the engine there; otherwise a call the
+  // program is making at that moment would wait for a thread that waits for the program.
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
