@@ -140,7 +140,7 @@ Value fromVariant(const Variant& v) {
   }
   if (v.isArray()) {
     const VariantArray& a = v.array();
-    auto* rep = new ArrRep(&specOfKind(kindOfVarType(a.elementType())), {});
+    auto* rep = new ArrRep(&declaredTypeOf(kindOfVarType(a.elementType())), {});
     Value out = Value::adoptArray(rep);
     rep->bounds = a.bounds();
     rep->items.reserve(a.size());

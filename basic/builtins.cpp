@@ -265,27 +265,27 @@ Value fnSplit(Frame& f, Args a) {
   const std::string delimiter = given(a, 1) ? toText(a[1]) : std::string(" ");
   const int32_t limit = given(a, 2) ? toLong(a[2]) : -1;
   const CompareMode mode = compareArg(f, a, 3);
-  std::vector<std::string> pieces;
+  std::vector<std::string> parts;
   if (!s.empty()) {
     if (delimiter.empty() || limit == 1) {
-      pieces.push_back(s);
+      parts.push_back(s);
     } else {
       const std::u32string chars = toChars(s);
       const std::u32string d = toChars(delimiter);
       size_t pos = 0;
-      while (limit < 0 || static_cast<int32_t>(pieces.size()) < limit - 1) {
+      while (limit < 0 || static_cast<int32_t>(parts.size()) < limit - 1) {
         const size_t at = findChars(chars, d, pos, mode);
         if (at == std::u32string::npos) break;
-        pieces.push_back(fromChars(std::u32string_view(chars).substr(pos, at - pos)));
+        parts.push_back(fromChars(std::u32string_view(chars).substr(pos, at - pos)));
         pos = at + d.size();
       }
-      pieces.push_back(fromChars(std::u32string_view(chars).substr(pos)));
+      parts.push_back(fromChars(std::u32string_view(chars).substr(pos)));
     }
   }
-  auto* rep = new ArrRep(&stringElement(), {ArrayBound{0, static_cast<int32_t>(pieces.size())}});
+  auto* rep = new ArrRep(&stringElement(), {ArrayBound{0, static_cast<int32_t>(parts.size())}});
   Value out = Value::adoptArray(rep);
-  for (size_t i = 0; i < pieces.size(); ++i)
-    rep->items[i] = text(std::move(pieces[i]));
+  for (size_t i = 0; i < parts.size(); ++i)
+    rep->items[i] = text(std::move(parts[i]));
   return out;
 }
 

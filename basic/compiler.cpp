@@ -22,7 +22,7 @@ struct Symbol {
   What what = What::Slot;
   int index = -1;
   Value* global = nullptr;
-  TypeSpec type;
+  DeclaredType type;
   Value constant;
   Procedure* procedure = nullptr;
   const ast::Procedure* syntax = nullptr;
@@ -41,7 +41,7 @@ struct Fixup {
   Pos pos;
 };
 
-bool sameType(const TypeSpec& a, const TypeSpec& b) {
+bool sameType(const DeclaredType& a, const DeclaredType& b) {
   return a.kind == b.kind && a.isArray == b.isArray && a.record == b.record &&
          equalsNoCase(a.className, b.className);
 }
@@ -106,7 +106,7 @@ class Compiler {
       throw CompileError(1, 1, "Sub " + options_.entryName + " not found");
     }
     const Procedure& main = *entry->second.procedure;
-    for (const ParamSpec& p : main.params) {
+    for (const Parameter& p : main.params) {
       if (!p.optional) {
         throw CompileError(main.line, 1, "Sub " + options_.entryName + " cannot take arguments");
       }
@@ -123,9 +123,9 @@ class Compiler {
   // ------------------------------------------------------------------------------------------
   // Types.
 
-  const TypeSpec* keep(const TypeSpec& t) {
-    program_->specs.push_back(std::make_unique<TypeSpec>(t));
-    return program_->specs.back().get();
+  const DeclaredType* keep(const DeclaredType& t) {
+    program_->declaredTypes.push_back(std::make_unique<DeclaredType>(t));
+    return program_->declaredTypes.back().get();
   }
 
   void declareRecords() {
@@ -162,15 +162,15 @@ class Compiler {
       fields.push_back(std::move(f));
     }
     record->fields = std::move(fields);
-    TypeSpec self(Kind::Record);
+    DeclaredType self(Kind::Record);
     self.record = record;
     record->weight = weightOf(self);
     if (record->weight > kMaxValuesPerVariable)
       fail(def.pos, "Array or type too large: " + def.name);
   }
 
-  TypeSpec resolveType(const ast::TypeRef& ref, char suffix, Pos pos) {
-    TypeSpec t;
+  DeclaredType resolveType(const ast::TypeRef& ref, char suffix, Pos pos) {
+    DeclaredType t;
     if (suffix) {
       if (!ref.name.empty()) fail(pos, "Type character conflicts with the declared type");
       t.kind = kindOfTypeChar(suffix);
@@ -254,8 +254,8 @@ class Compiler {
     }
   }
 
-  TypeSpec declaredType(const ast::Declarator& d) {
-    TypeSpec t = resolveType(d.type, d.suffix, d.pos);
+  DeclaredType declaredType(const ast::Declarator& d) {
+    DeclaredType t = resolveType(d.type, d.suffix, d.pos);
     if (d.isArray) {
       if (t.autoNew) fail(d.pos, "Invalid use of New keyword");
       t.isArray = true;
@@ -265,12 +265,12 @@ class Compiler {
     return t;
   }
 
-  Value* newGlobal(const TypeSpec& type) {
+  Value* newGlobal(const DeclaredType& type) {
     // Filled with the type's fresh value when a run starts.
-    const TypeSpec* spec = keep(type);
+    const DeclaredType* declared = keep(type);
     program_->globals.push_back(std::make_unique<Value>());
     Value* storage = program_->globals.back().get();
-    program_->globalInit.emplace_back(storage, spec);
+    program_->globalInit.emplace_back(storage, declared);
     return storage;
   }
 
@@ -281,7 +281,7 @@ class Compiler {
   void declareConstant(SymbolTable& table, const ast::Declarator& d) {
     checkNewName(table, d.name, d.pos);
     Value v = constantValue(*d.init);
-    const TypeSpec t = resolveType(d.type, d.suffix, d.pos);
+    const DeclaredType t = resolveType(d.type, d.suffix, d.pos);
     if (t.kind != Kind::Variant) {
       try {
         v = convertTo(v, t.kind);
@@ -292,7 +292,7 @@ class Compiler {
     Symbol sym;
     sym.what = Symbol::What::Constant;
     sym.constant = v;
-    sym.type = TypeSpec{v.kind()};
+    sym.type = DeclaredType{v.kind()};
     table[d.name] = std::move(sym);
   }
 
@@ -311,7 +311,7 @@ class Compiler {
     }
     bool sawOptional = false;
     for (const ast::Param& a : p.params) {
-      ParamSpec ps;
+      Parameter ps;
       ps.name = a.name;
       ps.type = resolveType(a.type, a.suffix, a.pos);
       if (ps.type.autoNew) fail(a.pos, "Invalid use of New keyword");
@@ -352,16 +352,16 @@ class Compiler {
   // ------------------------------------------------------------------------------------------
   // Procedure bodies.
 
-  int newSlot(const TypeSpec& type) {
+  int newSlot(const DeclaredType& type) {
     // Arrays and records are made when the procedure is entered, not here.
     const bool aggregate = type.isArray || type.kind == Kind::Record;
-    const TypeSpec* spec = keep(type);
-    proc_->slotInit.push_back(aggregate ? Value() : defaultValue(*spec));
-    proc_->slotTypes.push_back(aggregate ? spec : nullptr);
+    const DeclaredType* declared = keep(type);
+    proc_->slotInit.push_back(aggregate ? Value() : defaultValue(*declared));
+    proc_->slotTypes.push_back(aggregate ? declared : nullptr);
     return proc_->slotCount++;
   }
 
-  int hiddenSlot() { return newSlot(TypeSpec{}); }
+  int hiddenSlot() { return newSlot(DeclaredType{}); }
 
   void compileProcedure(const ast::Procedure& p) {
     Procedure& proc = *moduleSymbols_.at(p.name).procedure;
@@ -374,9 +374,9 @@ class Compiler {
     withSlots_.clear();
     code_ = &proc.code;
     for (size_t i = 0; i < proc.params.size(); ++i) {
-      ParamSpec& ps = proc.params[i];
+      Parameter& ps = proc.params[i];
       checkNewName(locals_, ps.name, p.params[i].pos);
-      ps.slot = newSlot(TypeSpec{});
+      ps.slot = newSlot(DeclaredType{});
       Symbol sym;
       sym.type = ps.type;
       if (ps.byRef) {
@@ -439,7 +439,7 @@ class Compiler {
     if (isReservedWord(name)) fail(pos, "Expected: identifier");
     Symbol sym;
     sym.what = Symbol::What::Slot;
-    sym.type = TypeSpec{kindOfTypeChar(suffix)};
+    sym.type = DeclaredType{kindOfTypeChar(suffix)};
     sym.index = newSlot(sym.type);
     return locals_[name] = std::move(sym);
   }
@@ -600,9 +600,9 @@ class Compiler {
       }
       if (!sym->type.isArray && sym->type.kind != Kind::Variant) fail(d.pos, "Expected array");
       if (!sym->type.fixedBounds.empty()) fail(d.pos, "Array already dimensioned");
-      const TypeSpec* element = nullptr;
+      const DeclaredType* element = nullptr;
       if (!d.type.name.empty() || d.suffix) {
-        TypeSpec t = resolveType(d.type, d.suffix, d.pos);
+        DeclaredType t = resolveType(d.type, d.suffix, d.pos);
         if (sym->type.isArray && (t.kind != sym->type.kind || t.record != sym->type.record)) {
           fail(d.pos, "Can't change data types of array elements");
         }
@@ -733,7 +733,7 @@ class Compiler {
     const int limitSlot = hiddenSlot();
     const int stepSlot = hiddenSlot();
     ExprPtr counter = loopCounter(*s.counter);
-    const TypeSpec counterType = counter->type;
+    const DeclaredType counterType = counter->type;
     auto* init = emit(std::make_unique<ForInitStmt>(std::move(counter), expr(*s.from), expr(*s.to),
                                                     s.step ? expr(*s.step) : nullptr, limitSlot,
                                                     stepSlot, line));
@@ -882,7 +882,7 @@ class Compiler {
   }
 
   template <class A>
-  std::unique_ptr<StmtNode> assignVar(A at, const TypeSpec& t, ExprPtr value, int line) {
+  std::unique_ptr<StmtNode> assignVar(A at, const DeclaredType& t, ExprPtr value, int line) {
     const Kind k = t.isArray ? Kind::Variant : t.kind;
     if (k == Kind::Long) {
       if (auto u = updateOf<A, BinOp::Add, Kind::Long>(at, value, line)) return u;
@@ -1142,7 +1142,7 @@ class Compiler {
   }
 
   template <class A>
-  static ExprPtr makeVar(A at, const TypeSpec& t, int line) {
+  static ExprPtr makeVar(A at, const DeclaredType& t, int line) {
     const Kind k = t.isArray ? Kind::Variant : t.kind;
     switch (k) {
       case Kind::Boolean:
@@ -1167,7 +1167,7 @@ class Compiler {
   }
 
   ExprPtr constant(Value v, int line) {
-    TypeSpec t{v.kind() == Kind::Empty ? Kind::Variant : v.kind()};
+    DeclaredType t{v.kind() == Kind::Empty ? Kind::Variant : v.kind()};
     if (v.kind() == Kind::Null || v.kind() == Kind::Missing || v.kind() == Kind::Error) {
       t.kind = Kind::Variant;
     }
@@ -1187,7 +1187,7 @@ class Compiler {
     }
   }
 
-  ExprPtr coerce(ExprPtr e, const TypeSpec& t) {
+  ExprPtr coerce(ExprPtr e, const DeclaredType& t) {
     if (!t.isArray && t.kind == Kind::Variant) return e;
     if (sameType(e->type, t) && !t.autoNew) return e;
     if (!t.isArray && !e->type.isArray && t.kind == Kind::Object && e->type.kind == Kind::Object &&
@@ -1195,7 +1195,7 @@ class Compiler {
       return e;
     }
     const bool wasConstant = e->constant;
-    TypeSpec target = t;
+    DeclaredType target = t;
     target.autoNew = false;
     target.fixedBounds.clear();
     return fold(std::make_unique<CoerceNode>(std::move(e), target), wasConstant);
@@ -1278,7 +1278,7 @@ class Compiler {
     }
     if (const BuiltinInfo* b = findBuiltin(e.name)) {
       if (b->minArgs > 0) fail(e.pos, "Argument not optional");
-      return std::make_unique<BuiltinNode>(b->fn, std::vector<ExprPtr>{}, TypeSpec{b->result},
+      return std::make_unique<BuiltinNode>(b->fn, std::vector<ExprPtr>{}, DeclaredType{b->result},
                                            line);
     }
     if (isErrObject(e.name)) {
@@ -1364,12 +1364,12 @@ class Compiler {
     std::vector<ExprPtr> indices;
     for (const ast::Arg& a : args) {
       if (!a.expr || !a.name.empty()) fail(a.pos, "Expected: subscript");
-      indices.push_back(coerce(expr(*a.expr), TypeSpec{Kind::Long}));
+      indices.push_back(coerce(expr(*a.expr), DeclaredType{Kind::Long}));
     }
     if (!array->type.fixedBounds.empty() && indices.size() != array->type.fixedBounds.size()) {
       fail(pos, "Wrong number of dimensions");
     }
-    TypeSpec elementType = array->type;
+    DeclaredType elementType = array->type;
     elementType.isArray = false;
     elementType.fixedBounds.clear();
     elementType.autoNew = false;
@@ -1386,7 +1386,7 @@ class Compiler {
   }
 
   // a(i) of an array variable: the fast element node, or null (index left in place).
-  ExprPtr elementOfVariable(ExprNode& array, ExprPtr&& index, const TypeSpec& elementType,
+  ExprPtr elementOfVariable(ExprNode& array, ExprPtr&& index, const DeclaredType& elementType,
                             Pos pos) {
     auto make = [&](auto at) -> ExprPtr {
       using A = decltype(at);
@@ -1491,7 +1491,7 @@ class Compiler {
         return std::make_unique<NumberTextNode>(std::move(values[0]), pos.line);
       }
     }
-    return std::make_unique<BuiltinNode>(b.fn, std::move(values), TypeSpec{b.result}, pos.line);
+    return std::make_unique<BuiltinNode>(b.fn, std::move(values), DeclaredType{b.result}, pos.line);
   }
 
   // Binds the arguments of a call to the procedure's parameters.
@@ -1509,12 +1509,12 @@ class Compiler {
       while (k < proc.params.size() && !equalsNoCase(proc.params[k].name, a.name))
         ++k;
       if (k == proc.params.size()) fail(a.pos, "Named argument not found: " + a.name);
-      if (bound[k]) fail(a.pos, "Named argument already specified: " + a.name);
+      if (bound[k]) fail(a.pos, "Named argument already given: " + a.name);
       bound[k] = &a;
     }
     std::vector<ArgPlan> plans;
     for (size_t k = 0; k < proc.params.size(); ++k) {
-      const ParamSpec& ps = proc.params[k];
+      const Parameter& ps = proc.params[k];
       ArgPlan plan;
       if (!bound[k] || !bound[k]->expr) {
         if (!ps.optional) fail(bound[k] ? bound[k]->pos : pos, "Argument not optional");
@@ -1549,7 +1549,7 @@ class Compiler {
       if (!ps.type.isArray) plan.kind = ps.type.kind;
       plans.push_back(std::move(plan));
     }
-    TypeSpec result = proc.isFunction ? proc.returnType : TypeSpec{Kind::Empty};
+    DeclaredType result = proc.isFunction ? proc.returnType : DeclaredType{Kind::Empty};
     result.fixedBounds.clear();
     return std::make_unique<UserCallNode>(&proc, std::move(plans), result, pos.line);
   }
@@ -1728,14 +1728,14 @@ class Compiler {
           }
           break;
         }
-        node = dynamic(op, std::move(l), std::move(r), TypeSpec{Kind::Variant}, line);
+        node = dynamic(op, std::move(l), std::move(r), DeclaredType{Kind::Variant}, line);
         break;
       }
       case BinOp::Div:
         if (numA && numB) {
           node = floatArith<BinOp::Div>(divisionKind(a, b), std::move(l), std::move(r), line);
         } else {
-          node = dynamic(op, std::move(l), std::move(r), TypeSpec{Kind::Variant}, line);
+          node = dynamic(op, std::move(l), std::move(r), DeclaredType{Kind::Variant}, line);
         }
         break;
       case BinOp::IntDiv:
@@ -1746,14 +1746,14 @@ class Compiler {
                      ? wholeDivMod<BinOp::IntDiv>(rk, std::move(l), std::move(r), line)
                      : wholeDivMod<BinOp::Mod>(rk, std::move(l), std::move(r), line);
         } else {
-          node = dynamic(op, std::move(l), std::move(r), TypeSpec{Kind::Variant}, line);
+          node = dynamic(op, std::move(l), std::move(r), DeclaredType{Kind::Variant}, line);
         }
         break;
       case BinOp::Pow:
         if ((numA || a == Kind::String) && (numB || b == Kind::String)) {
           node = std::make_unique<PowNode>(std::move(l), std::move(r), line);
         } else {
-          node = dynamic(op, std::move(l), std::move(r), TypeSpec{Kind::Variant}, line);
+          node = dynamic(op, std::move(l), std::move(r), DeclaredType{Kind::Variant}, line);
         }
         break;
       case BinOp::Eq:
@@ -1775,14 +1775,14 @@ class Compiler {
         node = comparison<BinOp::Ge>(std::move(l), std::move(r), line);
         break;
       case BinOp::Like:
-        node = dynamic(op, std::move(l), std::move(r), TypeSpec{Kind::Variant}, line);
+        node = dynamic(op, std::move(l), std::move(r), DeclaredType{Kind::Variant}, line);
         break;
       case BinOp::Is:
         if ((a != Kind::Object && a != Kind::Variant) ||
             (b != Kind::Object && b != Kind::Variant)) {
           fail(e.pos, "Type mismatch: Is compares objects");
         }
-        node = dynamic(op, std::move(l), std::move(r), TypeSpec{Kind::Boolean}, line);
+        node = dynamic(op, std::move(l), std::move(r), DeclaredType{Kind::Boolean}, line);
         break;
       case BinOp::And:
       case BinOp::Or:
@@ -1797,7 +1797,7 @@ class Compiler {
     return fold(std::move(node), allConstant);
   }
 
-  ExprPtr dynamic(BinOp op, ExprPtr l, ExprPtr r, TypeSpec result, int line) {
+  ExprPtr dynamic(BinOp op, ExprPtr l, ExprPtr r, DeclaredType result, int line) {
     const Kind a = l->kind(), b = r->kind();
     if (a == Kind::Array || b == Kind::Array || a == Kind::Record || b == Kind::Record) {
       if (op != BinOp::Is) throw CompileError(line, 1, "Type mismatch");
@@ -1837,7 +1837,7 @@ class Compiler {
           return wholeLogic<BinOp::Imp>(rk, std::move(l), std::move(r), line);
       }
     }
-    return dynamic(op, std::move(l), std::move(r), TypeSpec{Kind::Variant}, line);
+    return dynamic(op, std::move(l), std::move(r), DeclaredType{Kind::Variant}, line);
   }
 
   const ast::Module& module_;
@@ -1855,7 +1855,7 @@ class Compiler {
   std::unordered_map<std::string, int, NoCaseHash, NoCaseEqual> labels_;
   std::vector<Fixup> fixups_;
   std::vector<Loop> loops_;
-  std::vector<std::pair<int, TypeSpec>> withSlots_;
+  std::vector<std::pair<int, DeclaredType>> withSlots_;
 };
 
 }  // namespace

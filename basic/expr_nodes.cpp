@@ -82,7 +82,7 @@ void ExprNode::assign(Frame& f, Value value, bool) {
 // ---------------------------------------------------------------------------------------------
 // Leaves and conversions.
 
-ConstNode::ConstNode(Value v, TypeSpec t, int line)
+ConstNode::ConstNode(Value v, DeclaredType t, int line)
     : ExprNode(std::move(t), line), value_(std::move(v)) {
   constant = true;
   try {
@@ -130,7 +130,7 @@ Value AutoNewNode::eval(Frame& f) {
   return *locate(f);
 }
 
-Value coerceValue(Value v, const TypeSpec& type) {
+Value coerceValue(Value v, const DeclaredType& type) {
   if (type.isArray) {
     if (v.kind() != Kind::Array) raiseError(ErrorNumber::TypeMismatch);
     if (type.kind != Kind::Variant && v.rawArray()->element->kind != type.kind) {
@@ -159,11 +159,11 @@ Value coerceValue(Value v, const TypeSpec& type) {
   }
 }
 
-void storeTyped(Value& target, Value v, const TypeSpec& type) {
+void storeTyped(Value& target, Value v, const DeclaredType& type) {
   storeValue(target, coerceValue(std::move(v), type));
 }
 
-CoerceNode::CoerceNode(ExprPtr inner, TypeSpec target)
+CoerceNode::CoerceNode(ExprPtr inner, DeclaredType target)
     : ExprNode(std::move(target), inner->line),
       inner_(std::move(inner)),
       innerWhole_(!inner_->type.isArray && isWholeKind(inner_->type.kind)),
@@ -269,7 +269,7 @@ Value DynBinary::eval(Frame& f) {
 }
 
 ConcatNode::ConcatNode(std::vector<ExprPtr> parts, bool resultVariant, int line)
-    : ExprNode(TypeSpec{resultVariant ? Kind::Variant : Kind::String}, line),
+    : ExprNode(DeclaredType{resultVariant ? Kind::Variant : Kind::String}, line),
       parts_(std::move(parts)) {}
 
 void ConcatNode::appendParts(Frame& f, size_t first, std::string& out) {
@@ -302,7 +302,7 @@ Value ConcatNode::eval(Frame& f) {
 }
 
 NumberTextNode::NumberTextNode(ExprPtr number, int line)
-    : ExprNode(TypeSpec(Kind::String), line),
+    : ExprNode(DeclaredType(Kind::String), line),
       whole_(isWholeKind(number->kind()) && number->kind() != Kind::Boolean),
       number_(std::move(number)) {}
 
@@ -339,7 +339,7 @@ void RefPin::release() {
   held = Value();
 }
 
-ElementNode::ElementNode(ExprPtr array, std::vector<ExprPtr> indices, TypeSpec elementType,
+ElementNode::ElementNode(ExprPtr array, std::vector<ExprPtr> indices, DeclaredType elementType,
                          int line)
     : ExprNode(std::move(elementType), line),
       array_(std::move(array)),
@@ -477,7 +477,7 @@ struct LateArgs {
 
 MemberCallNode::MemberCallNode(ExprPtr object, std::string member, std::vector<LateArg> args,
                                MemberKind kind, int line)
-    : ExprNode(TypeSpec{Kind::Variant}, line),
+    : ExprNode(DeclaredType{Kind::Variant}, line),
       object_(std::move(object)),
       member_(std::move(member)),
       args_(std::move(args)),
@@ -538,8 +538,8 @@ void MemberCallNode::assign(Frame& f, Value value, bool isSet) {
     if (index < 0) raiseError(ErrorNumber::ObjectDoesntSupportMember);
     const FieldDef& def = rec.type->fields[static_cast<size_t>(index)];
     Value* field = locate(f);
-    const TypeSpec* type = &def.type;
-    TypeSpec elementType;
+    const DeclaredType* type = &def.type;
+    DeclaredType elementType;
     if (!args_.empty()) {
       elementType = def.type;
       elementType.isArray = false;
@@ -553,7 +553,9 @@ void MemberCallNode::assign(Frame& f, Value value, bool isSet) {
 }
 
 IndexNode::IndexNode(ExprPtr target, std::vector<LateArg> args, int line)
-    : ExprNode(TypeSpec{Kind::Variant}, line), target_(std::move(target)), args_(std::move(args)) {}
+    : ExprNode(DeclaredType{Kind::Variant}, line),
+      target_(std::move(target)),
+      args_(std::move(args)) {}
 
 Value IndexNode::eval(Frame& f) {
   const Value target = target_->eval(f);
@@ -630,7 +632,7 @@ void IndexNode::assign(Frame& f, Value value, bool isSet) {
 
 RegisteredNode::RegisteredNode(std::vector<std::string> names, std::vector<LateArg> args,
                                bool hasArgs, MemberKind kind, int line)
-    : ExprNode(TypeSpec{Kind::Variant}, line),
+    : ExprNode(DeclaredType{Kind::Variant}, line),
       names_(std::move(names)),
       args_(std::move(args)),
       hasArgs_(hasArgs),
@@ -761,7 +763,7 @@ class SlotStorage {
   SlotStorage(const SlotStorage&) = delete;
   SlotStorage& operator=(const SlotStorage&) = delete;
   // Constructs the next slot with its fresh value.
-  void add(const Value& init, const TypeSpec* aggregate) {
+  void add(const Value& init, const DeclaredType* aggregate) {
     if (aggregate) {
       new (&data_[built_]) Value(defaultValue(*aggregate));
     } else {
@@ -809,7 +811,7 @@ R invokeProcedure(const Procedure& proc, Frame& caller, std::vector<ArgPlan>& ar
   std::unique_ptr<RefPin[]> pins;
   bool hasCopyBack = false;
   for (size_t j = 0; j < proc.params.size(); ++j) {
-    const ParamSpec& ps = proc.params[j];
+    const Parameter& ps = proc.params[j];
     ArgPlan& plan = args[j];
     Value* own = &slots.data()[ps.slot];
     switch (plan.mode) {
@@ -901,9 +903,10 @@ Value BuiltinNode::eval(Frame& f) {
 }
 
 ErrPropertyNode::ErrPropertyNode(ErrProperty p, int line)
-    : ExprNode(TypeSpec{p == ErrProperty::Number || p == ErrProperty::HelpContext ? Kind::Long
-                                                                                  : Kind::String},
-               line),
+    : ExprNode(
+          DeclaredType{p == ErrProperty::Number || p == ErrProperty::HelpContext ? Kind::Long
+                                                                                 : Kind::String},
+          line),
       property_(p) {}
 
 Value ErrPropertyNode::eval(Frame& f) {

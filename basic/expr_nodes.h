@@ -130,7 +130,7 @@ inline Value floatValue(double v) {
 
 class ConstNode final : public ExprNode {
  public:
-  ConstNode(Value v, TypeSpec t, int line);
+  ConstNode(Value v, DeclaredType t, int line);
   Value eval(Frame&) override { return value_; }
   int32_t evalLong(Frame&) override;
   double evalDouble(Frame&) override;
@@ -151,7 +151,7 @@ class ConstNode final : public ExprNode {
 template <class A, Kind K>
 class VarNode final : public ExprNode {
  public:
-  VarNode(TypeSpec t, int line, A a) : ExprNode(std::move(t), line), at(a) {}
+  VarNode(DeclaredType t, int line, A a) : ExprNode(std::move(t), line), at(a) {}
   Value eval(Frame& f) override { return at.get(f); }
   Value* locate(Frame& f) override { return &at.get(f); }
   int32_t evalLong(Frame& f) override { return longOf<K>(at.get(f)); }
@@ -275,7 +275,7 @@ class AutoNewNode final : public ExprNode {
 
 class CoerceNode final : public ExprNode {
  public:
-  CoerceNode(ExprPtr inner, TypeSpec target);
+  CoerceNode(ExprPtr inner, DeclaredType target);
   Value eval(Frame& f) override;
   int32_t evalLong(Frame& f) override;
   double evalDouble(Frame& f) override;
@@ -290,9 +290,9 @@ class CoerceNode final : public ExprNode {
 
 // Converts a value to a declared type: numbers and text by the rules, objects checked against
 // the class of a typed object variable, arrays against the element kind.
-Value coerceValue(Value v, const TypeSpec& type);
+Value coerceValue(Value v, const DeclaredType& type);
 // coerceValue, then storeValue.
-void storeTyped(Value& target, Value v, const TypeSpec& type);
+void storeTyped(Value& target, Value v, const DeclaredType& type);
 
 // ---------------------------------------------------------------------------------------------
 // Operators on typed operands.
@@ -301,7 +301,7 @@ template <BinOp Op, Kind R, bool RC = false>
 class WholeArith final : public ExprNode {
  public:
   WholeArith(ExprPtr l, ExprPtr r, int line)
-      : ExprNode(TypeSpec{R}, line), l_(std::move(l)), r_(std::move(r)) {}
+      : ExprNode(DeclaredType{R}, line), l_(std::move(l)), r_(std::move(r)) {}
   int32_t evalLong(Frame& f) override {
     const int64_t a = l_.evalLong(f);
     const int64_t b = r_.evalLong(f);
@@ -329,7 +329,7 @@ template <BinOp Op, Kind R, bool RC = false>
 class FloatArith final : public ExprNode {
  public:
   FloatArith(ExprPtr l, ExprPtr r, int line)
-      : ExprNode(TypeSpec{R}, line), l_(std::move(l)), r_(std::move(r)) {}
+      : ExprNode(DeclaredType{R}, line), l_(std::move(l)), r_(std::move(r)) {}
   double evalDouble(Frame& f) override {
     const double a = l_.evalDouble(f);
     const double b = r_.evalDouble(f);
@@ -362,7 +362,7 @@ template <BinOp Op, Kind R, bool RC = false>
 class WholeDivMod final : public ExprNode {
  public:
   WholeDivMod(ExprPtr l, ExprPtr r, int line)
-      : ExprNode(TypeSpec{R}, line), l_(std::move(l)), r_(std::move(r)) {}
+      : ExprNode(DeclaredType{R}, line), l_(std::move(l)), r_(std::move(r)) {}
   int32_t evalLong(Frame& f) override {
     const int32_t a = l_.evalLong(f);
     const int32_t b = r_.evalLong(f);
@@ -391,7 +391,7 @@ class WholeDivMod final : public ExprNode {
 class PowNode final : public ExprNode {
  public:
   PowNode(ExprPtr l, ExprPtr r, int line)
-      : ExprNode(TypeSpec{Kind::Double}, line), l_(std::move(l)), r_(std::move(r)) {}
+      : ExprNode(DeclaredType{Kind::Double}, line), l_(std::move(l)), r_(std::move(r)) {}
   double evalDouble(Frame& f) override;
   Value eval(Frame& f) override { return Value::dbl(evalDouble(f)); }
   int32_t evalLong(Frame& f) override { return toInt32(evalDouble(f)); }
@@ -421,7 +421,7 @@ template <BinOp Op, bool Float, bool RC = false>
 class NumericCompare final : public ExprNode {
  public:
   NumericCompare(ExprPtr l, ExprPtr r, int line)
-      : ExprNode(TypeSpec{Kind::Boolean}, line), l_(std::move(l)), r_(std::move(r)) {}
+      : ExprNode(DeclaredType{Kind::Boolean}, line), l_(std::move(l)), r_(std::move(r)) {}
   bool evalCond(Frame& f) override {
     if constexpr (Float) {
       const double a = l_.evalDouble(f);
@@ -449,7 +449,10 @@ template <BinOp Op>
 class TextCompare final : public ExprNode {
  public:
   TextCompare(ExprPtr l, ExprPtr r, CompareMode mode, int line)
-      : ExprNode(TypeSpec{Kind::Boolean}, line), l_(std::move(l)), r_(std::move(r)), mode_(mode) {}
+      : ExprNode(DeclaredType{Kind::Boolean}, line),
+        l_(std::move(l)),
+        r_(std::move(r)),
+        mode_(mode) {}
   bool evalCond(Frame& f) override {
     const Str a = l_->evalStr(f);
     const Str b = r_->evalStr(f);
@@ -469,7 +472,7 @@ template <BinOp Op>
 class BoolLogic final : public ExprNode {
  public:
   BoolLogic(ExprPtr l, ExprPtr r, int line)
-      : ExprNode(TypeSpec{Kind::Boolean}, line), l_(std::move(l)), r_(std::move(r)) {}
+      : ExprNode(DeclaredType{Kind::Boolean}, line), l_(std::move(l)), r_(std::move(r)) {}
   bool evalCond(Frame& f) override {
     const bool a = l_->evalCond(f);
     const bool b = r_->evalCond(f);
@@ -498,7 +501,7 @@ template <BinOp Op, Kind R>
 class WholeLogic final : public ExprNode {
  public:
   WholeLogic(ExprPtr l, ExprPtr r, int line)
-      : ExprNode(TypeSpec{R}, line), l_(std::move(l)), r_(std::move(r)) {}
+      : ExprNode(DeclaredType{R}, line), l_(std::move(l)), r_(std::move(r)) {}
   int32_t evalLong(Frame& f) override {
     const int32_t a = l_.evalLong(f);
     const int32_t b = r_.evalLong(f);
@@ -532,7 +535,7 @@ class WholeLogic final : public ExprNode {
 
 class BoolNot final : public ExprNode {
  public:
-  BoolNot(ExprPtr e, int line) : ExprNode(TypeSpec{Kind::Boolean}, line), e_(std::move(e)) {}
+  BoolNot(ExprPtr e, int line) : ExprNode(DeclaredType{Kind::Boolean}, line), e_(std::move(e)) {}
   bool evalCond(Frame& f) override { return !e_->evalCond(f); }
   Value eval(Frame& f) override { return Value::boolean(evalCond(f)); }
   int32_t evalLong(Frame& f) override { return evalCond(f) ? -1 : 0; }
@@ -545,7 +548,7 @@ class BoolNot final : public ExprNode {
 template <Kind R>
 class WholeNot final : public ExprNode {
  public:
-  WholeNot(ExprPtr e, int line) : ExprNode(TypeSpec{R}, line), e_(std::move(e)) {}
+  WholeNot(ExprPtr e, int line) : ExprNode(DeclaredType{R}, line), e_(std::move(e)) {}
   int32_t evalLong(Frame& f) override {
     const int32_t r = ~e_->evalLong(f);
     if constexpr (R == Kind::Integer) {
@@ -567,7 +570,7 @@ class WholeNot final : public ExprNode {
 template <Kind R>
 class WholeNegate final : public ExprNode {
  public:
-  WholeNegate(ExprPtr e, int line) : ExprNode(TypeSpec{R}, line), e_(std::move(e)) {}
+  WholeNegate(ExprPtr e, int line) : ExprNode(DeclaredType{R}, line), e_(std::move(e)) {}
   int32_t evalLong(Frame& f) override {
     return checkWhole<R>(-static_cast<int64_t>(e_->evalLong(f)));
   }
@@ -582,7 +585,7 @@ class WholeNegate final : public ExprNode {
 template <Kind R>
 class FloatNegate final : public ExprNode {
  public:
-  FloatNegate(ExprPtr e, int line) : ExprNode(TypeSpec{R}, line), e_(std::move(e)) {}
+  FloatNegate(ExprPtr e, int line) : ExprNode(DeclaredType{R}, line), e_(std::move(e)) {}
   double evalDouble(Frame& f) override { return -e_->evalDouble(f); }
   Value eval(Frame& f) override { return floatValue<R>(evalDouble(f)); }
   int32_t evalLong(Frame& f) override { return toInt32(evalDouble(f)); }
@@ -595,7 +598,7 @@ class FloatNegate final : public ExprNode {
 // Operators on values whose kinds are known only at run time.
 class DynBinary final : public ExprNode {
  public:
-  DynBinary(BinOp op, ExprPtr l, ExprPtr r, CompareMode mode, TypeSpec result, int line)
+  DynBinary(BinOp op, ExprPtr l, ExprPtr r, CompareMode mode, DeclaredType result, int line)
       : ExprNode(std::move(result), line),
         op_(op),
         mode_(mode),
@@ -613,7 +616,7 @@ class DynBinary final : public ExprNode {
 class CompareNode final : public ExprNode {
  public:
   CompareNode(BinOp op, ExprPtr l, ExprPtr r, CompareMode mode, int line)
-      : ExprNode(TypeSpec(Kind::Variant), line),
+      : ExprNode(DeclaredType(Kind::Variant), line),
         op_(op),
         mode_(mode),
         lKind_(l->type.isArray ? Kind::Array : l->type.kind),
@@ -636,7 +639,7 @@ class CompareNode final : public ExprNode {
 class DynUnary final : public ExprNode {
  public:
   DynUnary(bool isNot, ExprPtr e, int line)
-      : ExprNode(TypeSpec{Kind::Variant}, line), isNot_(isNot), e_(std::move(e)) {}
+      : ExprNode(DeclaredType{Kind::Variant}, line), isNot_(isNot), e_(std::move(e)) {}
   Value eval(Frame& f) override {
     return isNot_ ? notValue(e_->eval(f)) : negateValue(e_->eval(f));
   }
@@ -678,7 +681,9 @@ class NumberTextNode final : public ExprNode {
 class TypeOfNode final : public ExprNode {
  public:
   TypeOfNode(ExprPtr e, std::string typeName, int line)
-      : ExprNode(TypeSpec{Kind::Boolean}, line), e_(std::move(e)), typeName_(std::move(typeName)) {}
+      : ExprNode(DeclaredType{Kind::Boolean}, line),
+        e_(std::move(e)),
+        typeName_(std::move(typeName)) {}
   Value eval(Frame& f) override { return Value::boolean(evalCond(f)); }
   bool evalCond(Frame& f) override;
 
@@ -706,7 +711,7 @@ struct RefPin {
 // so a function in an index that changes the array cannot leave a dangling element.
 class ElementNode final : public ExprNode {
  public:
-  ElementNode(ExprPtr array, std::vector<ExprPtr> indices, TypeSpec elementType, int line);
+  ElementNode(ExprPtr array, std::vector<ExprPtr> indices, DeclaredType elementType, int line);
   Value eval(Frame& f) override;
   Value* locate(Frame& f) override;
   Value* locateForRef(Frame& f, RefPin& pin) override;
@@ -724,7 +729,7 @@ class ElementNode final : public ExprNode {
 template <class A, Kind K>
 class Element1Node final : public ExprNode {
  public:
-  Element1Node(A a, ExprPtr index, TypeSpec elementType, int line)
+  Element1Node(A a, ExprPtr index, DeclaredType elementType, int line)
       : ExprNode(std::move(elementType), line), at(a), index_(std::move(index)) {}
   Value& element(Frame& f) {
     const int32_t i = index_.evalLong(f);
@@ -755,7 +760,7 @@ class Element1Node final : public ExprNode {
 // A field of a record whose type is known: r.x.
 class FieldNode final : public ExprNode {
  public:
-  FieldNode(ExprPtr record, int index, TypeSpec fieldType, int line)
+  FieldNode(ExprPtr record, int index, DeclaredType fieldType, int line)
       : ExprNode(std::move(fieldType), line), record_(std::move(record)), index_(index) {}
   Value eval(Frame& f) override;
   Value* locate(Frame& f) override;
@@ -838,7 +843,7 @@ class RegisteredNode final : public ExprNode {
 class NewNode final : public ExprNode {
  public:
   NewNode(std::string typeName, int line)
-      : ExprNode(TypeSpec{Kind::Object}, line), typeName_(std::move(typeName)) {}
+      : ExprNode(DeclaredType{Kind::Object}, line), typeName_(std::move(typeName)) {}
   Value eval(Frame& f) override;
 
  private:
@@ -861,7 +866,7 @@ struct ArgPlan {
 
 class UserCallNode final : public ExprNode {
  public:
-  UserCallNode(const Procedure* proc, std::vector<ArgPlan> args, TypeSpec result, int line)
+  UserCallNode(const Procedure* proc, std::vector<ArgPlan> args, DeclaredType result, int line)
       : ExprNode(std::move(result), line), proc_(proc), args_(std::move(args)) {}
   Value eval(Frame& f) override;
   int32_t evalLong(Frame& f) override;
@@ -883,7 +888,7 @@ using BuiltinFn = Value (*)(Frame& f, std::span<Value> args);
 
 class BuiltinNode final : public ExprNode {
  public:
-  BuiltinNode(BuiltinFn fn, std::vector<ExprPtr> args, TypeSpec result, int line)
+  BuiltinNode(BuiltinFn fn, std::vector<ExprPtr> args, DeclaredType result, int line)
       : ExprNode(std::move(result), line), fn_(fn), args_(std::move(args)) {}
   Value eval(Frame& f) override;
 

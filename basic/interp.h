@@ -58,7 +58,7 @@ struct MemberCache {
 // A variable that a ByRef parameter of a late-bound member writes back to.
 struct WriteBack {
   Value* slot = nullptr;
-  const TypeSpec* type = nullptr;
+  const DeclaredType* type = nullptr;
 };
 
 class Interp {

@@ -36,7 +36,7 @@ struct Frame {
 // language's rules and are overridden by nodes whose static type makes them direct.
 class ExprNode {
  public:
-  ExprNode(TypeSpec t, int l) : type(std::move(t)), line(l) {}
+  ExprNode(DeclaredType t, int l) : type(std::move(t)), line(l) {}
   virtual ~ExprNode() = default;
   ExprNode(const ExprNode&) = delete;
   ExprNode& operator=(const ExprNode&) = delete;
@@ -59,7 +59,7 @@ class ExprNode {
 
   Kind kind() const { return type.isArray ? Kind::Array : type.kind; }
 
-  TypeSpec type;
+  DeclaredType type;
   int line;
   bool constant = false;       // a literal or a constant expression, evaluated at compile time
   bool plainVariable = false;  // a variable: locate has no side effects and a fixed address
@@ -82,9 +82,9 @@ class StmtNode {
 };
 using StmtPtr = std::unique_ptr<StmtNode>;
 
-struct ParamSpec {
+struct Parameter {
   std::string name;
-  TypeSpec type;
+  DeclaredType type;
   bool byRef = true;
   bool optional = false;
   Value defaultValue = Value::missing();
@@ -95,15 +95,15 @@ struct ParamSpec {
 struct Procedure {
   std::string name;
   bool isFunction = false;
-  TypeSpec returnType;
-  std::vector<ParamSpec> params;
+  DeclaredType returnType;
+  std::vector<Parameter> params;
   int resultSlot = -1;
   int slotCount = 0;
   int refCount = 0;
   // Fresh values of every slot at entry: copies of slotInit, or a new array or record of
   // slotTypes where that is set.
   std::vector<Value> slotInit;
-  std::vector<const TypeSpec*> slotTypes;
+  std::vector<const DeclaredType*> slotTypes;
   std::vector<StmtPtr> code;
   int line = 0;
   int endLine = 0;
@@ -113,14 +113,14 @@ struct Program {
   std::string name;
   CompareMode compare = CompareMode::Binary;
   int optionBase = 0;
-  // Types and specs first: values in globals refer to them and are destroyed before them.
+  // Types and declaredTypes first: values in globals refer to them and are destroyed before them.
   std::vector<std::unique_ptr<RecordType>> records;
-  std::vector<std::unique_ptr<TypeSpec>> specs;
+  std::vector<std::unique_ptr<DeclaredType>> declaredTypes;
   std::vector<std::unique_ptr<Procedure>> procedures;
   // Module variables and the Static locals of every procedure; addresses stay fixed. They take
   // their fresh values (globalInit) when a run starts.
   std::vector<std::unique_ptr<Value>> globals;
-  std::vector<std::pair<Value*, const TypeSpec*>> globalInit;
+  std::vector<std::pair<Value*, const DeclaredType*>> globalInit;
   const Procedure* entry = nullptr;
 };
 

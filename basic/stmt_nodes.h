@@ -389,8 +389,8 @@ struct BoundsExpr {
 
 class ReDimStmt final : public StmtNode {
  public:
-  ReDimStmt(ExprPtr target, std::vector<BoundsExpr> bounds, bool preserve, const TypeSpec* element,
-            int optionBase, int line)
+  ReDimStmt(ExprPtr target, std::vector<BoundsExpr> bounds, bool preserve,
+            const DeclaredType* element, int optionBase, int line)
       : StmtNode(line),
         target_(std::move(target)),
         bounds_(std::move(bounds)),
@@ -403,7 +403,7 @@ class ReDimStmt final : public StmtNode {
   ExprPtr target_;
   std::vector<BoundsExpr> bounds_;
   bool preserve_;
-  const TypeSpec* element_;
+  const DeclaredType* element_;
   int optionBase_;
 };
 

@@ -63,7 +63,7 @@ int RecordType::fieldIndex(std::string_view fieldName) const {
   return -1;
 }
 
-Value elementDefault(const TypeSpec& type) {
+Value elementDefault(const DeclaredType& type) {
   switch (type.kind) {
     case Kind::Boolean:
       return Value::boolean(false);
@@ -105,7 +105,7 @@ size_t saturatingProduct(size_t a, size_t b) {
   return a > kMaxValuesPerVariable / b ? kMaxValuesPerVariable + 1 : a * b;
 }
 
-size_t elementWeight(const TypeSpec& type) {
+size_t elementWeight(const DeclaredType& type) {
   if (type.kind != Kind::Record || !type.record) return 1;
   if (type.record->weight) return type.record->weight;
   size_t sum = 0;
@@ -118,7 +118,7 @@ size_t elementWeight(const TypeSpec& type) {
 
 }  // namespace
 
-size_t weightOf(const TypeSpec& type) {
+size_t weightOf(const DeclaredType& type) {
   if (!type.isArray) return elementWeight(type);
   size_t count = 1;
   for (const ArrayBound& b : type.fixedBounds)
@@ -126,7 +126,7 @@ size_t weightOf(const TypeSpec& type) {
   return saturatingProduct(count, elementWeight(type));
 }
 
-ArrRep::ArrRep(const TypeSpec* elementType, std::vector<ArrayBound> b)
+ArrRep::ArrRep(const DeclaredType* elementType, std::vector<ArrayBound> b)
     : element(elementType), bounds(std::move(b)) {
   size_t total = bounds.empty() ? 0 : 1;
   for (const ArrayBound& d : bounds) {
@@ -158,49 +158,49 @@ size_t ArrRep::offsetOf(const int32_t* indices, size_t count) const {
   return offset;
 }
 
-const TypeSpec& variantElement() {
-  static const TypeSpec spec{};
-  return spec;
+const DeclaredType& variantElement() {
+  static const DeclaredType declared{};
+  return declared;
 }
 
-const TypeSpec& stringElement() {
-  static const TypeSpec spec{Kind::String};
-  return spec;
+const DeclaredType& stringElement() {
+  static const DeclaredType declared{Kind::String};
+  return declared;
 }
 
-const TypeSpec& specOfKind(Kind kind) {
-  static const TypeSpec specs[] = {
-      TypeSpec{Kind::Variant}, TypeSpec{Kind::Boolean},  TypeSpec{Kind::Byte},
-      TypeSpec{Kind::Integer}, TypeSpec{Kind::Long},     TypeSpec{Kind::Single},
-      TypeSpec{Kind::Double},  TypeSpec{Kind::Currency}, TypeSpec{Kind::Date},
-      TypeSpec{Kind::String},  TypeSpec{Kind::Object}};
+const DeclaredType& declaredTypeOf(Kind kind) {
+  static const DeclaredType declaredTypes[] = {
+      DeclaredType{Kind::Variant}, DeclaredType{Kind::Boolean},  DeclaredType{Kind::Byte},
+      DeclaredType{Kind::Integer}, DeclaredType{Kind::Long},     DeclaredType{Kind::Single},
+      DeclaredType{Kind::Double},  DeclaredType{Kind::Currency}, DeclaredType{Kind::Date},
+      DeclaredType{Kind::String},  DeclaredType{Kind::Object}};
   switch (kind) {
     case Kind::Boolean:
-      return specs[1];
+      return declaredTypes[1];
     case Kind::Byte:
-      return specs[2];
+      return declaredTypes[2];
     case Kind::Integer:
-      return specs[3];
+      return declaredTypes[3];
     case Kind::Long:
-      return specs[4];
+      return declaredTypes[4];
     case Kind::Single:
-      return specs[5];
+      return declaredTypes[5];
     case Kind::Double:
-      return specs[6];
+      return declaredTypes[6];
     case Kind::Currency:
-      return specs[7];
+      return declaredTypes[7];
     case Kind::Date:
-      return specs[8];
+      return declaredTypes[8];
     case Kind::String:
-      return specs[9];
+      return declaredTypes[9];
     case Kind::Object:
-      return specs[10];
+      return declaredTypes[10];
     default:
-      return specs[0];
+      return declaredTypes[0];
   }
 }
 
-Value defaultValue(const TypeSpec& type) {
+Value defaultValue(const DeclaredType& type) {
   if (!type.isArray) return elementDefault(type);
   auto* array = new ArrRep(&type, type.fixedBounds);
   array->fixed = !type.fixedBounds.empty();
@@ -326,7 +326,7 @@ std::string typeNameOf(const Value& v) {
       if (v.isNothing()) return "Nothing";
       return v.objectRef()->classInfo().name();
     case Kind::Array: {
-      const TypeSpec& e = *v.rawArray()->element;
+      const DeclaredType& e = *v.rawArray()->element;
       if (e.kind == Kind::Record && e.record) return e.record->name + "()";
       if (e.kind == Kind::Object && !e.className.empty()) return e.className + "()";
       return std::string(kindName(e.kind)) + "()";

@@ -53,7 +53,7 @@ struct ObjRep : HeapRep {
 };
 
 struct RecordType;
-struct TypeSpec;
+struct DeclaredType;
 struct ArrRep;
 struct RecRep;
 
@@ -268,9 +268,9 @@ class Value {
 };
 
 // The declared type of a variable, parameter, field, array element or function result.
-struct TypeSpec {
-  TypeSpec() = default;
-  explicit TypeSpec(Kind k) : kind(k) {}
+struct DeclaredType {
+  DeclaredType() = default;
+  explicit DeclaredType(Kind k) : kind(k) {}
 
   Kind kind = Kind::Variant;           // the element kind for arrays
   const RecordType* record = nullptr;  // for Kind::Record
@@ -285,7 +285,7 @@ struct TypeSpec {
 // A record field of a user-defined type.
 struct FieldDef {
   std::string name;
-  TypeSpec type;
+  DeclaredType type;
 };
 
 struct RecordType {
@@ -297,8 +297,8 @@ struct RecordType {
 };
 
 struct ArrRep : HeapRep {
-  ArrRep(const TypeSpec* elementType, std::vector<ArrayBound> b);
-  const TypeSpec* element;         // owned by the program or static; outlives every value
+  ArrRep(const DeclaredType* elementType, std::vector<ArrayBound> b);
+  const DeclaredType* element;     // owned by the program or static; outlives every value
   std::vector<ArrayBound> bounds;  // empty: a dynamic array not yet dimensioned
   std::vector<Value> items;        // first index varying fastest
   bool fixed = false;              // declared with bounds: ReDim refused
@@ -327,21 +327,21 @@ inline RecRep* Value::rawRecord() const {
   return static_cast<RecRep*>(p_);
 }
 
-// Element type specs of arrays the run time makes by itself (Split, Array, conversions).
-const TypeSpec& variantElement();
-const TypeSpec& stringElement();
-const TypeSpec& specOfKind(Kind kind);
+// Element type declaredTypes of arrays the run time makes by itself (Split, Array, conversions).
+const DeclaredType& variantElement();
+const DeclaredType& stringElement();
+const DeclaredType& declaredTypeOf(Kind kind);
 
 // The most values one variable may hold, nested arrays and records counted.
 inline constexpr size_t kMaxValuesPerVariable = size_t{1} << 25;
 // How many values a fresh variable of the type holds (saturating above the limit).
-size_t weightOf(const TypeSpec& type);
+size_t weightOf(const DeclaredType& type);
 
 // The value a fresh variable of the type holds: 0, "", Empty, Nothing, a fresh record, a
 // dimensioned fixed array or an empty dynamic array.
-Value defaultValue(const TypeSpec& type);
+Value defaultValue(const DeclaredType& type);
 // The value of a fresh element of an array of the type (its array marks ignored).
-Value elementDefault(const TypeSpec& type);
+Value elementDefault(const DeclaredType& type);
 // Deep copies of arrays and records (value semantics on assignment).
 Value deepCopy(const Value& v);
 

@@ -1,4 +1,4 @@
-' String building: a million pieces appended to one text.
+' String building: a million parts appended to one text.
 Sub Main()
   Dim s As String, i As Long
   For i = 1 To 1000000

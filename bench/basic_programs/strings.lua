@@ -1,4 +1,4 @@
--- String building: a million pieces appended to one text.
+-- String building: a million parts appended to one text.
 local function main()
   local t = {}
   for i = 1, 1000000 do t[i] = "item" .. tostring(i) .. ";" end

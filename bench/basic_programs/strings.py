@@ -1,4 +1,4 @@
-# String building: a million pieces appended to one text.
+# String building: a million parts appended to one text.
 import sys, time
 def main():
     s = ""
