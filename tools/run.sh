@@ -1,11 +1,26 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts Tavlo.
+# Sets up, builds and starts Tavlo with a demo program folder (build/demo).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./tools/setup-debian.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build
-if [ -x build/bin/tavlo ]; then
-  exec build/bin/tavlo "$@"
+
+# The demo program folder gets a fresh settings database with one expert account the first
+# time; its name and random password are shown this once (only their hash is stored).
+demo=build/demo
+if [ ! -f "$demo/data/data.mdb" ]; then
+  mkdir -p "$demo"/{data,programs,logs,utils,images,docs}
+  cp build/bin/data/data.mdb "$demo/data/data.mdb"
+  if ! build/bin/tavlo-accounts user "$demo/data/data.mdb" demo expert --random-password; then
+    rm -f "$demo/data/data.mdb"
+    exit 1
+  fi
+  echo "Keep this password: it is not shown again."
 fi
-echo "Built everything in build/bin. The main program tavlo is not part of this version yet."
+
+if [ -x build/bin/tavlo ]; then
+  TAVLO_HOME="$PWD/$demo" exec build/bin/tavlo "$@"
+fi
+echo "Built everything in build/bin; the demo program folder is $demo."
+echo "The main program tavlo is not part of this version yet."
