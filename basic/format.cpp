@@ -376,26 +376,13 @@ std::string formatDate(double serial, std::string_view format) {
       lastWasHour = false;
       continue;
     }
-    if (lower == 'h') {
-      const size_t n = run('h');
-      const int h = twelve ? hour12 : hour;
-      out += n >= 2 ? twoDigits(h) : std::to_string(h);
+    if (lower == 'h' || lower == 'n' || lower == 's') {
+      // Hours, minutes ("n") and seconds: one letter for the plain number, two for two digits.
+      const size_t n = run(lower);
+      const int value = lower == 'h' ? (twelve ? hour12 : hour) : lower == 'n' ? minute : second;
+      out += n >= 2 ? twoDigits(value) : std::to_string(value);
       i += n;
-      lastWasHour = true;
-      continue;
-    }
-    if (lower == 'n') {
-      const size_t n = run('n');
-      out += n >= 2 ? twoDigits(minute) : std::to_string(minute);
-      i += n;
-      lastWasHour = false;
-      continue;
-    }
-    if (lower == 's') {
-      const size_t n = run('s');
-      out += n >= 2 ? twoDigits(second) : std::to_string(second);
-      i += n;
-      lastWasHour = false;
+      lastWasHour = lower == 'h';
       continue;
     }
     if (lower == 'm') {
