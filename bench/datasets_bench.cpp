@@ -10,12 +10,12 @@
 #include <filesystem>
 #include <vector>
 
-#include "library/foundation/data_set.h"
-#include "library/foundation/data_sets.h"
-#include "library/foundation/library.h"
-#include "library/foundation/settings_schema.h"
-#include "library/foundation/sql_connection.h"
-#include "library/motion/node_path.h"
+#include "library/context/library.h"
+#include "library/datasets/data_set.h"
+#include "library/datasets/data_sets.h"
+#include "library/model/node_path.h"
+#include "library/settings/settings_schema.h"
+#include "library/settings/sql_connection.h"
 #include "testsupport/sqlite_cli.h"
 #include "testsupport/temp_folder.h"
 

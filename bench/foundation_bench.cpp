@@ -10,11 +10,11 @@
 #include <sstream>
 #include <unordered_map>
 
-#include "library/foundation/configuration.h"
-#include "library/foundation/database.h"
-#include "library/foundation/library.h"
-#include "library/foundation/settings_schema.h"
-#include "library/foundation/sql_connection.h"
+#include "library/context/library.h"
+#include "library/settings/configuration.h"
+#include "library/settings/database.h"
+#include "library/settings/settings_schema.h"
+#include "library/settings/sql_connection.h"
 #include "testsupport/settings_fixtures.h"
 #include "testsupport/sqlite_cli.h"
 #include "testsupport/temp_folder.h"

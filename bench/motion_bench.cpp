@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "library/foundation/library.h"
-#include "library/motion/coordinates.h"
-#include "library/motion/node.h"
-#include "library/motion/node_path.h"
+#include "library/context/library.h"
+#include "library/model/coordinates.h"
+#include "library/model/node.h"
+#include "library/model/node_path.h"
 #include "testsupport/temp_folder.h"
 
 namespace {

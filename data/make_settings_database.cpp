@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "library/foundation/settings_schema.h"
+#include "library/settings/settings_schema.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -10,9 +10,9 @@
 
 #include <filesystem>
 
-#include "library/foundation/library.h"
-#include "library/foundation/settings_schema.h"
+#include "library/context/library.h"
 #include "library/motion/linear_slides.h"
+#include "library/settings/settings_schema.h"
 #include "testsupport/sqlite_cli.h"
 #include "testsupport/temp_library.h"
 

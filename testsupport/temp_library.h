@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "library/foundation/library.h"
+#include "library/context/library.h"
 #include "platform/headless_ui_services.h"
 #include "testsupport/temp_folder.h"
 

@@ -5,9 +5,8 @@
 #include <array>
 #include <cmath>
 
-#include "library/foundation/library.h"
+#include "library/foundation/library_links.h"
 #include "library/foundation/utils.h"
-#include "library/motion/linear_slides.h"
 #include "platform/automation_error.h"
 #include "platform/member_table.h"
 #include "platform/text_case.h"
@@ -26,15 +25,12 @@ constexpr std::array<int32_t, 13> kBaudRates = {110,   300,   600,   1200,  2400
 
 int32_t Error::motorCount() const {
   if (surroundings_.motorCount) return surroundings_.motorCount();
-  const Library* library = Library::running();
-  return library && library->linearSlides() ? library->linearSlides()->motors()->count() : 0;
+  return chainMotorCount();
 }
 
 std::string Error::programsFolder() const {
   if (!surroundings_.programsFolder.empty()) return surroundings_.programsFolder;
-  const Library* library = Library::running();
-  return library ? library->folders().programs
-                 : LibraryFolders::below(defaultProgramFolder()).programs;
+  return libraryFolders().programs;
 }
 
 void Error::validateObject(const std::shared_ptr<tavlo::Dispatch>& obj) const {
@@ -64,9 +60,7 @@ void Error::validateCoordinateSystem(const std::string& systemName) const {
 
 void Error::validateProgram(const std::string& programName) const {
   const std::string path = programsFolder() + "/" + programName;
-  const Library* library = Library::running();
-  const bool present = library && library->utils() ? library->utils()->isFilePresent(path)
-                                                   : Utils().isFilePresent(path);
+  const bool present = libraryUtils().isFilePresent(path);
   if (!present) invalid("Program " + path + " is not found.");
 }
 

@@ -14,7 +14,7 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "library/foundation/library.h"
+#include "library/foundation/library_links.h"
 #include "library/foundation/text_file.h"
 #include "library/foundation/utils.h"
 #include "platform/settings_store.h"

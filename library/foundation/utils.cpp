@@ -7,9 +7,8 @@
 
 #include "library/foundation/automation_values.h"
 #include "library/foundation/error_codes.h"
-#include "library/foundation/library.h"
+#include "library/foundation/library_links.h"
 #include "library/foundation/timed_wait.h"
-#include "library/motion/geometry_members.h"
 #include "platform/member_table.h"
 #include "platform/value_rules.h"
 
@@ -156,8 +155,8 @@ tavlo::Variant Utils::scriptSplitTokens(const std::string& text,
 }
 
 const tavlo::ClassInfo& Utils::classInfo() const {
-  // The geometry of the motion part joins the table: vectors and matrices, then points.
-  static const tavlo::ClassInfo info = withGeometryMembers(
+  // The geometry of the point model joins the table: vectors and matrices, then points.
+  static const tavlo::ClassInfo info = withUtilsMembersOfHigherParts(
       tavlo::ClassBuilder<Utils>("Utils")
           .method("removeCharacters", &Utils::removeCharacters, {{"tmpString"}, {"charToRemove"}})
           .method("getHexFromByte", &Utils::getHexFromByte, {{"tmpByte"}})

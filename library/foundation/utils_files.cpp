@@ -15,7 +15,7 @@
 #include "library/foundation/date_time.h"
 #include "library/foundation/error_codes.h"
 #include "library/foundation/file_errors.h"
-#include "library/foundation/library.h"
+#include "library/foundation/library_links.h"
 #include "library/foundation/text_file.h"
 #include "library/foundation/utils.h"
 

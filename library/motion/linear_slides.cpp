@@ -1,8 +1,8 @@
 // LinearSlides: motors, pitch ratios, default names and the end of life.
 #include "library/motion/linear_slides.h"
 
-#include "library/foundation/database.h"
-#include "library/foundation/library.h"
+#include "library/foundation/library_links.h"
+#include "library/settings/database.h"
 #include "platform/automation_error.h"
 #include "platform/member_table.h"
 #include "platform/value_rules.h"
@@ -54,7 +54,7 @@ std::string LinearSlides::getAxisDefaultName(int32_t Index) const {
 
 void LinearSlides::databaseRelatedInit(const std::string& databaseFile) {
   logMessage(LogLevel::info, "Loading " + databaseFile + " database.");
-  library().bootstrapDatabase(std::string(tavlo::trimBlanks(databaseFile)));
+  bootstrapLibraryDatabase(std::string(tavlo::trimBlanks(databaseFile)));
   logMessage(LogLevel::info, "Database " + databaseFile + " loaded successfully.");
 }
 

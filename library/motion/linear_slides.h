@@ -52,4 +52,8 @@ class LinearSlides : public tavlo::Dispatch {
   std::array<double, 9> pitchRatio_{0, 1, 1, 1, 1, 1, 1, 1, 1};
 };
 
+// The running library's database bootstrap on the settings file of that name (defined by the
+// library context); fails when no library runs.
+void bootstrapLibraryDatabase(const std::string& databaseFile);
+
 }  // namespace korrin

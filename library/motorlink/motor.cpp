@@ -1,10 +1,11 @@
 // Motor: name and the motor type read lazily from the configuration.
 #include "library/motorlink/motor.h"
 
-#include "library/foundation/configuration.h"
-#include "library/foundation/library.h"
-#include "library/foundation/motor_data.h"
-#include "library/foundation/slide_data.h"
+#include "library/foundation/library_links.h"
+#include "library/settings/configuration.h"
+#include "library/settings/motor_data.h"
+#include "library/settings/settings_links.h"
+#include "library/settings/slide_data.h"
 #include "platform/automation_error.h"
 #include "platform/member_table.h"
 
@@ -13,10 +14,9 @@ namespace korrin {
 int16_t Motor::motorType() {
   if (motorType_ != NO_VALUE) return motorType_;
   try {
-    const Library* library = Library::running();
-    if (!library || !library->configuration())
-      throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
-    const auto record = library->configuration()->motorsData()->itemAs<MotorData>(index_);
+    const std::shared_ptr<Configuration> configuration = loadedConfiguration();
+    if (!configuration) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
+    const auto record = configuration->motorsData()->itemAs<MotorData>(index_);
     if (!record || !record->slideData())
       throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
     motorType_ = record->slideData()->motorType();

@@ -7,8 +7,8 @@
 #include <new>
 #include <string>
 
-#include "library/foundation/sheet_table_codec.h"
-#include "library/foundation/xls_reader.h"
+#include "library/import/sheet_table_codec.h"
+#include "library/import/xls_reader.h"
 #include "platform/automation_error.h"
 
 int main(int argc, char** argv) {

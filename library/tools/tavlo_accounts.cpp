@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "library/foundation/password_hash.h"
-#include "library/foundation/privileged_accounts.h"
-#include "library/foundation/sql_connection.h"
 #include "library/foundation/user.h"
+#include "library/login/password_hash.h"
+#include "library/login/privileged_accounts.h"
+#include "library/settings/sql_connection.h"
 #include "platform/automation_error.h"
 #include "platform/text_case.h"
 #include "platform/value_rules.h"

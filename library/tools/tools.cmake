@@ -3,8 +3,8 @@
 # The sheet reader process: reads .xls files with freexl away from the importing program.
 add_executable(korrin-xls-reader
   ${CMAKE_CURRENT_LIST_DIR}/korrin_xls_reader.cpp
-  ${PROJECT_SOURCE_DIR}/library/foundation/xls_reader.cpp
-  ${PROJECT_SOURCE_DIR}/library/foundation/sheet_table_codec.cpp)
+  ${PROJECT_SOURCE_DIR}/library/import/xls_reader.cpp
+  ${PROJECT_SOURCE_DIR}/library/import/sheet_table_codec.cpp)
 target_link_libraries(korrin-xls-reader PRIVATE tavlo_platform PkgConfig::FREEXL)
 add_dependencies(korrin korrin-xls-reader)
 
@@ -12,7 +12,10 @@ add_dependencies(korrin korrin-xls-reader)
 add_executable(tavlo-accounts ${CMAKE_CURRENT_LIST_DIR}/tavlo_accounts.cpp)
 target_link_libraries(tavlo-accounts PRIVATE korrin)
 
-# The foundation tests run both programs.
-if(TARGET korrin_foundation_tests)
-  add_dependencies(korrin_foundation_tests korrin-xls-reader tavlo-accounts)
+# The import tests run the sheet reader, the login tests the account command.
+if(TARGET korrin_import_tests)
+  add_dependencies(korrin_import_tests korrin-xls-reader)
+endif()
+if(TARGET korrin_login_tests)
+  add_dependencies(korrin_login_tests tavlo-accounts)
 endif()

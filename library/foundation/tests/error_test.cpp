@@ -6,7 +6,7 @@
 #include <functional>
 #include <limits>
 
-#include "library/foundation/library.h"
+#include "library/context/library.h"
 #include "library/motion/linear_slides.h"
 #include "platform/member_table.h"
 #include "testsupport/temp_library.h"

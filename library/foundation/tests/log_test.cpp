@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "library/foundation/library.h"
+#include "library/context/library.h"
 #include "library/foundation/log_message.h"
 #include "library/foundation/user.h"
 #include "platform/member_table.h"

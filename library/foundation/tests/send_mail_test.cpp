@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "library/foundation/library.h"
+#include "library/context/library.h"
 #include "library/foundation/utils.h"
 #include "platform/settings_store.h"
 #include "testsupport/smtp_sink.h"

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "library/context/library.h"
 #include "library/foundation/date_time.h"
-#include "library/foundation/library.h"
 #include "library/foundation/utils.h"
 #include "platform/automation_error.h"
 #include "testsupport/temp_library.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "library/foundation/library.h"
+#include "library/context/library.h"
 #include "library/foundation/utils.h"
 #include "platform/member_table.h"
 #include "testsupport/temp_library.h"

@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
-#include "library/foundation/database.h"
-#include "library/foundation/library.h"
-#include "library/foundation/settings_schema.h"
+#include "library/context/library.h"
 #include "library/motion/linear_slides.h"
+#include "library/settings/database.h"
+#include "library/settings/settings_schema.h"
 #include "platform/automation_error.h"
 #include "testsupport/settings_fixtures.h"
 #include "testsupport/sqlite_cli.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "library/foundation/library.h"
+#include "library/context/library.h"
 #include "library/foundation/user.h"
 #include "platform/member_table.h"
 #include "testsupport/temp_library.h"

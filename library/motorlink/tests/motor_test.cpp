@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "library/foundation/configuration.h"
-#include "library/foundation/library.h"
-#include "library/foundation/motor_data.h"
-#include "library/foundation/slide_data.h"
+#include "library/context/library.h"
+#include "library/settings/configuration.h"
+#include "library/settings/motor_data.h"
+#include "library/settings/slide_data.h"
 #include "platform/member_table.h"
 #include "testsupport/settings_fixtures.h"
 #include "testsupport/temp_library.h"

@@ -1,0 +1,56 @@
+# Checks the includes of one folder of the library against the folders it may use, and fails the
+# build with the rule when one points the wrong way. Run by the build (see korrin_part in
+# library/CMakeLists.txt) as: cmake -DFOLDER=<dir> -DPART=<name> -DALLOWED=<parts> -DOUTSIDE=<top
+# folders> -DPROJECT_FOLDERS=<top folders> -DSOURCE_DIR=<project> -DSTAMP=<file> -P this file.
+# Lists arrive joined with ",".
+
+cmake_minimum_required(VERSION 3.25)
+
+string(REPLACE "," ";" allowed "${ALLOWED}")
+string(REPLACE "," ";" outside "${OUTSIDE}")
+string(REPLACE "," ";" project_folders "${PROJECT_FOLDERS}")
+
+file(GLOB units "${FOLDER}/*.h" "${FOLDER}/*.cpp")
+list(SORT units)
+
+set(broken 0)
+foreach(unit ${units})
+  file(STRINGS "${unit}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
+  file(RELATIVE_PATH unit_name "${SOURCE_DIR}" "${unit}")
+  foreach(line ${lines})
+    if(NOT line MATCHES "include[ \t]*[\"<]([^\">]+)[\">]")
+      continue()
+    endif()
+    set(included "${CMAKE_MATCH_1}")
+    if(NOT included MATCHES "^([^/]+)/")
+      continue()
+    endif()
+    set(top "${CMAKE_MATCH_1}")
+    if(NOT top IN_LIST project_folders)
+      continue()
+    endif()
+    if(top STREQUAL "library")
+      if(NOT included MATCHES "^library/([^/]+)/")
+        continue()
+      endif()
+      if(CMAKE_MATCH_1 IN_LIST allowed)
+        continue()
+      endif()
+    elseif(top IN_LIST outside)
+      continue()
+    endif()
+    list(JOIN allowed "/, library/" allowed_text)
+    list(JOIN outside "/, " outside_text)
+    message(SEND_ERROR
+      "Layering rule broken: ${unit_name} includes \"${included}\".\n"
+      "The rule: library/${PART}/ may include only library/${allowed_text}/ and ${outside_text}/ "
+      "(the allowed direction is written in library/README.md). Move the code down, or hand "
+      "the part what it needs through a narrow seam.")
+    set(broken 1)
+  endforeach()
+endforeach()
+
+if(broken)
+  message(FATAL_ERROR "library/${PART}/ includes a folder it may not use.")
+endif()
+file(TOUCH "${STAMP}")

@@ -1,0 +1,73 @@
+// The worksheet reader of scripts and its member table.
+#include "library/import/excel.h"
+
+#include <limits>
+
+#include "library/foundation/error_codes.h"
+#include "library/foundation/library_links.h"
+#include "platform/automation_error.h"
+#include "platform/member_table.h"
+#include "platform/value_rules.h"
+
+namespace korrin {
+
+bool Excel::ReadFile(const std::string& fileName, const std::string& sheetName) {
+  logMessage(LogLevel::info, "Reading data from Microsoft Excel (XLS) file " + fileName);
+  rows_ = tavlo::Collection::create();
+  try {
+    const SheetTable sheet = readXlsSheet(fileName, sheetName, readDeadline_);
+    int16_t rowNumber = 1;
+    for (size_t record = 0; record < sheet.records.size(); ++record) {
+      auto row = tavlo::Collection::create();
+      rows_->add(tavlo::Variant(row), std::to_string(rowNumber));
+      for (size_t column = 0; column < sheet.columnCount(); ++column) {
+        const tavlo::Variant cell = sheet.cell(record, column);
+        row->add(tavlo::Variant(cell.isNull() ? std::string() : cell.toString()),
+                 std::to_string(column + 1));
+      }
+      if (rowNumber == std::numeric_limits<int16_t>::max()) {
+        throw tavlo::AutomationError(tavlo::ErrorNumber::Overflow);
+      }
+      ++rowNumber;
+    }
+    return true;
+  } catch (const tavlo::AutomationError& e) {
+    logMessage(LogLevel::Error,
+               "Can't read data from the Microsoft Excel File -> " + e.description());
+    return false;
+  }
+}
+
+std::string Excel::GetValue(int16_t row, const std::string& col) const {
+  try {
+    if (!rows_) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
+    const auto cells = rows_->itemAs<tavlo::Collection>(row);
+    return cells->item(columnIndex(col)).toString();
+  } catch (const tavlo::AutomationError& e) {
+    logMessage(LogLevel::Error,
+               "Can't get value from the Microsoft Excel File -> " + e.description());
+    return {};
+  }
+}
+
+int16_t Excel::columnIndex(const std::string& col) const {
+  double number = 0;
+  if (tavlo::parseNumber(col, number)) return tavlo::toInt16(number);
+  if (col.size() == 1) {
+    const char letter =
+        col[0] >= 'a' && col[0] <= 'z' ? static_cast<char>(col[0] - 'a' + 'A') : col[0];
+    if (letter >= 'A' && letter <= 'Z') return static_cast<int16_t>(letter - 'A' + 1);
+  }
+  raiseError(ErrorCodes::INVALID_ARGUMENTS, "Column index is out of bound (A-Z)");
+}
+
+const tavlo::ClassInfo& Excel::classInfo() const {
+  static const tavlo::ClassInfo info =
+      tavlo::ClassBuilder<Excel>("Excel")
+          .method("ReadFile", &Excel::scriptReadFile, {{"fileName"}, {"sheetName"}})
+          .method("GetValue", &Excel::scriptGetValue, {{"row"}, {"col"}})
+          .build();
+  return info;
+}
+
+}  // namespace korrin

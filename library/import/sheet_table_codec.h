@@ -1,0 +1,20 @@
+// The byte form in which the sheet reader process hands a worksheet, or the reason it could
+// not read one, back to the library.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "library/import/sheet_table.h"
+
+namespace korrin {
+
+std::string encodeSheetTable(const SheetTable& table);
+std::string encodeSheetFailure(std::string_view description);
+
+// The table that the bytes hold. Throws tavlo::AutomationError with the reader's own
+// description when they hold a failure, and with badOutputDescription when they are cut off
+// or malformed in any way (the decoder checks every length against the bytes it has).
+SheetTable decodeSheetResult(std::string_view bytes, const std::string& badOutputDescription);
+
+}  // namespace korrin

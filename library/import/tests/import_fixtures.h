@@ -1,0 +1,13 @@
+// Where the tests of the point import and the spreadsheet reader find their committed fixtures
+// (written by fixtures/make_import_fixtures.py with third-party writers).
+#pragma once
+
+#include <string>
+
+namespace tavlo::testing {
+
+inline std::string importFixture(const std::string& name) {
+  return std::string(TAVLO_SOURCE_DIR) + "/library/import/tests/fixtures/import/" + name;
+}
+
+}  // namespace tavlo::testing

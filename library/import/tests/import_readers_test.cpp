@@ -1,0 +1,271 @@
+// Tests of the three file readers behind the point import: comma-separated text, DXF drawings
+// (files written by ezdxf and hand-made broken ones) and .xls worksheets (written by xlwt).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "import_fixtures.h"
+#include "library/import/csv_reader.h"
+#include "library/import/dxf_reader.h"
+#include "library/import/sheet_table_codec.h"
+#include "library/import/xls_reader.h"
+#include "library/import/xls_sheet_process.h"
+#include "platform/automation_error.h"
+
+namespace korrin {
+namespace {
+
+using tavlo::Variant;
+using tavlo::testing::importFixture;
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The cells of a table as text, "<null>" for empty ones, one record per line.
+std::string describe(const SheetTable& table) {
+  std::string out;
+  for (size_t c = 0; c < table.columnCount(); ++c)
+    out += (c ? "|" : "") + table.headings[c];
+  for (size_t r = 0; r < table.records.size(); ++r) {
+    out += "\n";
+    for (size_t c = 0; c < table.columnCount(); ++c) {
+      const Variant cell = table.cell(r, c);
+      out += (c ? "|" : "") + (cell.isNull() ? std::string("<null>") : cell.toString());
+    }
+  }
+  return out;
+}
+
+// ---- comma-separated text -------------------------------------------------------------------
+
+TEST(ImportCsvReader, ReadsFieldsAsTheFormatWritesThem) {
+  struct Case {
+    const char* text;
+    const char* table;
+  };
+  const Case cases[] = {
+      {"a,b\n1,2\n", "a|b\n1|2"},
+      {"a,b\r\n1,2\r\n3,4", "a|b\n1|2\n3|4"},
+      {"a,b\r1,2\r", "a|b\n1|2"},
+      {"\"x, y\",b\n\"1,5\",\" 2 \"\n", "x, y|b\n1,5| 2 "},
+      {"a,b\n\"say \"\"hi\"\"\",2\n", "a|b\nsay \"hi\"|2"},
+      {"a,b\n\"two\nlines\",2\n", "a|b\ntwo\nlines|2"},
+      {"a , b\n  1 ,\t2  \n", "a|b\n1|2"},
+      {"a,b,c\n1,,3\n", "a|b|c\n1|<null>|3"},
+      {"a,b\n\"\",2\n", "a|b\n|2"},
+      {"a,b,c\n1\n", "a|b|c\n1|<null>|<null>"},
+      {"a,b\n1,2,3,4\n", "a|b\n1|2"},
+      {"a,b\n\n\n1,2\n\n", "a|b\n1|2"},
+      {"", ""},
+      {"a,b\n", "a|b"},
+      {"\"q\"tail,b\n1,2\n", "qtail|b\n1|2"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(describe(parseCsv(c.text)), c.table) << c.text;
+  }
+}
+
+TEST(ImportCsvReader, UnclosedQuoteNamesItsLine) {
+  try {
+    parseCsv("a,b\n1,2\n3,\"open\n4,5\n");
+    FAIL() << "no error";
+  } catch (const tavlo::AutomationError& e) {
+    EXPECT_EQ(e.description(), "The quoted field that starts on line 3 is not closed");
+  }
+}
+
+TEST(ImportCsvReader, ReadsTheFixtureWithQuotesAndDecimals) {
+  EXPECT_EQ(describe(parseCsv(readAll(importFixture("points.txt")))),
+            "X, mm|Y|Z \"deep\"\n10|20.5|-0.25\n1.5e1|0|7\n12.5|3|4");
+}
+
+// ---- drawings -------------------------------------------------------------------------------
+
+std::string describe(const DxfDrawing& drawing) {
+  std::ostringstream out;
+  out << "status " << drawing.loadStatus;
+  for (const DxfLine& l : drawing.lines) {
+    out << " (" << l.x1 << "," << l.y1 << "," << l.z1 << ")-(" << l.x2 << "," << l.y2 << "," << l.z2
+        << ")";
+  }
+  if (drawing.failure) out << " failed: " << *drawing.failure;
+  return out.str();
+}
+
+TEST(ImportDxfReader, ReadsTheLinesOfDrawingsWrittenByEzdxf) {
+  const std::string chain =
+      "status 1 (0,0,0)-(10,0,0) (10,0,0)-(10,20.5,1.25) "
+      "(10,20.5,1.25)-(-2.5,20.5,3)";
+  EXPECT_EQ(describe(readDxf(readAll(importFixture("chain.dxf")))), chain);
+  EXPECT_EQ(describe(readDxf(readAll(importFixture("chain_r12.dxf")))), chain);
+  EXPECT_EQ(describe(readDxf(readAll(importFixture("circle_between.dxf")))),
+            "status 1 (1,2,0)-(5,6,0) (20,30,0)-(40,10,2)");
+  EXPECT_EQ(describe(readDxf(readAll(importFixture("circles_only.dxf")))), "status 1");
+}
+
+TEST(ImportDxfReader, LeavesOutTheLinesOfBlockDefinitions) {
+  EXPECT_EQ(describe(readDxf(readAll(importFixture("blocks.dxf")))),
+            "status 1 (1,1,0)-(2,2,0) (2,2,0)-(3,1,0)");
+}
+
+std::string entities(const std::string& body) {
+  return "0\nSECTION\n2\nENTITIES\n" + body + "0\nENDSEC\n0\nEOF\n";
+}
+
+TEST(ImportDxfReader, HandlesBrokenAndForeignFiles) {
+  struct Case {
+    std::string bytes;
+    const char* result;
+  };
+  const std::string line = "0\nLINE\n8\n0\n10\n1\n20\n2\n30\n3\n11\n4\n21\n5\n31\n6\n";
+  const Case cases[] = {
+      {"", "status 0"},
+      {"just some text\nof a note\n", "status 0"},
+      {std::string("AutoCAD Binary DXF\r\n\x1a\0", 22) + "\x01\x02", "status 0"},
+      {entities(line), "status 1 (1,2,3)-(4,5,6)"},
+      // CR LF line ends and blanks around codes and values.
+      {"  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nLINE\r\n 10\r\n 1.5 \r\n 11\r\n2,5\r\n"
+       "  0\r\nENDSEC\r\n  0\r\nEOF\r\n",
+       "status 1 (1.5,0,0)-(2.5,0,0)"},
+      // A coordinate that is no number ends the reading; the lines before stay.
+      {entities(line + "0\nLINE\n10\n1\n20\nabc\n" + line),
+       "status 1 (1,2,3)-(4,5,6) failed: Line 26 of the drawing: the coordinate 'abc' of group "
+       "code 20 is not a number"},
+      {entities("0\nLINE\n10\nnan\n"),
+       "status 1 failed: Line 8 of the drawing: the coordinate 'nan' of group code 10 is not a "
+       "number"},
+      // A code line that is no group code; the entity it breaks off is dropped.
+      {entities(line + line + "zz\nLINE\n"),
+       "status 1 (1,2,3)-(4,5,6) failed: Line 37 of the drawing does not hold a group code"},
+      // A drawing cut off inside its entities: complete lines stay, the cut one is dropped.
+      {"0\nSECTION\n2\nENTITIES\n" + line + "0\nLINE\n10\n7\n",
+       "status 1 (1,2,3)-(4,5,6) failed: The drawing ends before its ENTITIES section is closed"},
+      // Lines of other sections are not the drawing's.
+      {"0\nSECTION\n2\nHEADER\n" + line + "0\nENDSEC\n" + entities(line),
+       "status 1 (1,2,3)-(4,5,6)"},
+      // Entities of other kinds with hostile counts never reach the library's parsers.
+      {entities("0\nLWPOLYLINE\n90\n1073741825\n" + std::string(600, '\0').replace(0, 600, "") +
+                "10\n1\n20\n2\n10\n3\n20\n4\n10\n5\n20\n6\n" + line +
+                "0\nHATCH\n91\n2147483647\n92\n-5\n0\nSPLINE\n72\n999999999\n40\n1\n" + line),
+       "status 1 (1,2,3)-(4,5,6) (1,2,3)-(4,5,6)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(describe(readDxf(c.bytes)), c.result) << c.bytes;
+  }
+}
+
+// ---- worksheets -----------------------------------------------------------------------------
+
+TEST(ImportXlsReader, ReadsSheetsWrittenByXlwt) {
+  EXPECT_EQ(describe(readXlsSheetHere(importFixture("points.xls"), "sheet1")),
+            "X|Y|Z\n10|20|30\n12.5|0.25|-7");
+  const SheetTable notes = readXlsSheetHere(importFixture("points.xls"), "NOTES");
+  EXPECT_EQ(notes.columnCount(), 4u);
+  ASSERT_EQ(notes.records.size(), 3u);
+  EXPECT_EQ(notes.cell(0, 0), Variant("Station A"));
+  EXPECT_EQ(notes.cell(0, 1), Variant(42.0));
+  EXPECT_EQ(notes.cell(0, 3), Variant(tavlo::Date{45366}));  // 15 March 2024
+  EXPECT_TRUE(notes.cell(1, 2).isNull());
+  EXPECT_TRUE(notes.cell(1, 3).isNull());
+  EXPECT_TRUE(notes.cell(2, 0).isNull());
+  EXPECT_EQ(notes.cell(2, 2), Variant("after an empty cell"));
+  EXPECT_EQ(describe(readXlsSheetHere(importFixture("upper_sheet.xls"), "Sheet1")), "X|Y\n3|4");
+  EXPECT_EQ(describe(readXlsSheetHere(importFixture("headings_only.xls"), "sheet1")), "X|Y|Z");
+}
+
+TEST(ImportXlsReader, ExplainsWhyASheetCannotBeRead) {
+  const std::string noSheet = importFixture("no_sheet1.xls");
+  const std::string notXls = importFixture("points.txt");
+  const std::string missing = importFixture("missing.xls");
+  struct Case {
+    std::string path;
+    std::string description;
+  };
+  const Case cases[] = {
+      {noSheet, "The workbook " + noSheet + " has no sheet named 'sheet1'"},
+      {notXls, "The file " + notXls + " is not an Excel 97-2003 workbook (.xls)"},
+      {missing, "The file " + missing + " cannot be opened"},
+  };
+  for (const Case& c : cases) {
+    try {
+      readXlsSheetHere(c.path, "sheet1");
+      ADD_FAILURE() << c.path;
+    } catch (const tavlo::AutomationError& e) {
+      EXPECT_EQ(e.description(), c.description);
+    }
+  }
+}
+
+TEST(ImportXlsReader, ReadsThroughTheReaderProcess) {
+  const std::string points = importFixture("points.xls");
+  EXPECT_EQ(describe(readXlsSheet(points, "notes")), describe(readXlsSheetHere(points, "notes")));
+  EXPECT_EQ(readXlsSheet(points, "Notes").cell(0, 3), Variant(tavlo::Date{45366}));
+  const std::string noSheet = importFixture("no_sheet1.xls");
+  try {
+    readXlsSheet(noSheet, "sheet1");
+    ADD_FAILURE() << "no error";
+  } catch (const tavlo::AutomationError& e) {
+    EXPECT_EQ(e.description(), "The workbook " + noSheet + " has no sheet named 'sheet1'");
+  }
+  try {
+    readXlsSheet(points, "sheet1", std::chrono::milliseconds(0));
+    ADD_FAILURE() << "no error";
+  } catch (const tavlo::AutomationError& e) {
+    EXPECT_EQ(e.description(),
+              "Reading the file " + points + " took longer than 0 seconds; it was given up");
+  }
+}
+
+TEST(ImportXlsReader, ACraftedWorkbookCannotHarmTheReadingProgram) {
+  // This file makes freexl read past a buffer of its own (found by the fuzz target). In the
+  // reader process the fault stays there: the answer is a sheet or a clean failure.
+  try {
+    readXlsSheet(importFixture("crafted_overread.xls"), "sheet1");
+  } catch (const tavlo::AutomationError& e) {
+    EXPECT_FALSE(e.description().empty());
+  }
+}
+
+TEST(ImportXlsReader, RefusesAnyMalformedAnswerOfTheReaderProcess) {
+  SheetTable table;
+  table.headings = {"X", "Y"};
+  table.records = {{Variant(1.5), Variant("a")}, {Variant::null(), Variant(tavlo::Date{2})}, {}};
+  const std::string good = encodeSheetTable(table);
+  EXPECT_EQ(describe(decodeSheetResult(good, "bad")), describe(table));
+  SheetTable oneColumn;
+  oneColumn.headings = {"X"};
+  oneColumn.records = {{Variant(1.0), Variant(2.0)}};
+  const std::string tooManyCells = encodeSheetTable(oneColumn);
+  const std::string answers[] = {
+      "",
+      "KXLS1",
+      "KXLS1T\xff\xff\xff\xff",
+      good.substr(0, good.size() - 1),
+      good + "x",
+      tooManyCells,
+      "KXLS1Q",
+      encodeSheetFailure("why").substr(0, 8),
+  };
+  for (const std::string& answer : answers) {
+    try {
+      decodeSheetResult(answer, "bad");
+      ADD_FAILURE() << answer;
+    } catch (const tavlo::AutomationError& e) {
+      EXPECT_EQ(e.description(), "bad");
+    }
+  }
+  try {
+    decodeSheetResult(encodeSheetFailure("why"), "bad");
+    ADD_FAILURE();
+  } catch (const tavlo::AutomationError& e) {
+    EXPECT_EQ(e.description(), "why");
+  }
+}
+
+}  // namespace
+}  // namespace korrin

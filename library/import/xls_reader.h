@@ -1,0 +1,22 @@
+// The reader of worksheets of Excel 97-2003 workbooks (.xls files).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "library/import/sheet_table.h"
+
+namespace korrin {
+
+// Reads in this process, with freexl. Only the sheet reader process (korrin-xls-reader) and the
+// fuzz target call it: freexl is not safe against crafted files (fuzzing finds reads past its
+// buffers), so the library reads workbooks through readXlsSheet of xls_sheet_process.h.
+//
+// Reads the worksheet named sheetName (found without regard to letter case) of the workbook
+// at path: its first row gives the headings, every further row of the sheet's used range is a
+// record. Cells read as Null (empty), Double (numbers), Date (dates and times) or String.
+// Throws tavlo::AutomationError, its description saying why, when the file cannot be opened,
+// is no such workbook, is protected, or has no sheet of that name.
+SheetTable readXlsSheetHere(const std::string& path, std::string_view sheetName);
+
+}  // namespace korrin

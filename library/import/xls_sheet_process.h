@@ -1,0 +1,23 @@
+// Reading .xls worksheets in a child process (korrin-xls-reader), so that a crafted workbook
+// that breaks the parsing library cannot harm the program that imports it.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "library/import/sheet_table.h"
+
+namespace korrin {
+
+// Readers give up on a workbook that takes longer than this.
+inline constexpr std::chrono::milliseconds kXlsReadDeadline{60000};
+
+// The sheet as readXlsSheetHere (xls_reader.h) reads it, read by the helper program installed
+// beside the library. Throws tavlo::AutomationError with the reader's description, or with a
+// description of its own when the reader fails, crashes, runs past the deadline or cannot be
+// started.
+SheetTable readXlsSheet(const std::string& path, std::string_view sheetName,
+                        std::chrono::milliseconds deadline = kXlsReadDeadline);
+
+}  // namespace korrin

@@ -1,0 +1,130 @@
+// Tests of the account command tavlo-accounts, run as a program the way an administrator runs
+// it, with the logins of the library as its peer.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStringList>
+#include <filesystem>
+
+#include "library/context/library.h"
+#include "library/foundation/user.h"
+#include "library/login/privileged_accounts.h"
+#include "library/settings/settings_schema.h"
+#include "testsupport/sqlite_cli.h"
+#include "testsupport/temp_library.h"
+
+namespace korrin {
+namespace {
+
+using tavlo::testing::sqlite3Cli;
+using tavlo::testing::TempLibrary;
+
+struct CommandResult {
+  int exitCode = -1;
+  std::string output;
+  std::string errors;
+};
+
+CommandResult runAccounts(const QStringList& args, const std::string& input = {}) {
+  QProcess command;
+  command.start(QCoreApplication::applicationDirPath() + "/tavlo-accounts", args);
+  command.write(input.data(), static_cast<qint64>(input.size()));
+  command.closeWriteChannel();
+  CommandResult result;
+  if (!command.waitForFinished(60000)) {
+    command.kill();
+    command.waitForFinished(1000);
+    return result;
+  }
+  result.exitCode = command.exitStatus() == QProcess::NormalExit ? command.exitCode() : -1;
+  result.output = command.readAllStandardOutput().toStdString();
+  result.errors = command.readAllStandardError().toStdString();
+  return result;
+}
+
+class AccountCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(lib.file("data"));
+    createSettingsDatabase(database);
+  }
+  User& user() { return *lib.library().user(); }
+
+  TempLibrary lib;
+  std::string database = lib.file("data/data.mdb");
+  QString db = QString::fromStdString(database);
+};
+
+TEST_F(AccountCommandTest, AddsADatabaseAccountWithARandomPasswordShownOnce) {
+  const CommandResult added = runAccounts({"user", db, "anna", "expert", "--random-password"});
+  ASSERT_EQ(added.exitCode, 0) << added.errors;
+  const std::string head =
+      "Added the Expert account anna to " + database + ".\nLogin: anna\n" + "Password: ";
+  ASSERT_TRUE(added.output.starts_with(head)) << added.output;
+  const std::string password = added.output.substr(head.size(), 16);
+  EXPECT_EQ(added.output.size(), head.size() + 17);
+
+  EXPECT_EQ(sqlite3Cli(database, "SELECT name, role, company IS NULL FROM USER;"), "anna|1|1\n");
+  EXPECT_EQ(sqlite3Cli(database, "SELECT password LIKE '$argon2id$%' FROM USER;"), "1\n");
+  lib.library().bootstrapDatabase("data.mdb");
+  EXPECT_TRUE(user().validatePublicLogin("anna", password));
+  EXPECT_EQ(user().userRole(), UserRoles::EXPERT);
+}
+
+TEST_F(AccountCommandTest, ChangesAnExistingAccountWithAPasswordFromStandardInput) {
+  ASSERT_EQ(runAccounts({"user", db, "anna", "expert"}, "first one\n").exitCode, 0);
+  const CommandResult changed =
+      runAccounts({"user", db, "ANNA", "operator", "--company", "Acme"}, " second one \r\n");
+  ASSERT_EQ(changed.exitCode, 0) << changed.errors;
+  EXPECT_EQ(changed.output, "Changed the Operator account ANNA in " + database + ".\n");
+  EXPECT_EQ(sqlite3Cli(database, "SELECT count(*), name, role, company FROM USER;"),
+            "1|anna|2|Acme\n");
+  lib.library().bootstrapDatabase("data.mdb");
+  EXPECT_FALSE(user().validatePublicLogin("anna", "first one"));
+  // Blanks around a password are dropped when it is set, as the login drops stored ones.
+  EXPECT_TRUE(user().validatePublicLogin("anna", "second one"));
+  EXPECT_EQ(user().userCompany(), "Acme");
+}
+
+TEST_F(AccountCommandTest, SetsAndRemovesAPrivilegedAccount) {
+  const CommandResult set = runAccounts({"privileged", "debug", "fixer"}, "Deep Look\n");
+  ASSERT_EQ(set.exitCode, 0) << set.errors;
+  EXPECT_EQ(set.output, "Set the Debug account fixer in " + privilegedAccountsFile() + ".\n");
+  EXPECT_TRUE(user().validatePrivateLogin("fixer", "Deep Look"));
+  EXPECT_EQ(user().userRole(), UserRoles::DEBUGONLY);
+  ASSERT_EQ(runAccounts({"privileged", "debug", "--off"}).exitCode, 0);
+  EXPECT_FALSE(user().validatePrivateLogin("fixer", "Deep Look"));
+}
+
+TEST_F(AccountCommandTest, RefusesWhatItCannotDo) {
+  struct Case {
+    QStringList args;
+    std::string input;
+    int exitCode;
+    std::string error;
+  };
+  const std::string missing = lib.file("data/none.mdb");
+  const Case cases[] = {
+      {{"user", db, "root", "developer"},
+       "x\n",
+       2,
+       "An account of the database is an 'expert' or an 'operator', not 'developer'."},
+      {{"user", db, "anna", "expert"}, "   \n", 1, "The password is empty; nothing was changed."},
+      {{"privileged", "admin", "x"},
+       "x\n",
+       2,
+       "The privileged account is 'developer' or 'debug', not 'admin'."},
+      {{"user", QString::fromStdString(missing), "anna", "expert"}, "x\n", 1, missing},
+      {{"user", db, "anna"}, "", 2, "Give the database file, the name and the role."},
+  };
+  for (const Case& c : cases) {
+    const CommandResult result = runAccounts(c.args, c.input);
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.error;
+    EXPECT_NE(result.errors.find(c.error), std::string::npos) << result.errors;
+  }
+  EXPECT_EQ(sqlite3Cli(database, "SELECT count(*) FROM USER;"), "0\n");
+}
+
+}  // namespace
+}  // namespace korrin
