@@ -122,7 +122,7 @@ int32_t toLong(const Value& v) {
 
 uint8_t toByte(const Value& v) {
   const double d = numericOf(v);
-  if (!(d > -0.5 && d < 255.5)) raiseError(ErrorNumber::Overflow);
+  if (!(d >= -0.5 && d < 255.5)) raiseError(ErrorNumber::Overflow);
   return static_cast<uint8_t>(roundHalfEven(d));
 }
 

@@ -23,14 +23,14 @@ double roundHalfEven(double value) {
 }
 
 int16_t toInt16(double value) {
-  // The unrounded value must lie strictly inside the half-widened range: -32768.5 overflows
-  // even though its even neighbour would fit.
-  if (!(value > -32768.5 && value < 32767.5)) throw AutomationError(ErrorNumber::Overflow);
+  // Rounded first, then checked: -32768.5 rounds to -32768 and fits, 32767.5 rounds to 32768
+  // and overflows. The comparison runs before the cast so NaN and huge values never reach it.
+  if (!(value >= -32768.5 && value < 32767.5)) throw AutomationError(ErrorNumber::Overflow);
   return static_cast<int16_t>(roundHalfEven(value));
 }
 
 int32_t toInt32(double value) {
-  if (!(value > -2147483648.5 && value < 2147483647.5))
+  if (!(value >= -2147483648.5 && value < 2147483647.5))
     throw AutomationError(ErrorNumber::Overflow);
   return static_cast<int32_t>(roundHalfEven(value));
 }

@@ -11,8 +11,9 @@ namespace tavlo {
 // Rounds to the nearest whole number, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
 double roundHalfEven(double value);
 
-// Conversion to a 16-bit whole number: halves to even; values outside the range fail with
-// overflow (6). NaN fails with overflow too.
+// Conversion to a 16-bit whole number: halves to even first, then the range check: a rounded
+// value outside the range fails with overflow (6), so -32768.5 gives -32768 and 32767.5
+// overflows. NaN fails with overflow too.
 int16_t toInt16(double value);
 // Conversion to a 32-bit whole number, as toInt16.
 int32_t toInt32(double value);

@@ -91,6 +91,14 @@ TEST(ConformanceOperators, HalvesRoundToEvenInConversions) {
       {"Show Fix(-2.5)", "Double -2\n"},
       {"Show CInt(\"abc\")", "error 13 line 11\n"},
       {"Show CInt(32767.5)", "error 6 line 11\n"},
+      // Rounded first, then checked against the range.
+      {"Show CInt(-32768.5)", "Integer -32768\n"},
+      {"Show CInt(-32769.5)", "error 6 line 11\n"},
+      {"Show CLng(-2147483648.5)", "Long -2147483648\n"},
+      {"Show CLng(2147483647.5)", "error 6 line 11\n"},
+      {"Dim i As Integer\ni = -32768.5\nShow i", "Integer -32768\n"},
+      {"Dim b As Byte\nb = -0.5\nShow b", "Byte 0\n"},
+      {"Dim b As Byte\nb = 255.5\nShow b", "error 6 line 12\n"},
   });
 }
 

@@ -28,9 +28,19 @@ TEST(ValueRulesTest, WholeNumberConversionsRoundHalvesToEven) {
     bool overflow;
   };
   const Case int16Cases[] = {
-      {2.5, 2, false},           {3.5, 4, false},     {-2.5, -2, false},       {-3.5, -4, false},
-      {0.5, 0, false},           {1.4999, 1, false},  {32767.4, 32767, false}, {32767.5, 0, true},
-      {-32768.4, -32768, false}, {-32768.5, 0, true}, {NAN, 0, true},
+      {2.5, 2, false},
+      {3.5, 4, false},
+      {-2.5, -2, false},
+      {-3.5, -4, false},
+      {0.5, 0, false},
+      {1.4999, 1, false},
+      {32767.4, 32767, false},
+      {32767.5, 0, true},
+      {-32768.4, -32768, false},
+      {-32768.5, -32768, false},
+      {-32768.6, 0, true},
+      {-32769.5, 0, true},
+      {NAN, 0, true},
   };
   for (const Case& c : int16Cases) {
     if (c.overflow) {
@@ -42,7 +52,8 @@ TEST(ValueRulesTest, WholeNumberConversionsRoundHalvesToEven) {
   EXPECT_EQ(toInt32(2147483647.4), 2147483647);
   EXPECT_EQ(toInt32(-2147483648.4), -2147483647 - 1);
   EXPECT_EQ(errorOf([] { toInt32(2147483647.5); }), 6);
-  EXPECT_EQ(errorOf([] { toInt32(-2147483648.5); }), 6);
+  EXPECT_EQ(toInt32(-2147483648.5), -2147483647 - 1);
+  EXPECT_EQ(errorOf([] { toInt32(-2147483648.6); }), 6);
   EXPECT_EQ(toInt32(4.5), 4);
   EXPECT_EQ(toInt32(5.5), 6);
 }
