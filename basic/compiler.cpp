@@ -1348,8 +1348,14 @@ class Compiler {
       auto node = std::make_unique<FieldNode>(std::move(object), index, field.type, line);
       node->referencable = referencable;
       if (!args) return node;
-      if (!field.type.isArray) fail(pos, "Expected array");
-      return element(std::move(node), *args, pos);
+      if (field.type.isArray) return element(std::move(node), *args, pos);
+      if (field.type.kind != Kind::Variant && field.type.kind != Kind::Object) {
+        fail(pos, "Expected array");
+      }
+      // A Variant field holding an array, or an object's default member.
+      auto indexed = std::make_unique<IndexNode>(std::move(node), lateArgs(*args, false), line);
+      indexed->referencable = referencable;
+      return indexed;
     }
     if (object->type.isArray ||
         (object->kind() != Kind::Object && object->kind() != Kind::Variant)) {
@@ -1526,10 +1532,15 @@ class Compiler {
       ExprPtr value = expr(*a.expr);
       const bool forcedValue = singleParenthesised && args.size() == 1;
       if (ps.byRef && !forcedValue && value->referencable) {
-        if (sameType(value->type, ps.type)) {
+        // An element of an array held in a Variant has the type of that array, known only
+        // at run time: it is always converted and written back.
+        const bool runtimeTyped = dynamic_cast<const IndexNode*>(value.get()) != nullptr;
+        if (sameType(value->type, ps.type) && !runtimeTyped) {
           plan.mode = ArgPlan::Mode::Reference;
           plan.expr = std::move(value);
-        } else if (value->plainVariable && !value->type.autoNew) {
+        } else if (!value->type.autoNew) {
+          // A variable, element or field of another type: converted on the way in, written
+          // back on return.
           if (ps.type.isArray && !value->type.isArray && value->type.kind != Kind::Variant) {
             fail(a.pos, "ByRef argument type mismatch");
           }

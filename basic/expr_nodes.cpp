@@ -133,11 +133,17 @@ Value AutoNewNode::eval(Frame& f) {
 Value coerceValue(Value v, const DeclaredType& type) {
   if (type.isArray) {
     if (v.kind() != Kind::Array) raiseError(ErrorNumber::TypeMismatch);
-    if (type.kind != Kind::Variant && v.rawArray()->element->kind != type.kind) {
+    const DeclaredType& element = *v.rawArray()->element;
+    if (type.kind != Kind::Variant &&
+        (element.kind != type.kind || element.record != type.record)) {
       raiseError(ErrorNumber::TypeMismatch);
     }
     return v;
   }
+  return coerceElement(std::move(v), type);
+}
+
+Value coerceElement(Value v, const DeclaredType& type) {
   switch (type.kind) {
     case Kind::Variant:
       return v;
@@ -161,6 +167,10 @@ Value coerceValue(Value v, const DeclaredType& type) {
 
 void storeTyped(Value& target, Value v, const DeclaredType& type) {
   storeValue(target, coerceValue(std::move(v), type));
+}
+
+void storeElement(Value& target, Value v, const DeclaredType& elementType) {
+  storeValue(target, coerceElement(std::move(v), elementType));
 }
 
 CoerceNode::CoerceNode(ExprPtr inner, DeclaredType target)
@@ -416,6 +426,7 @@ Value* ElementNode::locateForRef(Frame& f, RefPin& pin) {
   pin.held = *arr;
   pin.held.rawArray()->locks++;
   pin.locked = true;
+  pin.element = pin.held.rawArray()->element;
   return element;
 }
 
@@ -438,6 +449,7 @@ Value* FieldNode::locateForRef(Frame& f, RefPin& pin) {
   if (!record) return nullptr;
   if (record->kind() != Kind::Record) raiseError(ErrorNumber::TypeMismatch);
   if (!pin.locked) pin.held = *record;
+  pin.element = nullptr;  // the storage is the field, of the field's own type
   return &record->rawRecord()->fields[static_cast<size_t>(index_)];
 }
 
@@ -538,14 +550,11 @@ void MemberCallNode::assign(Frame& f, Value value, bool isSet) {
     if (index < 0) raiseError(ErrorNumber::ObjectDoesntSupportMember);
     const FieldDef& def = rec.type->fields[static_cast<size_t>(index)];
     Value* field = locate(f);
-    const DeclaredType* type = &def.type;
-    DeclaredType elementType;
-    if (!args_.empty()) {
-      elementType = def.type;
-      elementType.isArray = false;
-      type = &elementType;
+    if (args_.empty()) {
+      storeTyped(*field, std::move(value), def.type);
+    } else {
+      storeElement(*field, std::move(value), def.type);
     }
-    storeTyped(*field, std::move(value), *type);
     return;
   }
   const Value object = record ? *record : object_->eval(f);
@@ -557,17 +566,54 @@ IndexNode::IndexNode(ExprPtr target, std::vector<LateArg> args, int line)
       target_(std::move(target)),
       args_(std::move(args)) {}
 
+namespace {
+
+// The subscripts of x(args) where x holds an array: positional, none omitted.
+void fillSubscripts(Frame& f, std::vector<LateArg>& args, IndexList& idx) {
+  idx.count = args.size();
+  if (idx.count > 8) {
+    idx.heap.resize(idx.count);
+    idx.data = idx.heap.data();
+  }
+  for (size_t i = 0; i < idx.count; ++i) {
+    const LateArg& a = args[i];
+    if (!a.expr || !a.name.empty()) raiseError(ErrorNumber::SubscriptOutOfRange);
+    idx.data[i] = a.expr->evalLong(f);
+  }
+}
+
+// The array storage of a target located again after its subscripts ran (they may have
+// replaced it).
+ArrRep& arrayAt(Value* target) {
+  if (!target || target->kind() != Kind::Array) raiseError(ErrorNumber::TypeMismatch);
+  return *target->rawArray();
+}
+
+}  // namespace
+
 Value IndexNode::eval(Frame& f) {
+  if (target_->plainVariable) {
+    // A variable is read in place: no copy of the array it holds.
+    const Value* held = target_->locate(f);
+    if (held->kind() == Kind::Array) {
+      IndexList idx;
+      fillSubscripts(f, args_, idx);
+      const ArrRep& rep = arrayAt(target_->locate(f));
+      return rep.items[rep.offsetOf(idx.data, idx.count)];
+    }
+    return defaultMember(f, *held);
+  }
   const Value target = target_->eval(f);
   if (target.kind() == Kind::Array) {
-    std::vector<int32_t> idx;
-    for (LateArg& a : args_) {
-      if (!a.expr || !a.name.empty()) raiseError(ErrorNumber::SubscriptOutOfRange);
-      idx.push_back(a.expr->evalLong(f));
-    }
+    IndexList idx;
+    fillSubscripts(f, args_, idx);
     const ArrRep& rep = *target.rawArray();
-    return rep.items[rep.offsetOf(idx.data(), idx.size())];
+    return rep.items[rep.offsetOf(idx.data, idx.count)];
   }
+  return defaultMember(f, target);
+}
+
+Value IndexNode::defaultMember(Frame& f, Value target) {
   if (target.kind() != Kind::Object) raiseError(ErrorNumber::TypeMismatch);
   if (target.isNothing()) raiseError(ErrorNumber::ObjectVariableNotSet);
   const std::string& member = target.objectRef()->classInfo().defaultMember();
@@ -579,18 +625,17 @@ Value IndexNode::eval(Frame& f) {
 }
 
 Value* IndexNode::locate(Frame& f) {
-  // Only an array held in a variable has storage; an object's default member has none.
+  // Only an array held in a variable, element or field has storage; an object's default
+  // member has none.
   Value* target = target_->locate(f);
   if (!target || target->kind() != Kind::Array) return nullptr;
-  std::vector<int32_t> idx;
-  for (LateArg& a : args_) {
+  for (const LateArg& a : args_) {
     if (!a.expr || !a.name.empty()) return nullptr;
-    idx.push_back(a.expr->evalLong(f));
   }
-  target = target_->locate(f);
-  if (target->kind() != Kind::Array) raiseError(ErrorNumber::TypeMismatch);
-  ArrRep& rep = *target->rawArray();
-  return &rep.items[rep.offsetOf(idx.data(), idx.size())];
+  IndexList idx;
+  fillSubscripts(f, args_, idx);
+  ArrRep& rep = arrayAt(target_->locate(f));
+  return &rep.items[rep.offsetOf(idx.data, idx.count)];
 }
 
 Value* IndexNode::locateForRef(Frame& f, RefPin& pin) {
@@ -600,20 +645,18 @@ Value* IndexNode::locateForRef(Frame& f, RefPin& pin) {
   pin.held = *target;
   pin.held.rawArray()->locks++;
   pin.locked = true;
+  pin.element = pin.held.rawArray()->element;
   return element;
 }
 
 void IndexNode::assign(Frame& f, Value value, bool isSet) {
   Value* target = target_->locate(f);
   if (target && target->kind() == Kind::Array) {
-    std::vector<int32_t> idx;
-    for (LateArg& a : args_) {
-      if (!a.expr || !a.name.empty()) raiseError(ErrorNumber::SubscriptOutOfRange);
-      idx.push_back(a.expr->evalLong(f));
-    }
-    ArrRep& rep = *target->rawArray();
-    Value& element = rep.items[rep.offsetOf(idx.data(), idx.size())];
-    storeTyped(element, std::move(value), *rep.element);
+    IndexList idx;
+    fillSubscripts(f, args_, idx);
+    ArrRep& rep = arrayAt(target_->locate(f));
+    Value& element = rep.items[rep.offsetOf(idx.data, idx.count)];
+    storeElement(element, std::move(value), *rep.element);
     return;
   }
   const Value object = target ? *target : target_->eval(f);
@@ -809,7 +852,8 @@ R invokeProcedure(const Procedure& proc, Frame& caller, std::vector<ArgPlan>& ar
   }
   // Pins exist only while a reference into an array element or record field is passed.
   std::unique_ptr<RefPin[]> pins;
-  bool hasCopyBack = false;
+  // The storage each converted ByRef argument is written back to after the call.
+  std::unique_ptr<Value*[]> copyBack;
   for (size_t j = 0; j < proc.params.size(); ++j) {
     const Parameter& ps = proc.params[j];
     ArgPlan& plan = args[j];
@@ -828,10 +872,24 @@ R invokeProcedure(const Procedure& proc, Frame& caller, std::vector<ArgPlan>& ar
         bindValue(*own, plan.expr->eval(caller));
         break;
       }
-      case ArgPlan::Mode::CopyBack:
-        hasCopyBack = true;
-        storeValue(*own, coerceValue(*plan.expr->locate(caller), ps.type));
+      case ArgPlan::Mode::CopyBack: {
+        // Located once (its subscripts run once) and pinned until the write-back.
+        Value* storage = nullptr;
+        if (plan.expr->plainVariable) {
+          storage = plan.expr->locate(caller);
+        } else {
+          if (!pins) pins = std::make_unique<RefPin[]>(proc.params.size());
+          storage = plan.expr->locateForRef(caller, pins[j]);
+        }
+        if (!storage) {
+          bindValue(*own, coerceValue(plan.expr->eval(caller), ps.type));
+          break;
+        }
+        if (!copyBack) copyBack = std::make_unique<Value*[]>(proc.params.size());
+        copyBack[j] = storage;
+        storeValue(*own, coerceValue(*storage, ps.type));
         break;
+      }
       case ArgPlan::Mode::Value:
         switch (plan.kind) {
           case Kind::Long:
@@ -853,11 +911,16 @@ R invokeProcedure(const Procedure& proc, Frame& caller, std::vector<ArgPlan>& ar
   }
   Frame f{&in, &proc, slots.data(), refs};
   in.execute(f);
-  if (hasCopyBack) {
+  if (copyBack) {
     for (size_t j = 0; j < proc.params.size(); ++j) {
-      if (args[j].mode != ArgPlan::Mode::CopyBack) continue;
-      Value* storage = args[j].expr->locate(caller);
-      storeTyped(*storage, slots.data()[proc.params[j].slot], args[j].expr->type);
+      Value* storage = copyBack[j];
+      if (!storage) continue;
+      Value result = slots.data()[proc.params[j].slot];
+      if (pins && pins[j].element) {
+        storeElement(*storage, std::move(result), *pins[j].element);
+      } else {
+        storeTyped(*storage, std::move(result), args[j].expr->type);
+      }
     }
   }
   if constexpr (std::is_same_v<R, Value>) {

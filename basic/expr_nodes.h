@@ -291,8 +291,12 @@ class CoerceNode final : public ExprNode {
 // Converts a value to a declared type: numbers and text by the rules, objects checked against
 // the class of a typed object variable, arrays against the element kind.
 Value coerceValue(Value v, const DeclaredType& type);
+// The conversion of an element of an array of the type (its array marks ignored).
+Value coerceElement(Value v, const DeclaredType& type);
 // coerceValue, then storeValue.
 void storeTyped(Value& target, Value v, const DeclaredType& type);
+// coerceElement, then storeValue: a store into an element of an array of the type.
+void storeElement(Value& target, Value v, const DeclaredType& elementType);
 
 // ---------------------------------------------------------------------------------------------
 // Operators on typed operands.
@@ -700,6 +704,9 @@ class TypeOfNode final : public ExprNode {
 struct RefPin {
   Value held;
   bool locked = false;
+  // The element type of the array holding the storage, when the storage is an element: the
+  // type a value written back must take.
+  const DeclaredType* element = nullptr;
   RefPin() = default;
   RefPin(const RefPin&) = delete;
   RefPin& operator=(const RefPin&) = delete;
@@ -749,6 +756,7 @@ class Element1Node final : public ExprNode {
     pin.held = at.get(f);
     pin.held.rawArray()->locks++;
     pin.locked = true;
+    pin.element = pin.held.rawArray()->element;
     return e;
   }
   A at;
@@ -811,6 +819,7 @@ class IndexNode final : public ExprNode {
   void assign(Frame& f, Value value, bool isSet) override;
 
  private:
+  Value defaultMember(Frame& f, Value target);
   ExprPtr target_;
   std::vector<LateArg> args_;
   MemberCache cache_;

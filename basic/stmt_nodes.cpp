@@ -290,7 +290,12 @@ int ReDimStmt::exec(Frame& f) {
       rep.items = std::move(resized.items);
       return next;
     }
-    *target = Value::adoptArray(new ArrRep(rep.element, std::move(bounds)));
+    // A Variant takes a fresh Variant array (or the type given with As); a declared array
+    // keeps its element type.
+    const bool variantTarget = target_->type.kind == Kind::Variant && !target_->type.isArray;
+    const DeclaredType* element =
+        variantTarget ? (element_ ? element_ : &variantElement()) : rep.element;
+    *target = Value::adoptArray(new ArrRep(element, std::move(bounds)));
     return next;
   }
   if (target_->type.kind != Kind::Variant || target_->type.isArray) {

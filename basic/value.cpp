@@ -207,16 +207,18 @@ Value defaultValue(const DeclaredType& type) {
   return Value::adoptArray(array);
 }
 
-Value deepCopy(const Value& v) {
+namespace {
+
+Value copyOf(const Value& v, bool keepFixed) {
   if (v.kind() == Kind::Array && v.rawArray()) {
     const ArrRep& from = *v.rawArray();
     auto* copy = new ArrRep(from.element, {});
     Value result = Value::adoptArray(copy);
     copy->bounds = from.bounds;
-    copy->fixed = from.fixed;
+    copy->fixed = keepFixed && from.fixed;
     copy->items.reserve(from.items.size());
     for (const Value& item : from.items)
-      copy->items.push_back(deepCopy(item));
+      copy->items.push_back(copyOf(item, false));
     return result;
   }
   if (v.kind() == Kind::Record && v.rawRecord()) {
@@ -225,10 +227,18 @@ Value deepCopy(const Value& v) {
     Value result = Value::adoptRecord(copy);
     copy->fields.reserve(from.fields.size());
     for (const Value& field : from.fields)
-      copy->fields.push_back(deepCopy(field));
+      copy->fields.push_back(copyOf(field, true));
     return result;
   }
   return v;
+}
+
+}  // namespace
+
+Value deepCopy(const Value& v) {
+  // A copy of an array is dynamic wherever it goes (a Variant may ReDim it); the arrays of a
+  // record's fields keep their fixed size.
+  return copyOf(v, false);
 }
 
 void storeValue(Value& target, Value value) {
