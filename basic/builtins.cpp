@@ -9,6 +9,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "basic/currency.h"
 #include "basic/format.h"
 #include "basic/text_encoding.h"
 #include "platform/text_case.h"
@@ -340,6 +341,9 @@ Value fnCDbl(Frame&, Args a) {
 Value fnCBool(Frame&, Args a) {
   return Value::boolean(toBoolean(a[0]));
 }
+Value fnCCur(Frame&, Args a) {
+  return Value::currency(toCurrency(a[0]));
+}
 Value fnCDate(Frame&, Args a) {
   return Value::date(toDate(a[0]));
 }
@@ -403,6 +407,9 @@ Value fnIsMissing(Frame&, Args a) {
 }
 Value fnTypeName(Frame&, Args a) {
   return text(typeNameOf(a[0]));
+}
+Value fnVarType(Frame&, Args a) {
+  return Value::integer(static_cast<int16_t>(varTypeOf(a[0])));
 }
 Value fnIIf(Frame&, Args a) {
   return conditionOf(a[0]) ? a[1] : a[2];
@@ -473,7 +480,7 @@ Value wholePart(const Value& v, bool floorIt) {
     case Kind::Single:
       return Value::single(static_cast<float>(cut(v.rawSingle())));
     case Kind::Currency:
-      return Value::currency(doubleToCurrency(cut(currencyToDouble(v.rawCurrency()))));
+      return Value::currency(currencyWholePart(v.rawCurrency(), floorIt));
     case Kind::Date:
       return Value::date(cut(v.rawDouble()));
     default:
@@ -494,6 +501,7 @@ Value fnRound(Frame&, Args a) {
   if (digits < 0 || digits > 22) raiseError(ErrorNumber::InvalidProcedureCall);
   const Value& v = a[0];
   if (isWholeKind(v.kind()) && v.kind() != Kind::Boolean) return v;
+  if (v.kind() == Kind::Currency) return Value::currency(currencyRound(v.rawCurrency(), digits));
   const double x = toDouble(v);
   double r = 0;
   if (digits == 0) {
@@ -504,7 +512,6 @@ Value fnRound(Frame&, Args a) {
     r = std::isfinite(scaled) ? roundHalfEven(scaled) / scale : x;
   }
   if (v.kind() == Kind::Single) return Value::single(static_cast<float>(r));
-  if (v.kind() == Kind::Currency) return Value::currency(doubleToCurrency(r));
   return Value::dbl(r);
 }
 
@@ -712,6 +719,7 @@ const std::unordered_map<std::string, BuiltinInfo, NoCaseHash, NoCaseEqual>& tab
         {"CSng", 1, 1, Kind::Single, fnCSng},
         {"CDbl", 1, 1, Kind::Double, fnCDbl},
         {"CBool", 1, 1, Kind::Boolean, fnCBool},
+        {"CCur", 1, 1, Kind::Currency, fnCCur},
         {"CDate", 1, 1, Kind::Date, fnCDate},
         {"Val", 1, 1, Kind::Double, fnVal},
         {"Str", 1, 1, Kind::Variant, fnStr},
@@ -723,6 +731,7 @@ const std::unordered_map<std::string, BuiltinInfo, NoCaseHash, NoCaseEqual>& tab
         {"IsArray", 1, 1, Kind::Boolean, fnIsArray},
         {"IsMissing", 1, 1, Kind::Boolean, fnIsMissing},
         {"TypeName", 1, 1, Kind::String, fnTypeName},
+        {"VarType", 1, 1, Kind::Integer, fnVarType},
         {"IIf", 3, 3, Kind::Variant, fnIIf},
         {"UBound", 1, 2, Kind::Long, fnUBound},
         {"LBound", 1, 2, Kind::Long, fnLBound},
@@ -806,6 +815,34 @@ bool findBuiltinConstant(std::string_view name, Value& out) {
         {"vbTextCompare", 1},
         {"vbNormal", 0},
         {"vbDirectory", 16},
+        {"vbEmpty", 0},
+        {"vbNull", 1},
+        {"vbInteger", 2},
+        {"vbLong", 3},
+        {"vbSingle", 4},
+        {"vbDouble", 5},
+        {"vbCurrency", 6},
+        {"vbDate", 7},
+        {"vbString", 8},
+        {"vbObject", 9},
+        {"vbError", 10},
+        {"vbBoolean", 11},
+        {"vbVariant", 12},
+        {"vbByte", 17},
+        {"vbUserDefinedType", 36},
+        {"vbArray", 8192},
+        {"vbUseSystemDayOfWeek", 0},
+        {"vbSunday", 1},
+        {"vbMonday", 2},
+        {"vbTuesday", 3},
+        {"vbWednesday", 4},
+        {"vbThursday", 5},
+        {"vbFriday", 6},
+        {"vbSaturday", 7},
+        {"vbUseSystem", 0},
+        {"vbFirstJan1", 1},
+        {"vbFirstFourDays", 2},
+        {"vbFirstFullWeek", 3},
     };
     for (const auto& [n, v] : numbers) {
       m[n] =

@@ -69,6 +69,18 @@ Decimal toDecimal(double value) {
   return d;
 }
 
+// The exact decimal expansion of a Currency amount's magnitude.
+Decimal currencyDecimal(int64_t scaled) {
+  const uint64_t magnitude =
+      scaled < 0 ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
+  Decimal d;
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%05llu", static_cast<unsigned long long>(magnitude));
+  d.digits = buffer;
+  d.point = static_cast<int>(d.digits.size()) - 4;
+  return d;
+}
+
 // Rounds half away from zero to the given count of fraction digits; the integer and fraction
 // digit strings result.
 void roundDecimal(const Decimal& d, int fractionDigits, std::string& whole, std::string& fraction) {
@@ -122,8 +134,10 @@ bool isDigitPlaceholder(char c) {
   return c == '0' || c == '#';
 }
 
-// One section of a number format applied to a non-negative value.
-std::string formatNumberSection(double value, const std::string& section) {
+// One section of a number format applied to a non-negative value; exact, when given, is the
+// value's own decimal expansion (a Currency amount), used unless the format scales the value.
+std::string formatNumberSection(double value, const std::string& section,
+                                const Decimal* exact = nullptr) {
   // First pass: find the layout.
   int intZeros = 0, intPlaces = 0, fracPlaces = 0, expZeros = 0;
   bool seenPoint = false, seenExp = false, grouping = false, expPlus = false;
@@ -203,6 +217,8 @@ std::string formatNumberSection(double value, const std::string& section) {
     while (static_cast<int>(digits.size()) < expZeros)
       digits.insert(0, "0");
     exponentText = (exponent < 0 ? "-" : (expPlus ? "+" : "")) + digits;
+  } else if (exact && percent == 0 && scaleCommas == 0) {
+    roundDecimal(*exact, fracPlaces, whole, fraction);
   } else {
     roundDecimal(toDecimal(value), fracPlaces, whole, fraction);
   }
@@ -282,7 +298,7 @@ std::string formatNumberSection(double value, const std::string& section) {
   return out;
 }
 
-std::string formatNumber(double value, std::string_view format) {
+std::string formatNumber(double value, std::string_view format, const Decimal* exact = nullptr) {
   const std::vector<std::string> sections = splitSections(format);
   const bool negative = value < 0;
   const double magnitude = std::fabs(value);
@@ -290,9 +306,9 @@ std::string formatNumber(double value, std::string_view format) {
     return formatNumberSection(0, sections[2]);
   }
   if (negative && sections.size() >= 2 && !sections[1].empty()) {
-    return formatNumberSection(magnitude, sections[1]);
+    return formatNumberSection(magnitude, sections[1], exact);
   }
-  std::string text = formatNumberSection(magnitude, sections[0]);
+  std::string text = formatNumberSection(magnitude, sections[0], exact);
   if (negative) {
     const bool allZero = text.find_first_of("123456789") == std::string::npos;
     if (!allZero) text.insert(0, "-");
@@ -493,10 +509,16 @@ std::string formatValue(const Value& v, std::string_view format) {
   } else {
     number = toDouble(v);
   }
-  if (named("General Number")) return doubleToText(number);
-  if (named("Currency")) return formatNumber(number, "$#,##0.00;($#,##0.00)");
-  if (named("Fixed")) return formatNumber(number, "0.00");
-  if (named("Standard")) return formatNumber(number, "#,##0.00");
+  Decimal amount;
+  const Decimal* exact = nullptr;
+  if (v.kind() == Kind::Currency) {
+    amount = currencyDecimal(v.rawCurrency());
+    exact = &amount;
+  }
+  if (named("General Number")) return exact ? toText(v) : doubleToText(number);
+  if (named("Currency")) return formatNumber(number, "$#,##0.00;($#,##0.00)", exact);
+  if (named("Fixed")) return formatNumber(number, "0.00", exact);
+  if (named("Standard")) return formatNumber(number, "#,##0.00", exact);
   if (named("Percent")) return formatNumber(number, "0.00%");
   if (named("Scientific")) return formatNumber(number, "0.00E+00");
   if (named("General Date")) return dateText(number);
@@ -506,9 +528,9 @@ std::string formatValue(const Value& v, std::string_view format) {
   if (named("Long Time")) return formatDate(number, "hh:nn:ss");
   if (named("Medium Time")) return formatDate(number, "hh:nn AM/PM");
   if (named("Short Time")) return formatDate(number, "hh:nn");
-  if (hasDigitPlaceholders(format)) return formatNumber(number, format);
+  if (hasDigitPlaceholders(format)) return formatNumber(number, format, exact);
   if (hasDateTokens(format)) return formatDate(number, format);
-  return formatNumber(number, format);
+  return formatNumber(number, format, exact);
 }
 
 }  // namespace tavlo::basic

@@ -6,7 +6,9 @@
 #include <unordered_map>
 
 #include "basic/compile_error.h"
+#include "basic/currency.h"
 #include "basic/value_ops.h"
+#include "platform/automation_error.h"
 #include "platform/text_case.h"
 
 namespace tavlo::basic {
@@ -270,6 +272,7 @@ class Lexer {
       t.suffix = text_[pos_++];
     }
     if (pos_ < text_.size() && isWordStart(text_[pos_])) fail("Expected: end of statement");
+    if (t.suffix == '@') t.text = digits;  // read exactly, not through a double
     const double value = std::strtod(digits.c_str(), nullptr);
     if (!std::isfinite(value)) fail("Overflow");
     if (!isFloat && value <= 9.2e18) {
@@ -298,9 +301,16 @@ class Lexer {
       case '!':
         if (std::fabs(v) > 3.402823466e38) fail("Overflow");
         break;
-      case '@':
-        if (std::fabs(v) >= 922337203685477.0) fail("Overflow");
+      case '@': {
+        int64_t scaled = 0;
+        try {
+          if (parseCurrencyText(t.text, scaled)) break;
+        } catch (const AutomationError&) {
+          fail("Overflow");
+        }
+        if (!(std::fabs(v) < 922337203685477.5807)) fail("Overflow");
         break;
+      }
       default:
         break;
     }

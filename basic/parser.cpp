@@ -2,6 +2,7 @@
 #include "basic/parser.h"
 
 #include "basic/compile_error.h"
+#include "basic/currency.h"
 #include "basic/lexer.h"
 #include "platform/text_case.h"
 
@@ -1453,7 +1454,7 @@ class Parser {
       case '#':
         return Value::dbl(static_cast<double>(tok.whole));
       case '@':
-        return Value::currency(tok.whole * 10000);
+        return currencyLiteral(tok);
       default:
         break;
     }
@@ -1466,12 +1467,20 @@ class Parser {
     return Value::dbl(static_cast<double>(tok.whole));
   }
 
+  // The lexer checked the range; plain decimals are read exactly, exponent forms through the
+  // number.
+  static Value currencyLiteral(const Token& tok) {
+    int64_t scaled = 0;
+    if (parseCurrencyText(tok.text, scaled)) return Value::currency(scaled);
+    return Value::currency(doubleToCurrency(tok.number));
+  }
+
   Value floatLiteral(const Token& tok) {
     switch (tok.suffix) {
       case '!':
         return Value::single(static_cast<float>(tok.number));
       case '@':
-        return Value::currency(static_cast<int64_t>(tok.number * 10000.0));
+        return currencyLiteral(tok);
       case '%':
       case '&':
         fail("Expected: whole number");

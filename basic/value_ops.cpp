@@ -6,6 +6,7 @@
 #include <ctime>
 #include <limits>
 
+#include "basic/currency.h"
 #include "platform/automation_error.h"
 #include "platform/text_case.h"
 #include "platform/value_rules.h"
@@ -129,7 +130,12 @@ uint8_t toByte(const Value& v) {
 int64_t toCurrency(const Value& v) {
   if (v.kind() == Kind::Currency) return v.rawCurrency();
   if (isWholeKind(v.kind())) {
-    return static_cast<int64_t>(toLong(v)) * 10000;
+    return static_cast<int64_t>(toLong(v)) * kCurrencyScale;
+  }
+  if (v.kind() == Kind::String) {
+    // Decimal text converts exactly ("0.1" is one tenth, not the nearest binary fraction).
+    int64_t scaled = 0;
+    if (parseCurrencyText(v.strView(), scaled)) return scaled;
   }
   return doubleToCurrency(numericOf(v));
 }
@@ -450,7 +456,6 @@ Kind arithmeticKind(Kind a, Kind b) {
 
 Kind divisionKind(Kind a, Kind b) {
   if (a == Kind::Variant || b == Kind::Variant) return Kind::Variant;
-  if (a == Kind::Currency && b == Kind::Currency) return Kind::Currency;
   const int ra = rankOf(a), rb = rankOf(b);
   if ((ra == 4 && rb <= 2) || (rb == 4 && ra <= 2) || (ra == 4 && rb == 4)) return Kind::Single;
   return Kind::Double;
@@ -541,12 +546,7 @@ Value arithmetic(BinOp op, const Value& a, const Value& b) {
     } else if (op == BinOp::Sub) {
       if (__builtin_sub_overflow(x, y, &r)) raiseError(ErrorNumber::Overflow);
     } else {
-      // Scaled product: (x/1e4)*(y/1e4)*1e4, rounded to even at the fourth place.
-      const long double p = static_cast<long double>(x) * static_cast<long double>(y) / 10000.0L;
-      if (!(std::fabs(static_cast<double>(p)) < 9.2233720368547758e18)) {
-        raiseError(ErrorNumber::Overflow);
-      }
-      r = static_cast<int64_t>(roundHalfEven(static_cast<double>(p)));
+      r = currencyMultiply(x, y);
     }
     return Value::currency(r);
   }
@@ -567,7 +567,6 @@ Value division(const Value& a, const Value& b) {
   const Kind kind = divisionKind(valueKindForOps(a), valueKindForOps(b));
   const double x = toDouble(a), y = toDouble(b);
   if (y == 0) raiseError(x == 0 ? ErrorNumber::Overflow : ErrorNumber::DivisionByZero);
-  if (kind == Kind::Currency) return Value::currency(doubleToCurrency(x / y));
   return floatResult(x / y, kind);
 }
 
