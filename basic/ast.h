@@ -200,6 +200,7 @@ struct Param {
   bool byVal = false;
   bool optional = false;
   bool isArray = false;
+  bool paramArray = false;  // ParamArray: takes the remaining arguments as a Variant array
   TypeRef type;
   ExprPtr defaultValue;
 };

@@ -403,7 +403,17 @@ Value fnIsArray(Frame&, Args a) {
   return Value::boolean(a[0].kind() == Kind::Array);
 }
 Value fnIsMissing(Frame&, Args a) {
-  return Value::boolean(a[0].kind() == Kind::Missing);
+  return Value::boolean(a[0].kind() == Kind::Missing || isEmptyParamArray(a[0]));
+}
+
+// Array(a, b, ...): a Variant array from the Option Base of the program.
+Value fnArray(Frame& f, Args a) {
+  const int32_t lower = f.in->program().optionBase;
+  auto* rep = new ArrRep(&variantElement(), {ArrayBound{lower, static_cast<int32_t>(a.size())}});
+  Value out = Value::adoptArray(rep);
+  for (size_t i = 0; i < a.size(); ++i)
+    rep->items[i] = deepCopy(a[i]);
+  return out;
 }
 Value fnTypeName(Frame&, Args a) {
   return text(typeNameOf(a[0]));
@@ -730,6 +740,7 @@ const std::unordered_map<std::string, BuiltinInfo, NoCaseHash, NoCaseEqual>& tab
         {"IsObject", 1, 1, Kind::Boolean, fnIsObject},
         {"IsArray", 1, 1, Kind::Boolean, fnIsArray},
         {"IsMissing", 1, 1, Kind::Boolean, fnIsMissing},
+        {"Array", 0, -1, Kind::Variant, fnArray},
         {"TypeName", 1, 1, Kind::String, fnTypeName},
         {"VarType", 1, 1, Kind::Integer, fnVarType},
         {"IIf", 3, 3, Kind::Variant, fnIIf},

@@ -107,7 +107,7 @@ class Compiler {
     }
     const Procedure& main = *entry->second.procedure;
     for (const Parameter& p : main.params) {
-      if (!p.optional) {
+      if (!p.optional && !p.paramArray) {
         throw CompileError(main.line, 1, "Sub " + options_.entryName + " cannot take arguments");
       }
     }
@@ -313,6 +313,16 @@ class Compiler {
     for (const ast::Param& a : p.params) {
       Parameter ps;
       ps.name = a.name;
+      if (a.paramArray) {
+        if (sawOptional) fail(a.pos, "ParamArray cannot be used with Optional arguments");
+        ps.type.kind = Kind::Variant;
+        ps.type.isArray = true;
+        ps.byRef = false;
+        ps.paramArray = true;
+        ps.defaultValue = emptyParamArray();
+        proc.params.push_back(std::move(ps));
+        continue;
+      }
       ps.type = resolveType(a.type, a.suffix, a.pos);
       if (ps.type.autoNew) fail(a.pos, "Invalid use of New keyword");
       if (a.isArray) {
@@ -1491,6 +1501,12 @@ class Compiler {
     for (int i = 0; i < b.minArgs; ++i) {
       if (!values[static_cast<size_t>(i)]) fail(pos, "Argument not optional");
     }
+    if (b.maxArgs < 0) {
+      // A list of any length (Array) has no omitted items.
+      for (size_t i = 0; i < values.size(); ++i) {
+        if (!values[i]) fail(args[i].pos, "Expected: expression");
+      }
+    }
     if (equalsNoCase(b.name, "CStr")) {
       const Kind k = values[0]->kind();
       if (k == Kind::Byte || k == Kind::Integer || k == Kind::Long || k == Kind::Double) {
@@ -1503,23 +1519,35 @@ class Compiler {
   // Binds the arguments of a call to the procedure's parameters.
   ExprPtr userCall(Procedure& proc, const std::vector<ast::Arg>& args, Pos pos,
                    bool singleParenthesised) {
-    std::vector<const ast::Arg*> bound(proc.params.size(), nullptr);
+    const bool hasParamArray = !proc.params.empty() && proc.params.back().paramArray;
+    const size_t fixedCount = proc.params.size() - (hasParamArray ? 1 : 0);
+    std::vector<const ast::Arg*> bound(fixedCount, nullptr);
+    std::vector<const ast::Arg*> rest;  // the arguments a ParamArray takes
+    bool anyNamed = false;
     size_t positional = 0;
     for (const ast::Arg& a : args) {
       if (a.name.empty()) {
-        if (positional >= proc.params.size()) fail(a.pos, "Wrong number of arguments");
-        bound[positional++] = &a;
+        if (anyNamed) fail(a.pos, "Expected: named argument");
+        if (positional < fixedCount) {
+          bound[positional++] = &a;
+        } else if (hasParamArray) {
+          rest.push_back(&a);
+        } else {
+          fail(a.pos, "Wrong number of arguments");
+        }
         continue;
       }
+      anyNamed = true;
+      if (!rest.empty()) fail(a.pos, "Named arguments cannot follow ParamArray arguments");
       size_t k = 0;
-      while (k < proc.params.size() && !equalsNoCase(proc.params[k].name, a.name))
+      while (k < fixedCount && !equalsNoCase(proc.params[k].name, a.name))
         ++k;
-      if (k == proc.params.size()) fail(a.pos, "Named argument not found: " + a.name);
+      if (k == fixedCount) fail(a.pos, "Named argument not found: " + a.name);
       if (bound[k]) fail(a.pos, "Named argument already given: " + a.name);
       bound[k] = &a;
     }
     std::vector<ArgPlan> plans;
-    for (size_t k = 0; k < proc.params.size(); ++k) {
+    for (size_t k = 0; k < fixedCount; ++k) {
       const Parameter& ps = proc.params[k];
       ArgPlan plan;
       if (!bound[k] || !bound[k]->expr) {
@@ -1558,6 +1586,15 @@ class Compiler {
         plan.expr = coerce(std::move(value), ps.type);
       }
       if (!ps.type.isArray) plan.kind = ps.type.kind;
+      plans.push_back(std::move(plan));
+    }
+    if (hasParamArray) {
+      std::vector<ExprPtr> items;
+      for (const ast::Arg* a : rest)
+        items.push_back(a->expr ? expr(*a->expr) : nullptr);
+      ArgPlan plan;
+      plan.mode = ArgPlan::Mode::Value;
+      plan.expr = std::make_unique<ParamArrayNode>(std::move(items), pos.line);
       plans.push_back(std::move(plan));
     }
     DeclaredType result = proc.isFunction ? proc.returnType : DeclaredType{Kind::Empty};

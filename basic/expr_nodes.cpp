@@ -904,7 +904,7 @@ R invokeProcedure(const Procedure& proc, Frame& caller, std::vector<ArgPlan>& ar
         }
         break;
       case ArgPlan::Mode::Omitted:
-        *own = ps.defaultValue;
+        bindValue(*own, ps.defaultValue);  // an array default is copied, never shared
         break;
     }
     if (ps.ref >= 0) refs[ps.ref] = own;
@@ -938,6 +938,28 @@ R invokeProcedure(const Procedure& proc, Frame& caller, std::vector<ArgPlan>& ar
 }
 
 template Value invokeProcedure<Value>(const Procedure&, Frame&, std::vector<ArgPlan>&);
+
+namespace {
+
+DeclaredType variantArrayType() {
+  DeclaredType t(Kind::Variant);
+  t.isArray = true;
+  return t;
+}
+
+}  // namespace
+
+ParamArrayNode::ParamArrayNode(std::vector<ExprPtr> items, int line)
+    : ExprNode(variantArrayType(), line), items_(std::move(items)) {}
+
+Value ParamArrayNode::eval(Frame& f) {
+  if (items_.empty()) return emptyParamArray();
+  auto* rep = new ArrRep(&variantElement(), {ArrayBound{0, static_cast<int32_t>(items_.size())}});
+  Value out = Value::adoptArray(rep);
+  for (size_t i = 0; i < items_.size(); ++i)
+    rep->items[i] = items_[i] ? deepCopy(items_[i]->eval(f)) : Value::missing();
+  return out;
+}
 
 Value UserCallNode::eval(Frame& f) {
   return invokeProcedure<Value>(*proc_, f, args_);

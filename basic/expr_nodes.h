@@ -873,6 +873,17 @@ struct ArgPlan {
   Kind kind = Kind::Variant;
 };
 
+// The arguments a ParamArray parameter takes: a Variant array counted from 0 (omitted ones are
+// Missing).
+class ParamArrayNode final : public ExprNode {
+ public:
+  ParamArrayNode(std::vector<ExprPtr> items, int line);
+  Value eval(Frame& f) override;
+
+ private:
+  std::vector<ExprPtr> items_;
+};
+
 class UserCallNode final : public ExprNode {
  public:
   UserCallNode(const Procedure* proc, std::vector<ArgPlan> args, DeclaredType result, int line)

@@ -26,8 +26,11 @@ std::optional<RunFailure> Interp::run() {
     for (const auto& [storage, type] : program_.globalInit)
       *storage = defaultValue(*type);
     Frame top{this, nullptr, nullptr, nullptr};
-    std::vector<ArgPlan> none;
-    invokeProcedure<Value>(*program_.entry, top, none);
+    // Sub Main takes no arguments: every (optional) parameter has its default.
+    std::vector<ArgPlan> omitted(program_.entry->params.size());
+    for (ArgPlan& plan : omitted)
+      plan.mode = ArgPlan::Mode::Omitted;
+    invokeProcedure<Value>(*program_.entry, top, omitted);
   } catch (const EndSignal&) {
   } catch (const AutomationError& e) {
     failure = RunFailure{errorLine_, e.number(), e.description(),

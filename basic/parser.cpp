@@ -257,16 +257,32 @@ class Parser {
     return proc;
   }
 
-  // parameter -> [Optional] [ByVal|ByRef] name['()'] [As type] ['=' constExpr]
+  // parameter -> ParamArray name '()' [As Variant]
+  //            | [Optional] [ByVal|ByRef] name['()'] [As type] ['=' constExpr]
   Param parameter() {
     Param p;
+    if (acceptKw(Kw::ParamArray)) {
+      p.paramArray = true;
+      p.isArray = true;
+      p.pos = pos();
+      p.name = identifier(&p.suffix);
+      if (p.suffix) fail("Expected: identifier without a type character");
+      expect(Tok::LParen, "(");
+      expect(Tok::RParen, ")");
+      if (acceptKw(Kw::As)) {
+        p.type = typeRef(false);
+        if (!equalsNoCase(p.type.name, "Variant")) failAt(p.type.pos, "Expected: Variant");
+      }
+      if (!at(Tok::RParen)) fail("Expected: ) after the ParamArray parameter");
+      return p;
+    }
     if (acceptKw(Kw::Optional)) p.optional = true;
     if (acceptKw(Kw::ByVal)) {
       p.byVal = true;
     } else {
       acceptKw(Kw::ByRef);
     }
-    if (atKw(Kw::ParamArray)) fail("ParamArray is not supported");
+    if (atKw(Kw::ParamArray)) fail("Expected: identifier");
     p.pos = pos();
     p.name = identifier(&p.suffix);
     if (at(Tok::LParen)) {

@@ -87,6 +87,7 @@ struct Parameter {
   DeclaredType type;
   bool byRef = true;
   bool optional = false;
+  bool paramArray = false;  // the last parameter: the remaining arguments, as a Variant array
   Value defaultValue = Value::missing();
   int slot = -1;  // own storage (ByVal, or a ByRef argument that is a value)
   int ref = -1;   // ByRef: the reference every access goes through

@@ -200,6 +200,25 @@ const DeclaredType& declaredTypeOf(Kind kind) {
   }
 }
 
+namespace {
+
+// The element type of empty ParamArray arrays: a Variant, told apart by its address.
+const DeclaredType& paramArrayElement() {
+  static const DeclaredType declared{};
+  return declared;
+}
+
+}  // namespace
+
+Value emptyParamArray() {
+  return Value::adoptArray(new ArrRep(&paramArrayElement(), {ArrayBound{0, 0}}));
+}
+
+bool isEmptyParamArray(const Value& v) {
+  return v.kind() == Kind::Array && v.rawArray()->element == &paramArrayElement() &&
+         v.rawArray()->items.empty();
+}
+
 Value defaultValue(const DeclaredType& type) {
   if (!type.isArray) return elementDefault(type);
   auto* array = new ArrRep(&type, type.fixedBounds);

@@ -331,6 +331,10 @@ inline RecRep* Value::rawRecord() const {
 const DeclaredType& variantElement();
 const DeclaredType& stringElement();
 const DeclaredType& declaredTypeOf(Kind kind);
+// A fresh empty array of a ParamArray that took no arguments (UBound -1); IsMissing is true
+// for it.
+Value emptyParamArray();
+bool isEmptyParamArray(const Value& v);
 
 // The most values one variable may hold, nested arrays and records counted.
 inline constexpr size_t kMaxValuesPerVariable = size_t{1} << 25;
