@@ -7,6 +7,7 @@
 #include "basic/compile_error.h"
 #include "basic/expr_nodes.h"
 #include "basic/lexer.h"
+#include "basic/program_objects.h"
 #include "basic/stmt_nodes.h"
 #include "platform/text_case.h"
 
@@ -197,15 +198,19 @@ class Compiler {
       t.record = record->second.first;
       return t;
     }
-    if (options_.registry) {
-      if (const ClassInfo* cls = options_.registry->findType(ref.name)) {
-        t.kind = Kind::Object;
-        t.className = cls->name();
-        t.autoNew = ref.isNew;
-        return t;
-      }
+    if (const ClassInfo* cls = findClass(ref.name)) {
+      t.kind = Kind::Object;
+      t.className = cls->name();
+      t.autoNew = ref.isNew;
+      return t;
     }
     fail(ref.pos, "User-defined type not defined: " + ref.name);
+  }
+
+  // A class of the language (Collection) or a type the host registered.
+  const ClassInfo* findClass(const std::string& name) const {
+    if (const ClassInfo* cls = findProgramClass(name)) return cls;
+    return options_.registry ? options_.registry->findType(name) : nullptr;
   }
 
   std::vector<ArrayBound> fixedBounds(const ast::Declarator& d) {
@@ -1228,7 +1233,7 @@ class Compiler {
       case ast::ExprKind::Binary:
         return binary(e);
       case ast::ExprKind::New:
-        if (!options_.registry || !options_.registry->findType(e.name)) {
+        if (!findClass(e.name)) {
           fail(e.pos, "User-defined type not defined: " + e.name);
         }
         return std::make_unique<NewNode>(e.name, e.pos.line);

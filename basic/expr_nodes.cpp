@@ -6,6 +6,7 @@
 #include <new>
 
 #include "basic/boundary.h"
+#include "basic/collection_calls.h"
 #include "platform/text_case.h"
 #include "platform/value_rules.h"
 
@@ -63,6 +64,14 @@ RightOperand<true>::RightOperand(ExprPtr node) : node_(std::move(node)) {
 void ExprNode::appendText(Frame& f, std::string& out) {
   if (type.kind == Kind::String && !type.isArray) {
     out.append(evalStr(f).view());
+    return;
+  }
+  if (!type.isArray &&
+      (type.kind == Kind::Long || type.kind == Kind::Integer || type.kind == Kind::Byte)) {
+    // Whole numbers are written straight into the text.
+    char digits[16];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, evalLong(f));
+    out.append(digits, end);
     return;
   }
   const Value v = eval(f);
@@ -275,6 +284,8 @@ double PowNode::evalDouble(Frame& f) {
 Value DynBinary::eval(Frame& f) {
   Value a = l_->eval(f);
   Value b = r_->eval(f);
+  Value whole;
+  if (wholeVariantArithmetic(op_, a, b, whole)) return whole;
   return binaryOp(op_, a, b, mode_);
 }
 
@@ -356,24 +367,27 @@ ElementNode::ElementNode(ExprPtr array, std::vector<ExprPtr> indices, DeclaredTy
       indices_(std::move(indices)),
       elementKind_(type.kind) {}
 
-namespace {
-
 // Indices of an element access, evaluated in order.
 struct IndexList {
   int32_t inlineValues[8];
-  std::vector<int32_t> heap;
+  std::unique_ptr<int32_t[]> heap;
   int32_t* data = inlineValues;
   size_t count = 0;
-  void fill(Frame& f, const std::vector<ExprPtr>& exprs) {
-    count = exprs.size();
-    if (count > 8) {
-      heap.resize(count);
-      data = heap.data();
+  void reserve(size_t n) {
+    count = n;
+    if (n > 8) {
+      heap = std::make_unique<int32_t[]>(n);
+      data = heap.get();
     }
+  }
+  void fill(Frame& f, const std::vector<ExprPtr>& exprs) {
+    reserve(exprs.size());
     for (size_t i = 0; i < count; ++i)
       data[i] = exprs[i]->evalLong(f);
   }
 };
+
+namespace {
 
 Value* elementOf(Value& array, const IndexList& idx) {
   if (array.kind() != Kind::Array) raiseError(ErrorNumber::TypeMismatch);
@@ -493,7 +507,8 @@ MemberCallNode::MemberCallNode(ExprPtr object, std::string member, std::vector<L
       object_(std::move(object)),
       member_(std::move(member)),
       args_(std::move(args)),
-      kind_(kind) {}
+      kind_(kind),
+      collectionMember_(collectionMemberOf(member_)) {}
 
 Value MemberCallNode::call(Frame& f, const Value& object, MemberKind kind, Value* assigned) {
   if (object.kind() == Kind::Record) {
@@ -511,6 +526,11 @@ Value MemberCallNode::call(Frame& f, const Value& object, MemberKind kind, Value
   }
   if (object.kind() != Kind::Object) raiseError(ErrorNumber::ObjectRequired);
   if (object.isNothing()) raiseError(ErrorNumber::ObjectVariableNotSet);
+  if (collectionMember_ != CollectionMember::None && !assigned) {
+    if (ProgramCollection* c = programCollectionOf(object)) {
+      return callCollection(f, *c, collectionMember_, args_);
+    }
+  }
   LateArgs values;
   values.fill(f, args_);
   if (assigned) {
@@ -564,17 +584,15 @@ void MemberCallNode::assign(Frame& f, Value value, bool isSet) {
 IndexNode::IndexNode(ExprPtr target, std::vector<LateArg> args, int line)
     : ExprNode(DeclaredType{Kind::Variant}, line),
       target_(std::move(target)),
-      args_(std::move(args)) {}
+      args_(std::move(args)) {
+  if (args_.size() == 1 && args_[0].expr && args_[0].name.empty()) single_ = args_[0].expr.get();
+}
 
 namespace {
 
 // The subscripts of x(args) where x holds an array: positional, none omitted.
 void fillSubscripts(Frame& f, std::vector<LateArg>& args, IndexList& idx) {
-  idx.count = args.size();
-  if (idx.count > 8) {
-    idx.heap.resize(idx.count);
-    idx.data = idx.heap.data();
-  }
+  idx.reserve(args.size());
   for (size_t i = 0; i < idx.count; ++i) {
     const LateArg& a = args[i];
     if (!a.expr || !a.name.empty()) raiseError(ErrorNumber::SubscriptOutOfRange);
@@ -589,7 +607,52 @@ ArrRep& arrayAt(Value* target) {
   return *target->rawArray();
 }
 
+// Holds an array that is not a variable's (an element of another array, a field) while the
+// subscripts into it run: it stays alive, and locked, so they can neither resize nor replace
+// it.
+class ArrayHold {
+ public:
+  explicit ArrayHold(const Value& array) : held_(array) { held_.rawArray()->locks++; }
+  ~ArrayHold() { held_.rawArray()->locks--; }
+  ArrayHold(const ArrayHold&) = delete;
+  ArrayHold& operator=(const ArrayHold&) = delete;
+  ArrRep& rep() { return *held_.rawArray(); }
+  // True when nothing but this hold keeps the array (its container went away meanwhile).
+  bool orphaned() const { return held_.heapRefs() == 1; }
+
+ private:
+  Value held_;
+};
+
 }  // namespace
+
+void IndexNode::subscripts(Frame& f, IndexList& idx) {
+  if (single_) {
+    // One subscript, the common case: no list to walk.
+    idx.count = 1;
+    idx.data[0] = single_->evalLong(f);
+    return;
+  }
+  fillSubscripts(f, args_, idx);
+}
+
+Value* IndexNode::element(Frame& f, bool forStorage) {
+  IndexList idx;
+  if (target_->plainVariable) {
+    // A variable is looked at without side effects, and again after the subscripts ran.
+    if (target_->locate(f)->kind() != Kind::Array) return nullptr;
+    subscripts(f, idx);
+    ArrRep& rep = arrayAt(target_->locate(f));
+    return &rep.items[rep.offsetOf(idx.data, idx.count)];
+  }
+  // An element or field holding the array: located once, held while the subscripts run.
+  Value* target = target_->locate(f);
+  if (!target || target->kind() != Kind::Array) return nullptr;
+  ArrayHold hold(*target);
+  subscripts(f, idx);
+  if (forStorage && hold.orphaned()) raiseError(ErrorNumber::ArrayFixedOrLocked);
+  return &hold.rep().items[hold.rep().offsetOf(idx.data, idx.count)];
+}
 
 Value IndexNode::eval(Frame& f) {
   if (target_->plainVariable) {
@@ -597,7 +660,7 @@ Value IndexNode::eval(Frame& f) {
     const Value* held = target_->locate(f);
     if (held->kind() == Kind::Array) {
       IndexList idx;
-      fillSubscripts(f, args_, idx);
+      subscripts(f, idx);
       const ArrRep& rep = arrayAt(target_->locate(f));
       return rep.items[rep.offsetOf(idx.data, idx.count)];
     }
@@ -606,7 +669,7 @@ Value IndexNode::eval(Frame& f) {
   const Value target = target_->eval(f);
   if (target.kind() == Kind::Array) {
     IndexList idx;
-    fillSubscripts(f, args_, idx);
+    subscripts(f, idx);
     const ArrRep& rep = *target.rawArray();
     return rep.items[rep.offsetOf(idx.data, idx.count)];
   }
@@ -616,6 +679,9 @@ Value IndexNode::eval(Frame& f) {
 Value IndexNode::defaultMember(Frame& f, Value target) {
   if (target.kind() != Kind::Object) raiseError(ErrorNumber::TypeMismatch);
   if (target.isNothing()) raiseError(ErrorNumber::ObjectVariableNotSet);
+  if (ProgramCollection* c = programCollectionOf(target)) {
+    return callCollection(f, *c, CollectionMember::Item, args_);
+  }
   const std::string& member = target.objectRef()->classInfo().defaultMember();
   if (member.empty()) raiseError(ErrorNumber::ObjectDoesntSupportMember);
   LateArgs values;
@@ -627,36 +693,45 @@ Value IndexNode::defaultMember(Frame& f, Value target) {
 Value* IndexNode::locate(Frame& f) {
   // Only an array held in a variable, element or field has storage; an object's default
   // member has none.
-  Value* target = target_->locate(f);
-  if (!target || target->kind() != Kind::Array) return nullptr;
   for (const LateArg& a : args_) {
     if (!a.expr || !a.name.empty()) return nullptr;
   }
-  IndexList idx;
-  fillSubscripts(f, args_, idx);
-  ArrRep& rep = arrayAt(target_->locate(f));
-  return &rep.items[rep.offsetOf(idx.data, idx.count)];
+  return element(f, true);
 }
 
 Value* IndexNode::locateForRef(Frame& f, RefPin& pin) {
-  Value* element = locate(f);
-  if (!element) return nullptr;
+  for (const LateArg& a : args_) {
+    if (!a.expr || !a.name.empty()) return nullptr;
+  }
   Value* target = target_->locate(f);
+  if (!target || target->kind() != Kind::Array) return nullptr;
+  // The array is pinned, and locked, before the subscripts run and for the whole call.
   pin.held = *target;
-  pin.held.rawArray()->locks++;
+  ArrRep& rep = *pin.held.rawArray();
+  rep.locks++;
   pin.locked = true;
-  pin.element = pin.held.rawArray()->element;
-  return element;
+  pin.element = rep.element;
+  IndexList idx;
+  subscripts(f, idx);
+  return &rep.items[rep.offsetOf(idx.data, idx.count)];
 }
 
 void IndexNode::assign(Frame& f, Value value, bool isSet) {
-  Value* target = target_->locate(f);
-  if (target && target->kind() == Kind::Array) {
+  Value* target = target_->plainVariable ? target_->locate(f) : nullptr;
+  if (target_->plainVariable) {
+    if (target->kind() == Kind::Array) {
+      IndexList idx;
+      subscripts(f, idx);
+      ArrRep& rep = arrayAt(target_->locate(f));
+      storeElement(rep.items[rep.offsetOf(idx.data, idx.count)], std::move(value), *rep.element);
+      return;
+    }
+  } else if ((target = target_->locate(f)) && target->kind() == Kind::Array) {
+    ArrayHold hold(*target);
     IndexList idx;
-    fillSubscripts(f, args_, idx);
-    ArrRep& rep = arrayAt(target_->locate(f));
-    Value& element = rep.items[rep.offsetOf(idx.data, idx.count)];
-    storeElement(element, std::move(value), *rep.element);
+    subscripts(f, idx);
+    ArrRep& rep = hold.rep();
+    storeElement(rep.items[rep.offsetOf(idx.data, idx.count)], std::move(value), *rep.element);
     return;
   }
   const Value object = target ? *target : target_->eval(f);

@@ -782,6 +782,8 @@ class FieldNode final : public ExprNode {
 // ---------------------------------------------------------------------------------------------
 // Calls.
 
+enum class CollectionMember : uint8_t;
+
 // An argument of a late-bound call: its value, and the storage to write a ByRef result back to.
 struct LateArg {
   ExprPtr expr;  // null: omitted
@@ -805,8 +807,12 @@ class MemberCallNode final : public ExprNode {
   std::string member_;
   std::vector<LateArg> args_;
   MemberKind kind_;
+  // The member of a program's Collection the name reaches, for the direct call.
+  CollectionMember collectionMember_;
   MemberCache cache_;
 };
+
+struct IndexList;
 
 // x(args) where x holds an array or an object only at run time: an element, or the object's
 // default member.
@@ -820,8 +826,12 @@ class IndexNode final : public ExprNode {
 
  private:
   Value defaultMember(Frame& f, Value target);
+  // The element, when the target holds an array (null otherwise); each subscript runs once.
+  Value* element(Frame& f, bool forStorage);
+  void subscripts(Frame& f, IndexList& idx);
   ExprPtr target_;
   std::vector<LateArg> args_;
+  ExprNode* single_ = nullptr;  // the only subscript, when there is one positional argument
   MemberCache cache_;
 };
 

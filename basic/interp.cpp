@@ -8,6 +8,7 @@
 
 #include "basic/boundary.h"
 #include "basic/expr_nodes.h"
+#include "basic/program_objects.h"
 #include "basic/text_encoding.h"
 
 namespace tavlo::basic {
@@ -90,8 +91,10 @@ int Interp::handleError(Frame& f, const AutomationError& e) {
 void Interp::hostCall(HostCallKind kind, Dispatch* target, std::string_view member,
                       const std::function<void()>& work) {
   auto stopped = [this] { return services_.control && services_.control->stopRequested(); };
+  // The program's own objects live on this thread: no trip to the host.
+  const bool toHost = services_.hook && !(target && isProgramObject(target));
   try {
-    if (services_.hook) {
+    if (toHost) {
       services_.hook(HostCall(kind, target, member, work));
     } else {
       work();
@@ -163,6 +166,7 @@ Value Interp::invokeMember(const std::shared_ptr<Dispatch>& object, std::string_
 }
 
 std::shared_ptr<Dispatch> Interp::createObject(const std::string& typeName) {
+  if (auto object = createProgramObject(typeName)) return object;
   const ClassInfo* cls = services_.registry ? services_.registry->findType(typeName) : nullptr;
   if (!cls || !cls->creatable()) raiseError(ErrorNumber::CantCreateObject);
   std::shared_ptr<Dispatch> object;

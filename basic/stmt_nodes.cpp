@@ -2,6 +2,7 @@
 #include "basic/stmt_nodes.h"
 
 #include "basic/boundary.h"
+#include "basic/collection_calls.h"
 #include "platform/automation_error.h"
 #include "platform/member_table.h"
 #include "platform/value_rules.h"
@@ -87,6 +88,7 @@ class IterationState final : public Dispatch {
   Value array;
   size_t index = 0;
   std::shared_ptr<Dispatch> source;
+  ProgramCollection* collection = nullptr;  // the source, when the program made it
   std::unique_ptr<Enumerator> walk;
 };
 
@@ -96,6 +98,13 @@ bool advance(Frame& f, ExprNode& counter, Value& iteratorHolder) {
     const ArrRep& rep = *state.array.rawArray();
     if (state.index >= rep.items.size()) return false;
     counter.assign(f, rep.items[state.index++], false);
+    return true;
+  }
+  if (state.collection) {
+    // The program's own collection is walked by position, as its enumerator does.
+    if (state.index >= static_cast<size_t>(state.collection->count())) return false;
+    const Variant& item = state.collection->item(static_cast<int32_t>(++state.index));
+    counter.assign(f, fromVariant(item), item.isObject());
     return true;
   }
   Variant item;
@@ -124,6 +133,11 @@ int ForEachInitStmt::exec(Frame& f) {
   } else if (source.kind() == Kind::Object) {
     if (source.isNothing()) raiseError(ErrorNumber::ObjectVariableNotSet);
     state->source = source.objectRef();
+    state->collection = programCollectionOf(source);
+    if (state->collection) {
+      f.slots[iteratorSlot_] = Value::object(std::move(state));
+      return advance(f, *counter_, f.slots[iteratorSlot_]) ? next : exitTarget;
+    }
     const std::function<void()> work = [&] { state->walk = state->source->enumerate(); };
     f.in->hostCall(HostCallKind::Enumerate, state->source.get(), {}, work);
     if (!state->walk) raiseError(ErrorNumber::ObjectDoesntSupportMember);

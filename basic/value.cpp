@@ -145,7 +145,7 @@ void ArrRep::throwSubscript() {
   throw AutomationError(ErrorNumber::SubscriptOutOfRange);
 }
 
-size_t ArrRep::offsetOf(const int32_t* indices, size_t count) const {
+size_t ArrRep::offsetOfDimensions(const int32_t* indices, size_t count) const {
   if (count != bounds.size() || bounds.empty()) throwSubscript();
   size_t offset = 0;
   size_t stride = 1;

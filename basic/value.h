@@ -305,7 +305,15 @@ struct ArrRep : HeapRep {
   uint32_t locks = 0;  // held while an element is passed by reference or walked by For Each
 
   // The storage position of the element; subscript out of range (9) otherwise.
-  size_t offsetOf(const int32_t* indices, size_t count) const;
+  size_t offsetOf(const int32_t* indices, size_t count) const {
+    if (count == 1 && bounds.size() == 1) {
+      const int64_t rel = static_cast<int64_t>(indices[0]) - bounds[0].lower;
+      if (rel < 0 || rel >= bounds[0].count) throwSubscript();
+      return static_cast<size_t>(rel);
+    }
+    return offsetOfDimensions(indices, count);
+  }
+  size_t offsetOfDimensions(const int32_t* indices, size_t count) const;
   Value& at1(int32_t index) {
     const int64_t rel = static_cast<int64_t>(index) - bounds[0].lower;
     if (bounds.size() != 1 || rel < 0 || rel >= bounds[0].count) throwSubscript();

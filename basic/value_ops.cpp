@@ -743,6 +743,19 @@ int compareText(std::string_view a, std::string_view b, CompareMode mode) {
   return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
+bool wholeVariantArithmetic(BinOp op, const Value& a, const Value& b, Value& out) {
+  if (op != BinOp::Add && op != BinOp::Sub && op != BinOp::Mul) return false;
+  const Kind ka = a.kind(), kb = b.kind();
+  if ((ka != Kind::Integer && ka != Kind::Long) || (kb != Kind::Integer && kb != Kind::Long)) {
+    return false;
+  }
+  const int64_t x = ka == Kind::Integer ? a.rawInteger() : a.rawLong();
+  const int64_t y = kb == Kind::Integer ? b.rawInteger() : b.rawLong();
+  const int64_t r = op == BinOp::Add ? x + y : op == BinOp::Sub ? x - y : x * y;
+  out = wholeResult(r, ka == Kind::Integer && kb == Kind::Integer ? Kind::Integer : Kind::Long);
+  return true;
+}
+
 Value binaryOp(BinOp op, const Value& a, const Value& b, CompareMode mode) {
   switch (op) {
     case BinOp::Add:

@@ -106,6 +106,9 @@ Kind divisionKind(Kind a, Kind b);
 Kind integerOpKind(Kind a, Kind b);
 
 Value binaryOp(BinOp op, const Value& a, const Value& b, CompareMode mode);
+// +, - and * of two Integer or Long values as binaryOp gives them (a result that leaves the
+// kind widens); false, and out untouched, for any other operator or operands.
+bool wholeVariantArithmetic(BinOp op, const Value& a, const Value& b, Value& out);
 // A comparison (= <> < > <= >=) where the declared kinds of the operands matter: a typed
 // number against a Variant text converts the text (type mismatch when it is no number), a typed
 // text against a Variant compares texts; two Variants follow the Variant rules (a number sorts

@@ -57,6 +57,11 @@ TEST(ConformanceVariantArrays, ValueSemanticsAndElements) {
        mainWith("Dim d(2) As Long, v, x, total As Long\nd(0) = 1: d(1) = 2: d(2) = 3\nv = d\n"
                 "For Each x In v\n  total = total + x\nNext\nDebug.Print total"),
        " 6 \n"},
+      {"each subscript of a nested element runs once",
+       "Function Pick(n As Long) As Long\n  Debug.Print \"pick\"; n\n  Pick = n\nEnd Function\n" +
+           mainWith("Dim rows(2), r(3) As Long\nrows(1) = r\nrows(Pick(1))(Pick(2)) = 5\n"
+                    "Debug.Print rows(Pick(1))(Pick(2))"),
+       "pick 1 \npick 2 \npick 1 \npick 2 \n 5 \n"},
       {"out of range and not an array", mainWith("Dim d(2) As Long, v\nv = d\nv(3) = 1"),
        "error 9 line 4\n"},
       {"an index on a number", mainWith("Dim v\nv = 5\nv(1) = 2"), "error 13 line 4\n"},
