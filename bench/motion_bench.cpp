@@ -12,6 +12,7 @@
 #include "library/model/coordinates.h"
 #include "library/model/node.h"
 #include "library/model/node_path.h"
+#include "library/model/path_geometry.h"
 #include "testsupport/temp_folder.h"
 
 namespace {
@@ -109,5 +110,79 @@ void BM_TransformPath(benchmark::State& state) {
   perPoint(state);
 }
 BENCHMARK(BM_TransformPath)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Path geometry, per generated point, against appending as many ready-made points to a path
+// (the floor every generated point pays): a helix of 10^3 and 10^4 turns (50 points per turn) and
+// a zigzag of 10^4 rounded corners (51 points per corner). The log gate is closed.
+std::shared_ptr<Node> named(std::shared_ptr<Node> node, const char* name) {
+  node->setName(name);
+  return node;
+}
+
+std::shared_ptr<Node> at(int32_t x, int32_t y, int32_t z) {
+  auto node = Node::create();
+  node->setAxis(1, x);
+  node->setAxis(2, y);
+  node->setAxis(3, z);
+  return node;
+}
+
+void BM_AppendReadyMadePoints(benchmark::State& state) {
+  benchLibrary();
+  std::vector<std::shared_ptr<Node>> points;
+  for (int64_t i = 0; i < state.range(0); ++i)
+    points.push_back(pointOnHelix(i));
+  for (auto _ : state) {
+    auto path = NodePath::create();
+    for (const auto& point : points)
+      path->addNode(point);
+    benchmark::DoNotOptimize(path->effectiveLength());
+  }
+  perPoint(state);
+}
+BENCHMARK(BM_AppendReadyMadePoints)
+    ->Arg(50'001)
+    ->Arg(500'001)
+    ->Arg(510'002)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_HelixGeometry(benchmark::State& state) {
+  benchLibrary();
+  auto arc = NodePath::create();
+  arc->setPathType(korrin::ARC_PATH);
+  arc->addNode(named(at(1000, 2000, 0), "center"));
+  arc->addNode(named(at(11000, 2000, 0), "start"));
+  arc->addNode(named(at(11000, 2000, 0), "end"));
+  arc->addNode(named(at(1000, 12000, 300), "direction"));
+  arc->addNode(named(at(40, 0, 0), "pitch"));
+  arc->addNode(named(at(static_cast<int32_t>(state.range(0)), 0, 0), "rotations"));
+  int32_t points = 0;
+  for (auto _ : state) {
+    auto helix = korrin::generateArcPath(*arc);
+    points = helix->count();
+    benchmark::DoNotOptimize(helix->effectiveLength());
+  }
+  state.counters["points"] = points;
+  state.counters["time_per_point"] = benchmark::Counter(
+      points, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_HelixGeometry)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_RoundedCorners(benchmark::State& state) {
+  benchLibrary();
+  auto zigzag = NodePath::create();
+  for (int32_t i = 0; i < state.range(0) + 2; ++i)
+    zigzag->addNode(at(i * 5000, (i % 2) * 5000, (i % 3) * 1000));
+  int32_t points = 0;
+  for (auto _ : state) {
+    auto rounded = korrin::generateConnectedPath(*zigzag, 5, 1000);
+    points = rounded->count();
+    benchmark::DoNotOptimize(rounded->effectiveLength());
+  }
+  state.counters["points"] = points;
+  state.counters["time_per_point"] = benchmark::Counter(
+      points, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RoundedCorners)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

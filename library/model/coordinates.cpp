@@ -240,9 +240,31 @@ PlaneAngles planeAngles(const Vector3& n) {
 
 void Coordinates::preTransformation(const Node& point, const Vector3& normal) {
   const int16_t system = currentCoordinateSystem();
-  setupTranslation(checkedDifference(0, point.currentAxis(1, system)),
-                   checkedDifference(0, point.currentAxis(2, system)),
-                   checkedDifference(0, point.currentAxis(3, system)), false);
+  // The negated axis values are 32-bit numbers: the lowest one has no negation (overflow 6).
+  turnOntoXY(Vector3{static_cast<double>(checkedDifference(0, point.currentAxis(1, system))),
+                     static_cast<double>(checkedDifference(0, point.currentAxis(2, system))),
+                     static_cast<double>(checkedDifference(0, point.currentAxis(3, system)))},
+             normal);
+}
+
+void Coordinates::preTransformation(const Vector3& point, const Vector3& normal) {
+  turnOntoXY(Vector3{} - point, normal);
+}
+
+void Coordinates::postTransformation(const Node& point, const Vector3& normal) {
+  const int16_t system = currentCoordinateSystem();
+  turnBackFromXY(Vector3{static_cast<double>(point.currentAxis(1, system)),
+                         static_cast<double>(point.currentAxis(2, system)),
+                         static_cast<double>(point.currentAxis(3, system))},
+                 normal);
+}
+
+void Coordinates::postTransformation(const Vector3& point, const Vector3& normal) {
+  turnBackFromXY(point, normal);
+}
+
+void Coordinates::turnOntoXY(const Vector3& shift, const Vector3& normal) {
+  setupTranslation(shift.x, shift.y, shift.z, false);
   const PlaneAngles angles = planeAngles(normal);
   logAngle("PreTransformation : X rotate angle is = ", angles.aboutX);
   setupRotate(angles.aboutX, 1, true);
@@ -251,15 +273,13 @@ void Coordinates::preTransformation(const Node& point, const Vector3& normal) {
   if (motion_log::developerEnabled()) logMatrix("PreTransform matrix is ", transformation_);
 }
 
-void Coordinates::postTransformation(const Node& point, const Vector3& normal) {
+void Coordinates::turnBackFromXY(const Vector3& shift, const Vector3& normal) {
   const PlaneAngles angles = planeAngles(normal);
   logAngle("PostTransformation : Y rotate angle is = ", -angles.aboutY);
   setupRotate(-angles.aboutY, 2, false);
   logAngle("PostTransformation : X rotate angle is = ", -angles.aboutX);
   setupRotate(-angles.aboutX, 1, true);
-  const int16_t system = currentCoordinateSystem();
-  setupTranslation(point.currentAxis(1, system), point.currentAxis(2, system),
-                   point.currentAxis(3, system), true);
+  setupTranslation(shift.x, shift.y, shift.z, true);
   if (motion_log::developerEnabled()) logMatrix("PostTransform matrix is ", transformation_);
 }
 

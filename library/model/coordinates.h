@@ -55,6 +55,9 @@ class Coordinates final : public tavlo::Dispatch {
   void preTransformation(const Node& point, const Vector3& normal);
   // Transformation := the inverse of preTransformation with the same arguments.
   void postTransformation(const Node& point, const Vector3& normal);
+  // The same about a point given in scaled counts (the path geometry's common length unit).
+  void preTransformation(const Vector3& point, const Vector3& normal);
+  void postTransformation(const Vector3& point, const Vector3& normal);
 
   const AffineMatrix& transformation() const { return transformation_; }
   bool reverseFlag() const { return reverse_; }
@@ -65,6 +68,8 @@ class Coordinates final : public tavlo::Dispatch {
 
  private:
   void applyStep(const AffineMatrix& step, const char* label, bool isChained);
+  void turnOntoXY(const Vector3& shift, const Vector3& normal);
+  void turnBackFromXY(const Vector3& shift, const Vector3& normal);
 
   // Script forms of the members that take objects.
   void scriptApplyToNode(std::shared_ptr<Node>& node, int16_t& fromToDirection);

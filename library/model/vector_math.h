@@ -18,6 +18,16 @@ struct Vector3 {
   friend bool operator==(const Vector3&, const Vector3&) = default;
 };
 
+inline Vector3 operator+(const Vector3& a, const Vector3& b) {
+  return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline Vector3 operator-(const Vector3& a, const Vector3& b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline Vector3 operator*(const Vector3& v, double factor) {
+  return {v.x * factor, v.y * factor, v.z * factor};
+}
+
 // An affine transformation in row-vector form: a point [x y z 1] times the matrix gives the
 // transformed point. Rows and columns are numbered 1..4 as the library writes them; rows 1..3
 // hold the linear part, row 4 the translation, column 4 is (0, 0, 0, 1).
