@@ -112,6 +112,8 @@ std::string_view standardErrorDescription(int number) {
     case 451:
       return "Property let procedure not defined and property get procedure did not "
              "return an object";
+    case 453:
+      return "Specified DLL function not found";
     case 457:
       return "This key is already associated with an element of this collection";
     case 458:

@@ -22,6 +22,7 @@ inline constexpr int OutOfStringSpace = 14;
 inline constexpr int ResumeWithoutError = 20;
 inline constexpr int OutOfStackSpace = 28;
 inline constexpr int SubOrFunctionNotDefined = 35;
+inline constexpr int ErrorInLoadingDll = 48;
 inline constexpr int BadFileNameOrNumber = 52;
 inline constexpr int FileNotFound = 53;
 inline constexpr int BadFileMode = 54;
@@ -47,6 +48,7 @@ inline constexpr int NamedArgumentsNotSupported = 446;
 inline constexpr int NamedArgumentNotFound = 448;
 inline constexpr int ArgumentNotOptional = 449;
 inline constexpr int WrongNumberOfArguments = 450;
+inline constexpr int DllFunctionNotFound = 453;
 inline constexpr int KeyAlreadyAssociated = 457;
 }  // namespace ErrorNumber
 

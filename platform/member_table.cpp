@@ -4,19 +4,39 @@
 namespace tavlo {
 
 void ClassInfo::add(MemberInfo member) {
+  const size_t kind = static_cast<size_t>(member.kind);
   auto [it, inserted] = index_.try_emplace(member.name, std::array<int, 4>{-1, -1, -1, -1});
-  int& slot = it->second[static_cast<size_t>(member.kind)];
+  int& slot = it->second[kind];
   if (slot >= 0) {
-    members_[static_cast<size_t>(slot)] = std::move(member);
+    // A replaced member gives up its identifier.
+    MemberInfo& old = members_[static_cast<size_t>(slot)];
+    if (old.dispatchId) {
+      auto byId = idIndex_.find(*old.dispatchId);
+      if (byId != idIndex_.end() && byId->second[kind] == slot) byId->second[kind] = -1;
+    }
+    old = std::move(member);
   } else {
     slot = static_cast<int>(members_.size());
     members_.push_back(std::move(member));
+  }
+  const MemberInfo& added = members_[static_cast<size_t>(slot)];
+  if (added.dispatchId) {
+    auto [byId, fresh] =
+        idIndex_.try_emplace(*added.dispatchId, std::array<int, 4>{-1, -1, -1, -1});
+    byId->second[kind] = slot;
   }
 }
 
 const MemberInfo* ClassInfo::find(std::string_view name, MemberKind kind) const {
   const auto it = index_.find(name);
   if (it == index_.end()) return nullptr;
+  const int slot = it->second[static_cast<size_t>(kind)];
+  return slot < 0 ? nullptr : &members_[static_cast<size_t>(slot)];
+}
+
+const MemberInfo* ClassInfo::findById(int32_t dispatchId, MemberKind kind) const {
+  const auto it = idIndex_.find(dispatchId);
+  if (it == idIndex_.end()) return nullptr;
   const int slot = it->second[static_cast<size_t>(kind)];
   return slot < 0 ? nullptr : &members_[static_cast<size_t>(slot)];
 }
@@ -97,14 +117,40 @@ Variant invokeMember(const MemberInfo& member, Dispatch& target, std::span<Varia
   return result;
 }
 
+namespace {
+
+// The member that a call of that kind reaches: a method or a property get, a let or a set.
+template <class Find>
+const MemberInfo* findReachable(MemberKind kind, Find find) {
+  if (const MemberInfo* member = find(kind)) return member;
+  switch (kind) {
+    case MemberKind::Method:
+      return find(MemberKind::Get);
+    case MemberKind::Get:
+      return find(MemberKind::Method);
+    case MemberKind::Set:
+      return find(MemberKind::Let);
+    case MemberKind::Let:
+      return find(MemberKind::Set);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 Variant invokeMember(Dispatch& target, std::string_view name, MemberKind kind,
                      std::span<Variant> positional, std::span<NamedArgument> named) {
   const ClassInfo& info = target.classInfo();
-  const MemberInfo* member = info.find(name, kind);
-  if (!member && kind == MemberKind::Method) member = info.find(name, MemberKind::Get);
-  if (!member && kind == MemberKind::Get) member = info.find(name, MemberKind::Method);
-  if (!member && kind == MemberKind::Set) member = info.find(name, MemberKind::Let);
-  if (!member && kind == MemberKind::Let) member = info.find(name, MemberKind::Set);
+  const MemberInfo* member = findReachable(kind, [&](MemberKind k) { return info.find(name, k); });
+  if (!member) throw AutomationError(ErrorNumber::ObjectDoesntSupportMember);
+  return invokeMember(*member, target, positional, named);
+}
+
+Variant invokeMemberById(Dispatch& target, int32_t dispatchId, MemberKind kind,
+                         std::span<Variant> positional, std::span<NamedArgument> named) {
+  const ClassInfo& info = target.classInfo();
+  const MemberInfo* member =
+      findReachable(kind, [&](MemberKind k) { return info.findById(dispatchId, k); });
   if (!member) throw AutomationError(ErrorNumber::ObjectDoesntSupportMember);
   return invokeMember(*member, target, positional, named);
 }

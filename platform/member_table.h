@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,6 +41,9 @@ using Invoker = std::function<Variant(Dispatch& self, std::span<Variant> args)>;
 struct MemberInfo {
   std::string name;
   MemberKind kind = MemberKind::Method;
+  // The identifier that callers binding by number use (a property's get and let share one);
+  // members that only scripts reach by name have none.
+  std::optional<int32_t> dispatchId;
   // For Let and Set the last parameter is the assigned value.
   std::vector<ParamInfo> params;
   VarType resultType = VarType::Empty;
@@ -59,6 +63,8 @@ class ClassInfo {
   const MemberInfo* find(std::string_view name, MemberKind kind) const;
   // The member that a call or a read of that name reaches: a method, else a property get.
   const MemberInfo* findCallable(std::string_view name) const;
+  // The member of that dispatch identifier and kind, or null.
+  const MemberInfo* findById(int32_t dispatchId, MemberKind kind) const;
   bool has(std::string_view name) const { return index_.contains(name); }
 
   // The member used when the object itself is called or read with arguments (obj(1)).
@@ -79,6 +85,7 @@ class ClassInfo {
   Factory factory_;
   std::vector<MemberInfo> members_;
   std::unordered_map<std::string, std::array<int, 4>, NoCaseHash, NoCaseEqual> index_;
+  std::unordered_map<int32_t, std::array<int, 4>> idIndex_;
 };
 
 struct NamedArgument {
@@ -94,6 +101,12 @@ Variant invokeMember(const MemberInfo& member, Dispatch& target, std::span<Varia
                      std::span<NamedArgument> named = {});
 Variant invokeMember(Dispatch& target, std::string_view name, MemberKind kind,
                      std::span<Variant> positional, std::span<NamedArgument> named = {});
+
+// The same by dispatch identifier, as callers bound to the class's interface call: a method
+// falls back to a property get of that identifier and a let to a set, as by name. An unknown
+// identifier is 438.
+Variant invokeMemberById(Dispatch& target, int32_t dispatchId, MemberKind kind,
+                         std::span<Variant> positional, std::span<NamedArgument> named = {});
 
 // Reads a property (or calls a method without arguments) by name.
 Variant getMember(Dispatch& target, std::string_view name);

@@ -19,6 +19,18 @@ if [ ! -f "$demo/data/data.mdb" ]; then
   echo "Keep this password: it is not shown again."
 fi
 
+# The demo plant's EBC I/O module: no HEI library exists for Linux, so the simulated one serves
+# the demo device file, and the demo settings name the module's address (each only when the
+# demo folder lacks it).
+if [ ! -f "$demo/data/ebc_devices.json" ]; then
+  cp data/ebc_demo_devices.json "$demo/data/ebc_devices.json"
+fi
+ebc_ip=$(sed -n 's/.*"ip": *"\([0-9.]*\)".*/\1/p' "$demo/data/ebc_devices.json" | head -n 1)
+if [ -n "$ebc_ip" ]; then
+  sqlite3 "$demo/data/data.mdb" "INSERT INTO Config (keyName, keyValue) SELECT 'ioIP', '$ebc_ip'
+    WHERE NOT EXISTS (SELECT 1 FROM Config WHERE keyName = 'ioIP');"
+fi
+
 if [ -x build/bin/tavlo ]; then
   TAVLO_HOME="$PWD/$demo" exec build/bin/tavlo "$@"
 fi

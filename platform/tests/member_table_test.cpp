@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/object_factory.h"
+
 namespace tavlo {
 namespace {
 
@@ -133,6 +135,95 @@ TEST(MemberTableTest, FactoriesCreateObjectsOfCreatableClasses) {
   const ClassInfo plain = ClassBuilder<Slide>("Slide").build();
   EXPECT_FALSE(plain.creatable());
   EXPECT_EQ(errorOf([&] { plain.create(); }), ErrorNumber::CantCreateObject);
+}
+
+// A class whose callers bind by dispatch identifier: a method, and a property whose get and
+// let share one identifier.
+class Counter : public Dispatch {
+ public:
+  int32_t add(int32_t& total, int32_t step) {
+    total += step;
+    return total;
+  }
+  int16_t limit() const { return limit_; }
+  void setLimit(int16_t limit) { limit_ = limit; }
+
+  const ClassInfo& classInfo() const override {
+    static const ClassInfo info = [] {
+      ClassInfo c = ClassBuilder<Counter>("Counter")
+                        .method("Add", &Counter::add, {{"total"}, optionalParam("step", 1)})
+                        .property("Limit", &Counter::limit, &Counter::setLimit)
+                        .method("Plain", &Counter::limit)
+                        .build();
+      // Identifiers as the class's interface declares them.
+      ClassInfo withIds("Counter");
+      for (MemberInfo m : c.members()) {
+        if (m.name == "Add") m.dispatchId = 0x60030010;
+        if (m.name == "Limit") m.dispatchId = 0x68030000;
+        withIds.add(std::move(m));
+      }
+      return withIds;
+    }();
+    return info;
+  }
+
+ private:
+  int16_t limit_ = 0;
+};
+
+TEST(MemberTableTest, InvokesByDispatchIdentifier) {
+  auto counter = std::make_shared<Counter>();
+  const ClassInfo& info = counter->classInfo();
+  ASSERT_NE(info.findById(0x60030010, MemberKind::Method), nullptr);
+  EXPECT_EQ(info.findById(0x60030010, MemberKind::Method)->name, "Add");
+  EXPECT_EQ(info.findById(0x68030000, MemberKind::Get)->name, "Limit");
+  EXPECT_EQ(info.findById(0x68030000, MemberKind::Let)->name, "Limit");
+  EXPECT_EQ(info.find("Plain", MemberKind::Method)->dispatchId, std::nullopt);
+
+  // By reference through the identifier, with the optional step defaulted.
+  Variant args[] = {Variant(int32_t{5})};
+  EXPECT_EQ(invokeMemberById(*counter, 0x60030010, MemberKind::Method, args).toLong(), 6);
+  EXPECT_EQ(args[0].toLong(), 6);
+
+  Variant value[] = {Variant(int16_t{7})};
+  invokeMemberById(*counter, 0x68030000, MemberKind::Let, value);
+  EXPECT_EQ(invokeMemberById(*counter, 0x68030000, MemberKind::Get, {}).toInteger(), 7);
+  // A method call of a property's identifier reads it, as by name.
+  EXPECT_EQ(invokeMemberById(*counter, 0x68030000, MemberKind::Method, {}).toInteger(), 7);
+
+  EXPECT_EQ(errorOf([&] { invokeMemberById(*counter, 0x12345, MemberKind::Method, {}); }),
+            ErrorNumber::ObjectDoesntSupportMember);
+}
+
+TEST(MemberTableTest, ReplacedMemberGivesUpItsIdentifier) {
+  ClassInfo info("Counter");
+  MemberInfo first;
+  first.name = "Add";
+  first.dispatchId = 1;
+  info.add(first);
+  MemberInfo second;
+  second.name = "Add";
+  second.dispatchId = 2;
+  info.add(second);
+  EXPECT_EQ(info.findById(1, MemberKind::Method), nullptr);
+  ASSERT_NE(info.findById(2, MemberKind::Method), nullptr);
+  EXPECT_EQ(info.members().size(), 1u);
+}
+
+TEST(ObjectFactoryTest, CreatesRegisteredClassesByIdentifierWithoutRegardToCase) {
+  registerCreatableClass("Test.Counter", [] { return std::make_shared<Counter>(); });
+  EXPECT_TRUE(isCreatableClass("test.counter"));
+  const std::shared_ptr<Dispatch> made = createObject("TEST.COUNTER");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->classInfo().name(), "Counter");
+  EXPECT_NE(createObject("Test.Counter").get(), made.get()) << "each call makes a new object";
+
+  EXPECT_EQ(errorOf([] { createObject("Test.Unknown"); }), ErrorNumber::CantCreateObject);
+  registerCreatableClass("Test.Nothing", [] { return std::shared_ptr<Dispatch>(); });
+  EXPECT_EQ(errorOf([] { createObject("Test.Nothing"); }), ErrorNumber::CantCreateObject);
+  registerCreatableClass("Test.Failing",
+                         []() -> std::shared_ptr<Dispatch> { throw AutomationError(48); });
+  EXPECT_EQ(errorOf([] { createObject("Test.Failing"); }), 48) << "the factory's own error";
 }
 
 }  // namespace
