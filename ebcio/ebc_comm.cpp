@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ebcio/about_box.h"
 #include "ebcio/ebc_text.h"
 #include "ebcio/hei_library.h"
 #include "ebcio/hei_loader.h"
@@ -98,9 +99,11 @@ EBCComm::EBCComm() : hei_(loadHeiLibrary()) {
   for (size_t b = 0; b < bitMask_.size(); ++b)
     bitMask_[b] = 1 << b;
   timer1_.setInterval(500);
+  connect(&timer1_, &QTimer::timeout, this, &EBCComm::scanMonitoredDevices);
 }
 
 EBCComm::~EBCComm() {
+  delete about_.data();
   terminate();
 }
 
@@ -316,6 +319,20 @@ bool EBCComm::WriteSlotOutputs(int32_t device, int16_t slot, uint8_t first, uint
     images_[static_cast<size_t>(device)] = HostParseIOData(device);
     return !failed(rc);
   });
+}
+
+void EBCComm::About() {
+  trapped(false, [&] {
+    if (!about_) about_ = new AboutBox;
+    about_->show();
+    about_->raise();
+    about_->activateWindow();
+    return true;
+  });
+}
+
+AboutBox* EBCComm::aboutBox() const {
+  return about_.data();
 }
 
 void registerEBCComm() {

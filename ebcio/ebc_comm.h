@@ -20,6 +20,7 @@
 
 namespace vrel {
 
+class AboutBox;
 class HeiLibrary;
 
 // One EBC device of the last discovery.
@@ -72,6 +73,33 @@ class EBCComm : public QObject, public tavlo::Dispatch {
   // the write failed.
   bool SetDeviceOutput(bool Value, int16_t& index, int16_t& aSlot, int16_t& device);
 
+  // Watching devices for changed inputs: a device below NumberDevices gets an entry of the
+  // monitored list and starts the scan timer; stopping frees every entry of the device and stops
+  // the timer when no entry is in use. The list only grows; free entries hold -1.
+  void MonitorDeviceForInputChanges(int16_t device);
+  // True when an entry of the list equals device, free entries included (so -1 finds them).
+  tavlo::Variant IsMonitoredForInputChanges(int16_t device) const;
+  void StopMonitoringDeviceForInputChanges(int16_t device);
+  const std::vector<int16_t>& monitoredList() const { return monitored_; }
+
+  // Byte buffers of a caller, indexed from 0 and never resized: every index is checked
+  // ("Subscript out of range", 9), and a byte that is no hexadecimal digit in HexConvert is
+  // "Type mismatch" (13); both reach the caller.
+  int16_t StringToByteArray(const std::string& inString, tavlo::VariantArray& Buffer,
+                            int16_t Count);
+  int16_t HexConvert(tavlo::VariantArray& Buffer, int16_t Count);
+  int16_t ByteSwap(tavlo::VariantArray& Buffer, int16_t Count);
+
+  // The diagnostic listing of every module on the network, through a library session of its
+  // own. Each line is emitted with listingLine and kept as lastListing(); a fault of the run
+  // time itself reaches the caller.
+  void EtherQuery();
+  const std::vector<std::string>& lastListing() const { return listing_; }
+
+  // Shows the about box, modeless.
+  void About();
+  AboutBox* aboutBox() const;
+
   // Reads and parses a listed device's image; a fault shows "HostParseIOData: Error: " with
   // its description and gives the image as far as it was filled.
   Module HostParseIOData(int32_t device);
@@ -83,7 +111,21 @@ class EBCComm : public QObject, public tavlo::Dispatch {
   const std::vector<DeviceEntry>& devices() const { return devices_; }
   QTimer& scanTimer() { return timer1_; }
 
+ signals:
+  // A point of a monitored device changed between two scans: the device number, the slot's
+  // index in the image, the point 0 to 15 and its new state.
+  void NotifyInputChanged(int16_t device, int16_t Slot, int16_t index, bool Value);
+  // One line of the network listing.
+  void listingLine(const QString& line);
+
+ public slots:
+  // One scan of the monitored devices (the scan timer's tick). A tick does not start while an
+  // earlier one still runs, as a handler of NotifyInputChanged may run a nested event loop.
+  void scanMonitoredDevices();
+
  private:
+  void scanDevice(int16_t device);
+  void addListingLine(const std::string& line);
   // The write path: one slot's two state bytes, a status read when asked, the read-back.
   bool WriteSlotOutputs(int32_t device, int16_t slot, uint8_t first, uint8_t second);
   std::string typeNameOf(DeviceEntry& entry);
@@ -101,6 +143,10 @@ class EBCComm : public QObject, public tavlo::Dispatch {
   int16_t selectedSlot_ = 0;
   int16_t selectedIndex_ = 0;
   QTimer timer1_;
+  std::vector<int16_t> monitored_;
+  bool scanning_ = false;
+  std::vector<std::string> listing_;
+  QPointer<AboutBox> about_;
 };
 
 // Registers the control under its programmatic identifier "Vrel.EBCComm" with the platform's

@@ -64,8 +64,34 @@ Variant withPoint(std::span<Variant> args, size_t first, Op op) {
   return Variant(result);
 }
 
+// The caller's byte array, changed in place and written back.
+constexpr VarType kByteArray = static_cast<VarType>(static_cast<uint16_t>(VarType::Array) |
+                                                    static_cast<uint16_t>(VarType::Byte));
+
 tavlo::ClassInfo buildClassInfo() {
   tavlo::ClassInfo info("EBCComm");
+  info.add(member("MonitorDeviceForInputChanges", MemberKind::Method, 0x60030007,
+                  {required("device", VarType::Integer)}, VarType::Empty,
+                  [](Dispatch& self, std::span<Variant> args) {
+                    control(self).MonitorDeviceForInputChanges(args[0].toInteger());
+                    return Variant();
+                  }));
+  info.add(member("About", MemberKind::Method, 0x60030008, {}, VarType::Empty,
+                  [](Dispatch& self, std::span<Variant>) {
+                    control(self).About();
+                    return Variant();
+                  }));
+  info.add(member("IsMonitoredForInputChanges", MemberKind::Method, 0x60030009,
+                  {required("device", VarType::Integer)}, VarType::Variant,
+                  [](Dispatch& self, std::span<Variant> args) {
+                    return control(self).IsMonitoredForInputChanges(args[0].toInteger());
+                  }));
+  info.add(member("StopMonitoringDeviceForInputChanges", MemberKind::Method, 0x6003000A,
+                  {required("device", VarType::Integer)}, VarType::Empty,
+                  [](Dispatch& self, std::span<Variant> args) {
+                    control(self).StopMonitoringDeviceForInputChanges(args[0].toInteger());
+                    return Variant();
+                  }));
   info.add(member("BrowseDevices", MemberKind::Method, 0x60030010,
                   {optional("Protocol", VarType::Integer, Variant(int16_t{3})),
                    optional("MAXDEVICES", VarType::Long, Variant(int32_t{100}))},
@@ -140,6 +166,31 @@ tavlo::ClassInfo buildClassInfo() {
   info.add(member("GetDeviceIP", MemberKind::Method, 0x6003001C, {required("index", VarType::Long)},
                   VarType::String, [](Dispatch& self, std::span<Variant> args) {
                     return Variant(control(self).GetDeviceIP(args[0].toLong()));
+                  }));
+  ParamInfo text = required("inString", VarType::String);
+  text.byRef = false;  // the one argument passed by value
+  info.add(member("StringToByteArray", MemberKind::Method, 0x6003001E,
+                  {text, required("Buffer", kByteArray), required("Count", VarType::Integer)},
+                  VarType::Integer, [](Dispatch& self, std::span<Variant> args) {
+                    return Variant(control(self).StringToByteArray(
+                        args[0].toString(), args[1].mutableArray(), args[2].toInteger()));
+                  }));
+  info.add(member("HexConvert", MemberKind::Method, 0x6003001F,
+                  {required("Buffer", kByteArray), required("Count", VarType::Integer)},
+                  VarType::Integer, [](Dispatch& self, std::span<Variant> args) {
+                    return Variant(
+                        control(self).HexConvert(args[0].mutableArray(), args[1].toInteger()));
+                  }));
+  info.add(member("ByteSwap", MemberKind::Method, 0x60030020,
+                  {required("Buffer", kByteArray), required("Count", VarType::Integer)},
+                  VarType::Integer, [](Dispatch& self, std::span<Variant> args) {
+                    return Variant(
+                        control(self).ByteSwap(args[0].mutableArray(), args[1].toInteger()));
+                  }));
+  info.add(member("EtherQuery", MemberKind::Method, 0x60030021, {}, VarType::Empty,
+                  [](Dispatch& self, std::span<Variant>) {
+                    control(self).EtherQuery();
+                    return Variant();
                   }));
   return info;
 }

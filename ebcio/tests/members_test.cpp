@@ -41,11 +41,46 @@ ParamCase selectable(const char* name) {
   return {name, VarType::Integer, true, Variant(int16_t{-1}), true};
 }
 
+Variant byteArray(std::vector<uint8_t> bytes) {
+  auto array = std::make_shared<tavlo::VariantArray>(
+      VarType::Byte, std::vector<tavlo::ArrayBound>{{0, static_cast<int32_t>(bytes.size())}});
+  for (size_t i = 0; i < bytes.size(); ++i)
+    array->atOffset(i) = Variant(bytes[i]);
+  return Variant(array);
+}
+
+constexpr VarType kByteArray = static_cast<VarType>(0x2000 | 17);
+
 std::vector<MemberCase> memberCases() {
   const auto i16 = [](int v) { return Variant(static_cast<int16_t>(v)); };
   const auto i32 = [](int v) { return Variant(static_cast<int32_t>(v)); };
   const Variant none = Variant::missing();
+  const ParamCase device{"device", VarType::Integer, false, none, true};
+  const ParamCase buffer{"Buffer", kByteArray, false, none, true};
+  const ParamCase count{"Count", VarType::Integer, false, none, true};
   return {
+      {"MonitorDeviceForInputChanges",
+       MemberKind::Method,
+       0x60030007,
+       {device},
+       VarType::Empty,
+       {i16(0)},
+       Variant()},
+      {"About", MemberKind::Method, 0x60030008, {}, VarType::Empty, {}, Variant()},
+      {"IsMonitoredForInputChanges",
+       MemberKind::Method,
+       0x60030009,
+       {device},
+       VarType::Variant,
+       {i16(0)},
+       Variant(false)},
+      {"StopMonitoringDeviceForInputChanges",
+       MemberKind::Method,
+       0x6003000A,
+       {device},
+       VarType::Empty,
+       {i16(0)},
+       Variant()},
       {"BrowseDevices",
        MemberKind::Method,
        0x60030010,
@@ -118,6 +153,28 @@ std::vector<MemberCase> memberCases() {
        VarType::String,
        {i32(0)},
        Variant(" 10. 0. 0. 7")},
+      {"StringToByteArray",
+       MemberKind::Method,
+       0x6003001E,
+       {{"inString", VarType::String, false, none, false}, buffer, count},
+       VarType::Integer,
+       {Variant("ab"), byteArray({0, 0}), i16(1)},
+       i16(0)},
+      {"HexConvert",
+       MemberKind::Method,
+       0x6003001F,
+       {buffer, count},
+       VarType::Integer,
+       {byteArray({'1', 'F'}), i16(1)},
+       i16(1)},
+      {"ByteSwap",
+       MemberKind::Method,
+       0x60030020,
+       {buffer, count},
+       VarType::Integer,
+       {byteArray({1, 2}), i16(0)},
+       i16(2)},
+      {"EtherQuery", MemberKind::Method, 0x60030021, {}, VarType::Empty, {}, Variant()},
   };
 }
 
