@@ -230,18 +230,23 @@ int32_t PathGenerator::planProfile() {
 template <class Place>
 double PathGenerator::sampleInto(DataPairs& out, int32_t pointCount, FirstPoint first,
                                  Place place) const {
-  // Each step integrates a constant acceleration exactly; point i lies at time i * dt.
+  // Each step integrates a constant acceleration exactly; point i lies at time i * dt. The
+  // profile runs forward, so the distance placed is held between the previous one and the
+  // length only against rounding, and the last point lies at the length exactly.
   const SpeedProfile& p = profile_;
   const double step = timeDelta_;
+  const double length = length_;
   const int32_t rows = out.rows();
   double* target = out.mutableValues().data();
   int64_t clock = startClock_;
   double s = 0;
+  double placed = 0;
   double v = startSpeed_;
   double t = 0;
   for (int32_t i = 0;; ++i) {
+    if (i > 0) placed = i + 1 == pointCount ? length : std::clamp(s, placed, length);
     if (i > 0 || first == FirstPoint::Include) {
-      place(s, target);
+      place(placed, target);
       target[rows - 1] = static_cast<double>(clock);
       target += rows;
     }

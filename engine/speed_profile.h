@@ -1,6 +1,6 @@
 // The speed profile of a path: up to three phases of constant acceleration whose durations are
 // whole multiples of the time step, solved in closed form so that the motion covers exactly the
-// requested length and ends exactly at its end speed.
+// requested length, never steps back, and ends exactly at its end speed.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +41,10 @@ TwoPhases solveTwoPhases(double length, double t1, double t2, double va, double 
 
 // Plans the profile of a request whose inputs passed the generator's checks. The result is not
 // tested for finiteness here; the generator refuses a profile that has no finite end.
+// Sampled at whole steps, the profile never runs backwards: where the three-phase plan would, the
+// speed changes straight from the start to the end speed instead, and a length too short for
+// any forward path to end at the end speed is covered in a single step, ending at the speed that
+// step reaches.
 SpeedProfile buildProfile(const ProfileRequest& request);
 
 }  // namespace dri

@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "engine/dri_exception.h"
@@ -374,21 +375,66 @@ TEST(PathGeneratorTest, PlaneArcOfTwoElementsDoesNotRiseOnAnEarlierHeight) {
   EXPECT_EQ(g.startPoint(3), 50.0);
 }
 
-TEST(PathGeneratorTest, StartSpeedAboveTheMaximumKeepsASoundProfile) {
-  // Whole-step rounding leaves no cruise here; the turning speed used to come from the root of
-  // -900. The profile turns at the maximum speed instead and still ends exactly.
-  PathGenerator g = libraryProfile(1, true);
-  g.setStartSpeed(10);
-  g.setEndSpeed(10);
-  const DataPairs pairs = g.createPath(1, 1000);
-  const SpeedProfile& p = g.profile();
-  for (double value : {p.t1, p.t2, p.total, p.a1, p.a2, p.a3})
-    EXPECT_TRUE(std::isfinite(value));
-  EXPECT_EQ(p.t1, 128);
-  EXPECT_EQ(p.total, 384);
-  ASSERT_EQ(pairs.pointCount(), 4);
-  EXPECT_NEAR(pairs(1, 4), 1000, 1e-9);
-  EXPECT_NEAR(g.startSpeed(), 10, 1e-12);
+TEST(PathGeneratorTest, PathsWhosePlanWouldStepBackRunForward) {
+  // Each plan here put a sample behind the one before it (distances of the plan in the
+  // comments); the path changes speed straight from the start to the end speed instead, or
+  // covers its length in one step when no forward path can end at the end speed.
+  struct Case {
+    const char* what;
+    double startSpeed;
+    double maxSpeed;
+    double acceleration;
+    double endSpeed;
+    bool slowToEnd;
+    double length;
+    int32_t step;
+    std::vector<double> distances;  // of every point
+    double lastSpeed;
+  };
+  const double rootOf24 = std::sqrt(24.0);  // the speed that a = 0.01 reaches over 1200
+  const Case cases[] = {
+      // 0, 333.3, 193.3, 1000: the turn below zero speed after rounding both phases up.
+      {"start and end speed above the maximum", 10, 1, 1, 10, true, 1000, 128, {0, 500, 1000}, 10},
+      // 0, -138.1, 10: every phase rounds to one step, the end speed is out of reach in one.
+      {"a ramp of one-step phases from rest", 0, 10, 1, 0, false, 10, 128, {0, 10}, 0.15625},
+      // 0, 370, 100: the brake from 20 to 0 needs more length than there is.
+      {"a stop that the length cannot hold", 20, 5, 10, 0, true, 100, 64, {0, 100}, 0},
+      // 0, -10.8, 48.6, 270.2, 654.0, 1200.0000000000002: the rounded phases turn below zero
+      // right after the start.
+      {"an end speed above the maximum, from rest",
+       0,
+       1,
+       0.01,
+       5,
+       true,
+       1200,
+       128,
+       {0, 71.616328230938308, 286.46531292375323, 658.08164115469151, 1200},
+       rootOf24},
+  };
+  for (const Case& c : cases) {
+    for (const bool asLine : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (asLine ? ", as a line" : ", as a distance"));
+      PathGenerator g = libraryProfile(c.acceleration, c.slowToEnd, c.step);
+      g.setStartSpeed(c.startSpeed);
+      g.setEndSpeed(c.endSpeed);
+      // The line runs along (3, 4) / 5 so that its distances are those of the distance path.
+      const double end[] = {0.6 * c.length, 0.8 * c.length};
+      const DataPairs pairs =
+          asLine ? g.createLinePath(c.maxSpeed, end) : g.createPath(c.maxSpeed, c.length);
+      ASSERT_EQ(pairs.pointCount(), static_cast<int32_t>(c.distances.size()));
+      for (int32_t j = 1; j <= pairs.pointCount(); ++j) {
+        const double along = asLine ? std::hypot(pairs(1, j), pairs(2, j)) : pairs(1, j);
+        EXPECT_NEAR(along, c.distances[j - 1], 1e-9 * c.length) << "point " << j;
+        EXPECT_EQ(pairs.clock(j), (j - 1) * double(c.step)) << "point " << j;
+      }
+      if (!asLine) {
+        EXPECT_EQ(pairs(1, pairs.pointCount()), c.length);
+      }
+      EXPECT_NEAR(g.startSpeed(), c.lastSpeed, 1e-12);
+      EXPECT_EQ(g.startClock(), pairs.pointCount() * c.step);
+    }
+  }
 }
 
 TEST(PathGeneratorTest, TurnWithinRoundingOfTheStartStillEndsExactly) {

@@ -1,7 +1,8 @@
 // Properties every generated path keeps, over many random valid requests: a bounded point count,
-// clocks one step apart from the start clock, the first point at the start, the last one at the
-// full length with the planned end speed, lines straight, arcs on their radius, helices at their
-// height.
+// clocks one step apart from the start clock, the first point at the start, every point at or
+// after the one before, the last one at the full length with the planned end speed (or, where no
+// forward path reaches it, after a single step), lines straight, arcs on their radius, helices at
+// their height.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -73,7 +74,9 @@ struct Request {
   }
 };
 
-// A random request the generator must accept; the path runs over a few to a few hundred steps.
+// A random request the generator must accept; the path runs over one to a few thousand steps.
+// Start and end speeds reach far above the maximum, accelerations far below what one step needs,
+// and lengths far below one step at the maximum speed, where every phase rounds to one step.
 Request randomRequest(RandomRequests& random) {
   static constexpr int32_t kSteps[] = {1, 64, 128, 512};
   Request r{};
@@ -89,17 +92,17 @@ Request randomRequest(RandomRequests& random) {
     r.startSpeed = r.maxSpeed;
     r.endSpeed = r.maxSpeed;
   } else {
-    // Reaching the maximum speed takes a tenth of a step to fifty steps.
-    r.acceleration = r.maxSpeed / (r.step * random.logUniform(0.1, 50));
+    // Reaching the maximum speed takes a thousandth of a step to ten thousand steps.
+    r.acceleration = r.maxSpeed / (r.step * random.logUniform(1e-3, 1e4));
     // Start and end speeds below, at and above the maximum.
     const int startCase = random.pick(3);
     r.startSpeed = startCase == 0   ? 0
                    : startCase == 1 ? r.maxSpeed * random.uniform(0, 1)
-                                    : r.maxSpeed * random.uniform(1, 3);
-    r.endSpeed = random.chance(0.5) ? 0 : r.maxSpeed * random.uniform(0, 2);
+                                    : r.maxSpeed * random.logUniform(1, 10);
+    r.endSpeed = random.chance(0.5) ? 0 : r.maxSpeed * random.logUniform(1e-2, 10);
   }
   r.slowToEnd = random.chance(0.7);
-  const double length = stepLength * random.logUniform(0.01, 200);
+  const double length = stepLength * random.logUniform(1e-4, 200);
   const double scale = random.logUniform(1e-2, 1e4);  // where the coordinates lie
 
   if (r.kind == Kind::Distance) {
@@ -197,13 +200,41 @@ void checkRequest(const Request& r) {
         << "point " << j;
   if (pairs.empty()) return;
 
-  // The speed at the last point is the planned end speed.
+  // The speed at the last point is the planned end speed. Only where half a step at the
+  // difference of start and end speed is longer than the path can no forward path end there;
+  // then a single step covers the length and ends at the speed that step reaches.
   double plannedEnd = r.slowToEnd ? r.endSpeed : r.maxSpeed;
   plannedEnd =
       std::min(plannedEnd, std::sqrt(r.startSpeed * r.startSpeed + 2 * r.acceleration * L));
   const double speedScale = std::max({r.startSpeed, r.maxSpeed, plannedEnd});
+  const double slowest = 2 * L / r.step - r.startSpeed;  // after one step over the length
+  const bool outOfReach = 2 * L < r.step * std::abs(plannedEnd - r.startSpeed);
   if (L >= 1e-10) {
-    EXPECT_NEAR(g.startSpeed(), plannedEnd < 1e-10 ? 0 : plannedEnd, kRelative * speedScale);
+    const double reached = g.startSpeed();
+    if (std::abs(reached - (plannedEnd < 1e-10 ? 0 : plannedEnd)) > kRelative * speedScale) {
+      EXPECT_TRUE(outOfReach) << "end speed " << reached << " instead of " << plannedEnd;
+      EXPECT_EQ(points, 2);
+      EXPECT_NEAR(reached, slowest < 1e-10 ? 0 : slowest, kRelative * speedScale);
+    }
+  }
+
+  // The plan itself runs forward and ends at the length: integrated step by step as the
+  // generator samples it, no step goes back by more than rounding (the generator holds its
+  // points between the previous one and the length only against rounding).
+  {
+    const SpeedProfile& p = g.profile();
+    double s = 0;
+    double v = r.startSpeed;
+    for (int64_t i = 1; i < points; ++i) {
+      const double t = static_cast<double>(i * r.step);
+      const double acceleration = t > p.t2 ? p.a3 : t > p.t1 ? p.a2 : p.a1;
+      const double next = v + acceleration * r.step;
+      const double advance = (v + next) * r.step / 2;
+      ASSERT_GE(advance, -kRelative * L) << "step " << i;
+      s += advance;
+      v = next;
+    }
+    ASSERT_NEAR(s, L, kRelative * L);
   }
 
   const int32_t last = pairs.pointCount();
@@ -217,7 +248,11 @@ void checkRequest(const Request& r) {
     if (!r.omitFirst) {
       EXPECT_EQ(pairs(1, 1), 0.0);
     }
-    EXPECT_NEAR(pairs(1, last), L, kRelative * L);
+    // Forward at every point, never past the length, and at the length exactly at the end.
+    for (int32_t j = 2; j <= last; ++j)
+      ASSERT_GE(pairs(1, j), pairs(1, j - 1)) << "point " << j;
+    ASSERT_GE(pairs(1, 1), 0.0);
+    ASSERT_EQ(pairs(1, last), L);
   } else if (r.kind == Kind::Line) {
     for (int32_t k = 1; k <= n; ++k) {
       if (!r.omitFirst) {
@@ -225,12 +260,16 @@ void checkRequest(const Request& r) {
       }
       EXPECT_NEAR(pairs(k, last), r.end[k - 1], slack) << "axis " << k;
     }
-    // Every point lies on the line through start and end.
+    // Every point lies on the line through start and end, at or after the one before it.
+    double previous = 0;
     for (int32_t j = 1; j <= last; ++j) {
       double along = 0;
       for (int32_t k = 1; k <= n; ++k)
         along += (pairs(k, j) - r.start[k - 1]) * (r.end[k - 1] - r.start[k - 1]);
       along /= L * L;
+      ASSERT_GE(along, previous - slack / L) << "point " << j;
+      ASSERT_LE(along, 1 + slack / L) << "point " << j;
+      previous = along;
       double off = 0;
       for (int32_t k = 1; k <= n; ++k) {
         const double d = pairs(k, j) - r.start[k - 1] - along * (r.end[k - 1] - r.start[k - 1]);
@@ -242,9 +281,27 @@ void checkRequest(const Request& r) {
     static constexpr int kAxesOf[3][3] = {{0, 1, 2}, {0, 2, 1}, {1, 2, 0}};
     const int x = kAxesOf[r.plane][0], y = kAxesOf[r.plane][1], z = kAxesOf[r.plane][2];
     const double radius = std::hypot(r.start[x] - r.center[x], r.start[y] - r.center[y]);
+    // Every point on the radius, turned from the start at least as far as the one before in
+    // the arc's direction (the requests sweep less than a full turn), and the helix coordinate
+    // as far along its rise.
+    const double sign = r.direction == dri_clockwise ? -1 : 1;
+    const double angleSlack = (kRelative * radius + 1e-14 * coordinateScale) / radius;
+    const double startAngle = std::atan2(r.start[y] - r.center[y], r.start[x] - r.center[x]);
+    const double rise = n == 3 ? r.end[z] - r.start[z] : 0;
+    double previousTurn = 0;
+    double previousZ = n == 3 ? r.start[z] : 0;
     for (int32_t j = 1; j <= last; ++j) {
-      const double d = std::hypot(pairs(x + 1, j) - r.center[x], pairs(y + 1, j) - r.center[y]);
+      const double px = pairs(x + 1, j) - r.center[x], py = pairs(y + 1, j) - r.center[y];
+      const double d = std::hypot(px, py);
       ASSERT_NEAR(d, radius, kRelative * radius + 1e-14 * coordinateScale) << "point " << j;
+      double turn = std::fmod(sign * (std::atan2(py, px) - startAngle) + 4 * kPi, 2 * kPi);
+      if (turn > 2 * kPi - angleSlack) turn -= 2 * kPi;  // just short of the start
+      ASSERT_GE(turn, previousTurn - angleSlack) << "point " << j;
+      previousTurn = turn;
+      if (n == 3) {
+        ASSERT_GE((pairs(z + 1, j) - previousZ) * (rise < 0 ? -1 : 1), -slack) << "point " << j;
+        previousZ = pairs(z + 1, j);
+      }
     }
     for (int32_t k = 1; k <= n; ++k) {
       if (!r.omitFirst) {
