@@ -61,6 +61,11 @@ double CHostModeEngine::sampleRate() const {
   return 1000.0 / samplePeriodMs_;
 }
 
+int32_t CHostModeEngine::freeSlots() const {
+  if (axisCount_ == 0) return replyFreeSlots_;
+  return *std::min_element(axisFreeSlots_.begin() + 1, axisFreeSlots_.begin() + 1 + axisCount_);
+}
+
 std::chrono::milliseconds CHostModeEngine::drainAllowance() const {
   const double slotMs = std::max(clockStep_, kLongestEngineStep) * drainPeriodMs_;
   return milliseconds(static_cast<int64_t>(std::ceil(2 * slotMs))) + kPollMargin;
@@ -77,16 +82,17 @@ void CHostModeEngine::sendClockFrame(int32_t address, int32_t clock) {
 
 void CHostModeEngine::pollStatus(int32_t motor) {
   statusConsumed_ = false;
-  lastPolledMotor_ = motor;
   const std::string reply = link_.sendFrame(motor, "Q", FrameKind::Text, 5, false);
   const auto byte = [&](size_t i) { return static_cast<uint8_t>(reply[i]); };
   if (byte(0) != kStatusReply) throw CDRIException(EngineCode::MotorCannotGetStatus, motor);
-  if (byte(1) & 0x80) {
-    freeSlots_ = byte(1) & 0x7F;
+  const bool clockForm = byte(1) & 0x80;
+  replyFreeSlots_ = clockForm ? byte(1) & 0x7F : static_cast<int8_t>(byte(2));
+  if (motor >= 1 && motor <= axisCount_)
+    axisFreeSlots_[static_cast<size_t>(motor)] = replyFreeSlots_;
+  if (clockForm) {
     currentClock_ = (int32_t{byte(2)} << 16) | (int32_t{byte(3)} << 8) | byte(4);
     return;
   }
-  freeSlots_ = static_cast<int8_t>(byte(2));
   if (!started_) return;
   started_ = false;
   initialized_ = false;
@@ -98,21 +104,32 @@ void CHostModeEngine::pollNextMotor() {
   nextMotorToPoll_ = nextMotorToPoll_ >= axisCount_ ? 1 : nextMotorToPoll_ + 1;
 }
 
-template <class Done>
-void CHostModeEngine::waitForSlots(Done&& done, milliseconds pause) {
-  int32_t mostFree = freeSlots_;
-  auto deadline = tavlo::MonotonicClock::now() + drainAllowance();
-  while (!done()) {
-    if (tavlo::MonotonicClock::now() > deadline)
-      throw CDRIException(EngineCode::MotorHostModeFailed, lastPolledMotor_);
+void CHostModeEngine::waitForFreeSlots(int32_t leastFree, milliseconds pause) {
+  const milliseconds allowance = drainAllowance();
+  std::array<int32_t, kMaxAxes + 1> mostFree = axisFreeSlots_;
+  std::array<tavlo::MonotonicClock::time_point, kMaxAxes + 1> deadline;
+  deadline.fill(tavlo::MonotonicClock::now() + allowance);
+  while (freeSlots() < leastFree) {
+    const auto now = tavlo::MonotonicClock::now();
+    for (int32_t a = 1; a <= axisCount_; ++a) {
+      const auto axis = static_cast<size_t>(a);
+      if (axisFreeSlots_[axis] < leastFree && now > deadline[axis])
+        throw CDRIException(EngineCode::MotorHostModeFailed, a);
+    }
     if (pause.count() > 0) link_.sleep(pause);
+    const auto polled = static_cast<size_t>(nextMotorToPoll_);
     pollNextMotor();
-    if (freeSlots_ > mostFree) {
-      // The motors drain: the allowance starts again.
-      mostFree = freeSlots_;
-      deadline = tavlo::MonotonicClock::now() + drainAllowance();
+    if (axisFreeSlots_[polled] > mostFree[polled]) {
+      // This motor drains: its allowance starts again.
+      mostFree[polled] = axisFreeSlots_[polled];
+      deadline[polled] = tavlo::MonotonicClock::now() + allowance;
     }
   }
+}
+
+void CHostModeEngine::slotClosed() {
+  for (int32_t a = 1; a <= axisCount_; ++a)
+    axisFreeSlots_[static_cast<size_t>(a)] -= 1;
 }
 
 void CHostModeEngine::sendToAxes(std::string_view command) {
@@ -142,8 +159,11 @@ void CHostModeEngine::resetTrajectory() {
 void CHostModeEngine::readBufferSize() {
   pollStatus(1);
   // A buffer this small could never let the waits of the trajectory end.
-  if (freeSlots_ < kMinBufferSize) throw CDRIException(EngineCode::MotorHostModeNotSupported, 1);
-  bufferSize_ = trajectorySlots_ = freeSlots_;
+  if (replyFreeSlots_ < kMinBufferSize)
+    throw CDRIException(EngineCode::MotorHostModeNotSupported, 1);
+  bufferSize_ = trajectorySlots_ = replyFreeSlots_;
+  // Every axis starts with the empty buffer that motor 1 reports.
+  axisFreeSlots_.fill(replyFreeSlots_);
 }
 
 void CHostModeEngine::initialize(int32_t axisCount) {
@@ -169,7 +189,8 @@ void CHostModeEngine::initialize(int32_t axisCount) {
       throw CDRIException(EngineCode::MotorHostModeNotSupported, m);
     const double period = rateNumber * 1e-5 / pidFactor_;
     if (m == 1) {
-      samplePeriodMs_ = drainPeriodMs_ = period;
+      samplePeriodMs_ = period;
+      drainPeriodMs_ = std::clamp(period, kShortestPeriodMs, kLongestPeriodMs);
     } else if (std::abs(samplePeriodMs_ - period) > 1e-6) {
       throw CDRIException(EngineCode::DifferentSampleRates);
     }
@@ -200,10 +221,9 @@ void CHostModeEngine::writePosition(int32_t motor, int32_t position) {
   if (writtenMask_ == 0) {
     // A new slot: start once the budget is nearly used, wait while it is used up.
     if (!started_) {
-      if (freeSlots_ < bufferSize_ - trajectorySlots_ + 3) startTrajectory();
+      if (freeSlots() < bufferSize_ - trajectorySlots_ + 3) startTrajectory();
     } else {
-      waitForSlots([&] { return freeSlots_ >= bufferSize_ - trajectorySlots_ + 2; },
-                   milliseconds(5));
+      waitForFreeSlots(bufferSize_ - trajectorySlots_ + 2, milliseconds(5));
     }
   }
   sendPositionFrame(motor, position);
@@ -226,7 +246,7 @@ void CHostModeEngine::closeSlot() {
     if (!axisWritten(a)) writePosition(a, slotPositions_[static_cast<size_t>(a)]);
   lastClock_ = nextClock_;
   nextClock_ += clockStep_;
-  freeSlots_ -= 1;
+  slotClosed();
   writtenMask_ = 0;
 }
 
@@ -248,7 +268,7 @@ void CHostModeEngine::writeClock(int32_t motor, int32_t clock) {
   for (int32_t a = 1; a <= axisCount_; ++a)
     if (!axisWritten(a)) writePosition(a, slotPositions_[static_cast<size_t>(a)]);
   sendClockFrame(0, clock);
-  freeSlots_ -= 1;
+  slotClosed();
   writtenMask_ = 0;
   nextClock_ += clockStep_;
 }
@@ -260,7 +280,9 @@ void CHostModeEngine::statusQuery(int32_t motor) {
 
 int32_t CHostModeEngine::slotsNeeded(int32_t motor) {
   statusQuery(motor);
-  return std::max(0, trajectorySlots_ - bufferSize_ + freeSlots_);
+  // Direct mode keeps no slots: the reply answers.
+  const int32_t free = directMode_ ? replyFreeSlots_ : freeSlots();
+  return std::max(0, trajectorySlots_ - bufferSize_ + free);
 }
 
 int32_t CHostModeEngine::currentClock(int32_t motor) {
@@ -274,14 +296,14 @@ int32_t CHostModeEngine::currentClock(int32_t motor) {
 
 int32_t CHostModeEngine::checkStatus(int32_t motor) {
   pollStatus(motor);
-  return freeSlots_;
+  return replyFreeSlots_;
 }
 
 void CHostModeEngine::endHostMode() {
   if (directMode_) throw CDRIException(EngineCode::InvalidOperationMode);
-  if (freeSlots_ < 4) {
+  if (freeSlots() < 4) {
     startTrajectory();
-    waitForSlots([&] { return freeSlots_ >= 4; }, milliseconds(0));
+    waitForFreeSlots(4, milliseconds(0));
   }
   const int32_t step = clockStep_;
   try {
@@ -295,7 +317,7 @@ void CHostModeEngine::endHostMode() {
     sendToAxes("MP");
     for (int32_t a = 1; a <= axisCount_; ++a)
       link_.sendCommand("P=" + std::to_string(slotPositions_[static_cast<size_t>(a)]), a, false);
-    waitForSlots([&] { return bufferSize_ - freeSlots_ <= 4; }, milliseconds(0));
+    waitForFreeSlots(bufferSize_ - 4, milliseconds(0));
     sendToAxes("G");
   } catch (...) {
     clockStep_ = step;
@@ -305,9 +327,9 @@ void CHostModeEngine::endHostMode() {
 
 void CHostModeEngine::syncMotors() {
   if (directMode_) throw CDRIException(EngineCode::InvalidOperationMode);
-  if (freeSlots_ < 2) {
+  if (freeSlots() < 2) {
     startTrajectory();
-    waitForSlots([&] { return freeSlots_ >= 2; }, milliseconds(0));
+    waitForFreeSlots(2, milliseconds(0));
   }
   const int32_t step = clockStep_;
   try {
@@ -319,7 +341,8 @@ void CHostModeEngine::syncMotors() {
   }
   clockStep_ = step;
   startTrajectory();
-  waitForSlots([&] { return bufferSize_ - freeSlots_ <= 2; }, milliseconds(0));
+  // Every axis must have run its slots, not just the one polled last.
+  waitForFreeSlots(bufferSize_ - 2, milliseconds(0));
   sendToAxes("S");
   resetTrajectory();
   sendToAxes("MD");

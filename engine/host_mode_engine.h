@@ -1,8 +1,9 @@
 // The host-mode engine of one host object: turns positions and clocks into the binary frames of
 // the motors' trajectory buffers (slots of one position per axis and one clock), keeps an
-// estimate of the free slots, waits while the buffers are full, starts the motion with one "G"
-// and ends the trajectory with closing slots. Every frame goes through the host's link. Every
-// wait for the motors is bounded: a motor that stops draining fails with code 26.
+// estimate of the free slots of each axis motor, waits while the fullest buffer is full, starts
+// the motion with one "G" and ends the trajectory with closing slots. Every frame goes through
+// the host's link. Every wait for the motors is bounded: a motor that stops draining fails with
+// code 26 naming that motor.
 #pragma once
 
 #include <array>
@@ -45,7 +46,11 @@ class CHostModeEngine {
   void setPidFactor(int32_t factor);
   // 1000 / sample period: samples per second (infinite once syncMotors has cleared the period).
   double sampleRate() const;
-  int32_t freeSlots() const { return freeSlots_; }
+  // The free slots of the fullest axis buffer (of the last status reply before the axes are
+  // known).
+  int32_t freeSlots() const;
+  // The free slots of one axis motor's buffer, 1..axis count.
+  int32_t freeSlotsOf(int32_t axis) const { return axisFreeSlots_.at(static_cast<size_t>(axis)); }
   int32_t bufferSize() const { return bufferSize_; }
   int32_t clockStep() const { return clockStep_; }
   bool started() const { return started_; }
@@ -53,16 +58,22 @@ class CHostModeEngine {
   bool autoClock() const { return autoClock_; }
 
   // The allowance without progress before a wait for draining slots fails: twice the longest
-  // slot the engine makes (at least 1024 clocks) plus a margin for the polls.
+  // slot the engine makes (at least 1024 clocks) plus a margin for the polls. The sample period
+  // it is timed by is held within what motors report (kShortestPeriodMs..kLongestPeriodMs), so
+  // that no reply makes the allowance vanish or overflow.
   std::chrono::milliseconds drainAllowance() const;
+  static constexpr double kShortestPeriodMs = 0.01;
+  static constexpr double kLongestPeriodMs = 2.5;
 
  private:
   void pollStatus(int32_t motor);
   void pollNextMotor();
-  // Polls the axes in turn (pausing between polls when asked) until done() holds; code 26 for
-  // the motor polled last when the free slots do not grow within the drain allowance.
-  template <class Done>
-  void waitForSlots(Done&& done, std::chrono::milliseconds pause);
+  // Polls the axes in turn (pausing between polls when asked) until every axis buffer has at
+  // least leastFree free slots; code 26 for an axis below that whose free slots do not grow
+  // within the drain allowance, however the others drain.
+  void waitForFreeSlots(int32_t leastFree, std::chrono::milliseconds pause);
+  // A slot has gone to every axis.
+  void slotClosed();
   void sendToAxes(std::string_view command);
   void startTrajectory();
   void closeSlot();
@@ -84,10 +95,13 @@ class CHostModeEngine {
   bool directMode_ = false;
   bool started_ = false;
   int32_t bufferSize_ = 0;
-  int32_t freeSlots_ = 0;
+  // Per axis (index 1..6): set from that motor's status reply, lowered by 1 for every slot
+  // closed. The slot goes to every axis, so the fullest buffer decides when to wait.
+  std::array<int32_t, kMaxAxes + 1> axisFreeSlots_{};
+  // The free slots of the last status reply, whichever motor gave it.
+  int32_t replyFreeSlots_ = 0;
   int32_t trajectorySlots_ = 19;
   int32_t nextMotorToPoll_ = 1;
-  int32_t lastPolledMotor_ = 1;
   double samplePeriodMs_ = 0.0;
   // The period the waits are timed by; unlike the reported one, syncMotors keeps it.
   double drainPeriodMs_ = 0.0;

@@ -3,6 +3,8 @@
 // draining, faults the motors report.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/dri_host.h"
 #include "engine/engine_boundary.h"
 #include "platform/event_pump.h"
@@ -126,6 +128,57 @@ TEST_F(HostModeChainTest, MotorsThatStopDrainingFailWithinTheirAllowance) {
   for (int32_t i = 0; i < 5; ++i)
     writeSlot(i, {i, i});
   EXPECT_EQ(engineCodeOfCall([&] { host_.endHostMode(); }), EngineCode::MotorHostModeFailed);
+}
+
+// Two axes stream until the motion starts; then motor 1 stops draining while motor 2 goes on.
+// Slots of 126 ms (step 512 at the standard period) keep motor 1's buffer nearly full for seconds
+// whatever the load. Motor 2 could run dry while the engine waits for motor 1, and its underflow
+// would end the wait first: it is not reported.
+class StalledAxisTest : public HostModeChainTest {
+ protected:
+  StalledAxisTest() {
+    connect(chain_, 30, "24576/416");
+    chain_.updateMotor(2, [](EmulatedMotor& motor) { motor.trajectory.detectUnderflow = false; });
+    host_.initialize(2);
+    // "G" goes out with the 29th slot.
+    for (int32_t i = 0; i < 29; ++i) {
+      host_.writePosition(1, i);
+      host_.writePosition(2, -i);
+      if (i < 2) host_.writeClock(0, i * 512);
+    }
+    chain_.updateMotor(1, [](EmulatedMotor& motor) { motor.trajectory.drains = false; });
+  }
+  // Runs the call, which must fail with code 26 for motor 1 within a bounded time.
+  void expectMotor1Failed(const std::function<void()>& call) {
+    const auto start = tavlo::MonotonicClock::now();
+    try {
+      call();
+      ADD_FAILURE() << "motor 1 never drained";
+    } catch (const tavlo::AutomationError& e) {
+      EXPECT_EQ(engineCodeOf(e), EngineCode::MotorHostModeFailed);
+      EXPECT_EQ(engineMotorOf(e), 1);
+      EXPECT_EQ(e.description(), "Motor(1):Host Mode failed!");
+    }
+    EXPECT_LT(tavlo::MonotonicClock::now() - start, 10s);
+  }
+
+  MotorChainEmulator chain_{{.motors = 2, .addressed = true}};
+};
+
+TEST_F(StalledAxisTest, SyncMotorsFailsForTheAxisThatStoppedWhileTheOtherDrains) {
+  expectMotor1Failed([&] { host_.syncMotors(); });
+  EXPECT_GT(chain_.motor(1).trajectory.queue.size(), 2u) << "motor 1 never reached the end";
+}
+
+TEST_F(StalledAxisTest, WritingWaitsOnTheFullestBufferAndFailsBeforeItOverflows) {
+  expectMotor1Failed([&] {
+    for (int32_t i = 29; i < 100; ++i) {
+      host_.writePosition(1, i);
+      host_.writePosition(2, -i);
+    }
+  });
+  EXPECT_EQ(chain_.motor(1).trajectory.statusBits & 0x20, 0) << "no slot beyond motor 1's buffer";
+  EXPECT_LE(chain_.motor(1).trajectory.queue.size(), 30u);
 }
 
 TEST_F(HostModeChainTest, FaultsTheMotorsReportEndTheTrajectory) {

@@ -180,6 +180,27 @@ TEST_F(HostModeTest, InitializeRefusesBadAxisCountsDifferentRatesAndTinyBuffers)
   EXPECT_EQ(engine_.pidFactor(), 4);
 }
 
+TEST_F(HostModeTest, TheDrainAllowanceKeepsToThePeriodsMotorsReport) {
+  chainOf(1);
+  struct Case {
+    const char* rsp;
+    std::chrono::milliseconds allowance;  // twice 1024 clocks, plus half a second for the polls
+  };
+  const Case cases[] = {
+      {"24576/416", std::chrono::milliseconds(504 + 500)},  // 2 x 1024 x 0.24576 ms, rounded up
+      {"2457/416", std::chrono::milliseconds(51 + 500)},
+      {"1e300/416", std::chrono::milliseconds(5120 + 500)},  // held at the longest period
+      {"1e-300/416", std::chrono::milliseconds(21 + 500)},   // held at the shortest period
+  };
+  for (const Case& c : cases) {
+    initialize(1, c.rsp);
+    EXPECT_EQ(engine_.drainAllowance(), c.allowance) << c.rsp;
+  }
+  // The sample rate reports what the motor said.
+  initialize(1, "1e300/416");
+  EXPECT_DOUBLE_EQ(engine_.sampleRate(), 1000.0 / 1e295);
+}
+
 TEST_F(HostModeTest, ClosingASlotRepeatsTheLastPositionOfAMissingAxis) {
   chainOf(2);
   initialize(2, "24576/415");  // the engine sends every clock
@@ -345,11 +366,14 @@ TEST_F(HostModeTest, EndHostModeClosesPositionsAndStartsTheFinalMove) {
   engine_.writeClock(0, 128);
   line_.clearRecord();
   line_.answer("\x81Q", clockForm(30));
+  line_.answer("\x82Q", clockForm(30));
   engine_.endHostMode();
   const std::string closing = pos(1, 101) + pos(2, 201);
+  // The final move starts once each axis has reported its buffer drained.
   EXPECT_EQ(line_.written(), closing + clk(1152) + closing + clk(2176) + closing + clk(3200) +
                                  closing + clk(4224) + toAxes("G", 2) + toAxes("MP", 2) +
-                                 cmd(1, "P=101") + cmd(2, "P=201") + cmd(1, "Q") + toAxes("G", 2));
+                                 cmd(1, "P=101") + cmd(2, "P=201") + cmd(1, "Q") + cmd(2, "Q") +
+                                 toAxes("G", 2));
   EXPECT_EQ(engine_.clockStep(), 128) << "the step is put back";
 
   // Right after initialize the first closing clock is 1024 - 128 = 896: no power of two.
@@ -368,7 +392,12 @@ TEST_F(HostModeTest, SyncMotorsBeginsANewTrajectoryAtClockZero) {
   engine_.writePosition(2, 201);
   engine_.writeClock(0, 128);
   line_.answer("\x81Q", clockForm(30));
+  line_.answer("\x82Q", clockForm(30));
+  line_.clearRecord();
   engine_.syncMotors();
+  EXPECT_EQ(line_.written(), pos(1, 101) + pos(2, 201) + clk(640) + pos(1, 101) + pos(2, 201) +
+                                 clk(1152) + toAxes("G", 2) + cmd(1, "Q") + cmd(2, "Q") +
+                                 toAxes("S", 2) + toAxes("MD", 2) + cmd(1, "Q"));
   EXPECT_FALSE(engine_.started());
   EXPECT_EQ(engine_.bufferSize(), 30);
   line_.clearRecord();
