@@ -134,6 +134,10 @@ void MotorChainEmulator::run() {
       process(std::string_view(buffer, static_cast<size_t>(n)), rate, out);
     }
     writeToPort(out, rate);
+    {
+      std::lock_guard lock(mutex_);
+      answeredTotal_ += static_cast<size_t>(n);
+    }
     changed_.notify_all();
   }
 }
@@ -439,6 +443,11 @@ void MotorChainEmulator::clearReceived() {
   std::lock_guard lock(mutex_);
   received_.clear();
   receivedCount_ = 0;
+}
+
+bool MotorChainEmulator::waitForAnswered(size_t total, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] { return answeredTotal_ >= total; });
 }
 
 bool MotorChainEmulator::waitForReceived(size_t count, std::chrono::milliseconds timeout) const {

@@ -128,6 +128,12 @@ class MotorChainEmulator {
   // Waits (bounded) until at least this many bytes have been received since the last clearing.
   bool waitForReceived(size_t count,
                        std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+  // Waits (bounded) until at least this many bytes have been received since the emulator began
+  // (clearing does not reset this count) and everything they made the motors send has been
+  // written to the port. A link that counts its bytes waits here instead of guessing how long
+  // the motors take.
+  bool waitForAnswered(size_t total,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
   // --- Faults and timing ---
   // Bytes that reach the port as if the last motor had sent them (no rate check).
@@ -172,6 +178,7 @@ class MotorChainEmulator {
   CommandHandler handler_;
   std::vector<Received> received_;
   size_t receivedCount_ = 0;
+  size_t answeredTotal_ = 0;
   size_t dropCount_ = 0;
   bool corruptNext_ = false;
   bool lineDelay_ = false;

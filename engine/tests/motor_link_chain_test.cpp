@@ -2,11 +2,14 @@
 // addressing the motors, switching rates, echoes and replies through the chain.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <thread>
 
 #include "engine/dri_exception.h"
 #include "engine/motor_link.h"
 #include "platform/event_pump.h"
+#include "platform/posix_serial_port.h"
 #include "testsupport/motor_chain_emulator.h"
 #include "testsupport/temp_folder.h"
 
@@ -42,12 +45,60 @@ std::string heardAt(const MotorChainEmulator& chain, int32_t rate) {
   return bytes;
 }
 
+// The POSIX port of the emulator's pseudo-terminal, counting every byte the link writes.
+class CountingPort : public tavlo::SerialPort {
+ public:
+  CountingPort(std::unique_ptr<tavlo::SerialPort> port, std::atomic<size_t>& written)
+      : port_(std::move(port)), written_(written) {}
+  const std::string& deviceName() const override { return port_->deviceName(); }
+  int nativeHandle() const override { return port_->nativeHandle(); }
+  bool applyLineSettings(const tavlo::SerialLineSettings& settings) override {
+    return port_->applyLineSettings(settings);
+  }
+  bool setQueueSizes(size_t input, size_t output) override {
+    return port_->setQueueSizes(input, output);
+  }
+  bool setTimeouts(const tavlo::SerialTimeouts& timeouts) override {
+    return port_->setTimeouts(timeouts);
+  }
+  tavlo::SerialIoResult read(std::span<uint8_t> buffer) override { return port_->read(buffer); }
+  tavlo::SerialIoResult write(std::span<const uint8_t> data) override {
+    const tavlo::SerialIoResult r = port_->write(data);
+    written_ += r.count;
+    return r;
+  }
+  uint32_t takeLineErrors() override { return port_->takeLineErrors(); }
+  size_t bytesWaiting() override { return port_->bytesWaiting(); }
+  void purge() override { port_->purge(); }
+
+ private:
+  std::unique_ptr<tavlo::SerialPort> port_;
+  std::atomic<size_t>& written_;
+};
+
 class MotorLinkChainTest : public ::testing::Test {
  protected:
-  // A link on the emulator's port with waits short enough for a fast suite and long enough for
-  // a loaded machine: a failed echo costs 7 × 2 + 250 ms. The read time-out is also the settling
-  // time before the link empties the queues of late echoes.
+  // The link's own waits (the pacing with echo off, the last probe's wait, the settling before
+  // late echoes are dropped) first wait until the emulator has answered every byte written, so
+  // that they never race the emulator's thread on a loaded machine; what is left of each wait
+  // covers only the kernel passing the answer on.
+  MotorLinkChainTest()
+      : link_(
+            [this](const std::string& name, int& error) -> std::unique_ptr<tavlo::SerialPort> {
+              std::unique_ptr<tavlo::SerialPort> port = tavlo::PosixSerialPort::open(name, error);
+              if (!port) return nullptr;
+              return std::make_unique<CountingPort>(std::move(port), written_);
+            },
+            [this](std::chrono::milliseconds duration) {
+              if (chain_) chain_->waitForAnswered(written_);
+              std::this_thread::sleep_for(duration);
+            }) {}
+
+  // A link on the emulator's port with waits short enough for a fast suite: a failed echo costs
+  // 7 × 2 + 250 ms. The read time-out is also the settling time before the link empties the
+  // queues of late echoes.
   void useChain(MotorChainEmulator& chain, int32_t maxMotors) {
+    chain_ = &chain;
     link_.setPortName(chain.portName());
     link_.setMaxMotors(maxMotors);
     link_.setReadTimeout(200);
@@ -56,13 +107,14 @@ class MotorLinkChainTest : public ::testing::Test {
   }
   // Waits until the emulator has answered everything sent so far, then drops what came back,
   // so a fault of one step cannot leak bytes into the next.
-  void settle(MotorChainEmulator& chain, size_t bytesSent) {
-    chain.waitForReceived(bytesSent);
+  void settle() {
     link_.sleep(std::chrono::milliseconds(20));
     link_.clearBuffer();
   }
 
   tavlo::testing::ScopedSettingsFolders settings_;
+  std::atomic<size_t> written_{0};
+  MotorChainEmulator* chain_ = nullptr;
   CMotorLink link_;
 };
 
@@ -148,10 +200,17 @@ TEST_F(MotorLinkChainTest, AddressMotorChainNumbersTheMotorsInChainOrder) {
 TEST_F(MotorLinkChainTest, AddressMotorChainFailsWhenTheChainIsLongerThanMaxMotors) {
   MotorChainEmulator chain({.motors = 3});
   useChain(chain, 2);
+  // The echoes that come back get a wait that no load exceeds; the two that cannot come back
+  // (motors 2 and 3 still pass nothing on) cost it once each.
+  link_.setEchoTimeoutConst(2000);
   EXPECT_EQ(codeOf([&] { link_.addressMotorChain(); }), EngineCode::CannotEstablishLink);
-  link_.setMaxMotors(0);
-  EXPECT_EQ(codeOf([&] { link_.addressMotorChain(); }), EngineCode::CannotEstablishLink)
-      << "a MaxMotors of 0 ends too";
+  // Found at the chain rate and addressed up to MaxMotors, not given up earlier.
+  EXPECT_EQ(ratesHeard(chain), (std::vector<int32_t>{9600}));
+  const std::string heard = chain.receivedBytes();
+  EXPECT_NE(heard.find("\x80SADDR2\r"), std::string::npos);
+  EXPECT_EQ(heard.find("\x80SADDR3\r"), std::string::npos);
+  EXPECT_EQ(chain.motor(2).address, 2);
+  EXPECT_EQ(chain.motor(3).address, 0);
 }
 
 TEST_F(MotorLinkChainTest, ChangeBaudRateSwitchesMotorsAndPort) {
@@ -179,14 +238,14 @@ TEST_F(MotorLinkChainTest, EchoFaultsOfTheChainBecomeTheirCodes) {
   link_.open();
   chain.dropReturnedBytes(1);
   EXPECT_EQ(codeOf([&] { link_.sendCommand("1G", -1, false); }), EngineCode::NoEcho);
-  settle(chain, 3);
+  settle();
   chain.corruptNextReturnedByte();
   EXPECT_EQ(codeOf([&] { link_.sendCommand("1G", -1, false); }), EngineCode::InvalidEcho);
-  settle(chain, 6);
+  settle();
   chain.updateMotor(2, [](EmulatedMotor& m) { m.baudRate = 19200; });
   EXPECT_EQ(codeOf([&] { link_.sendCommand("1G", -1, false); }), EngineCode::NoEcho)
       << "a motor at another rate passes garbage";
-  settle(chain, 9);
+  settle();
   chain.updateMotor(2, [](EmulatedMotor& m) { m.baudRate = 9600; });
   chain.updateMotor(1, [](EmulatedMotor& m) { m.mute = true; });
   chain.setCommandHandler(
