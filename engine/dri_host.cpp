@@ -211,7 +211,7 @@ int32_t DRIHost::maxMotors() {
 }
 
 void DRIHost::setMaxMotors(int32_t count) {
-  link_->setMaxMotors(count);
+  member([&] { link_->setMaxMotors(count); });
 }
 
 void DRIHost::download(int32_t motor, NullableText fileName) {

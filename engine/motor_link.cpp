@@ -239,6 +239,11 @@ void CMotorLink::establishChain() {
   }
 }
 
+void CMotorLink::setMaxMotors(int32_t count) {
+  if (count < 1 || count > kMaxAddress) throw CDRIException(EngineCode::InvalidData);
+  maxMotors_ = count;
+}
+
 void CMotorLink::addressMotorChain() {
   establishChain();
   for (const char* command : {"WAKE", "END", "SADDR0", "ECHO_OFF"})
@@ -259,7 +264,6 @@ void CMotorLink::addressMotorChain() {
       if (e.code() != EngineCode::NoEcho) throw;
     }
     ++n;
-    // Tested as "at least", so a MaxMotors of 0 or less ends too.
     if (n >= maxMotors_) throw CDRIException(EngineCode::CannotEstablishLink);
   }
   motorCount_ = n + 1;

@@ -168,7 +168,10 @@ class CMotorLink {
   void setReadTimeout(int32_t ms) { readTimeout_ = ms; }
   int32_t motorCount() const { return motorCount_; }
   int32_t maxMotors() const { return maxMotors_; }
-  void setMaxMotors(int32_t count) { maxMotors_ = count; }
+  // The highest address the chain search tries: 1..127 (the addresses a frame can carry), else
+  // code 19, since every one costs a probe.
+  void setMaxMotors(int32_t count);
+  static constexpr int32_t kMaxAddress = 127;
   int32_t motorChannel() const { return motorChannel_; }
   bool isRS485() const { return rs485_; }
   void setRS485(bool on) { rs485_ = on; }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "engine/engine_boundary.h"
@@ -188,6 +189,19 @@ TEST_F(DRIHostTest, GettersAndPlainSettersWorkWithoutAPort) {
   EXPECT_EQ(host_.baudRate(), 19200);
   EXPECT_TRUE(line_.openedNames().empty()) << "a closed port only stores";
   host_.wait(5);
+}
+
+TEST_F(DRIHostTest, MaxMotorsTakesTheAddressesAFrameCanCarry) {
+  // Every address up to MaxMotors costs the chain search a probe.
+  for (const int32_t count : {0, -1, 128, 100000, std::numeric_limits<int32_t>::max()}) {
+    EXPECT_EQ(engineCodeOfCall([&] { host_.setMaxMotors(count); }), EngineCode::InvalidData)
+        << count;
+    EXPECT_EQ(host_.maxMotors(), 10) << count;
+  }
+  for (const int32_t count : {1, 127}) {
+    host_.setMaxMotors(count);
+    EXPECT_EQ(host_.maxMotors(), count);
+  }
 }
 
 TEST_F(DRIHostTest, OpenPortKeepsTheNameAlsoWhenOpeningFails) {
