@@ -2,6 +2,10 @@
 #include "library/motion/linear_slides.h"
 
 #include "library/foundation/library_links.h"
+#include "library/model/node.h"
+#include "library/model/node_path.h"
+#include "library/motion/path.h"
+#include "library/motion/point.h"
 #include "library/settings/database.h"
 #include "platform/automation_error.h"
 #include "platform/member_table.h"
@@ -71,6 +75,19 @@ void LinearSlides::preInitializeConfigSet(const std::string& db, const std::stri
   database.preInitializeConfigSet(key, value);
 }
 
+std::shared_ptr<Point> LinearSlides::getPointFromNode(const std::shared_ptr<Node>& tmpNode) const {
+  auto point = Point::create();
+  point->setNode(tmpNode);
+  return point;
+}
+
+std::shared_ptr<Path> LinearSlides::getPathFromNodePath(
+    const std::shared_ptr<NodePath>& tmpNodePath) const {
+  auto path = Path::create();
+  path->setNodePath(tmpNodePath);
+  return path;
+}
+
 void LinearSlides::Class_Terminate() {
   try {
     logMessage(LogLevel::DEVELOPER, "Terminating korrin.LinearSlides");
@@ -92,6 +109,8 @@ const tavlo::ClassInfo& LinearSlides::classInfo() const {
                   {{"db"}, {"key"}})
           .method("preInitializeConfigSet", &LinearSlides::preInitializeConfigSet,
                   {{"db"}, {"key"}, {"value"}})
+          .method("getPointFromNode", &LinearSlides::getPointFromNode, {{"tmpNode"}})
+          .method("getPathFromNodePath", &LinearSlides::getPathFromNodePath, {{"tmpNodePath"}})
           .method("Class_Terminate", &LinearSlides::Class_Terminate)
           .build();
   return info;

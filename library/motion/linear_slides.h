@@ -13,6 +13,11 @@
 
 namespace korrin {
 
+class Node;
+class NodePath;
+class Path;
+class Point;
+
 class LinearSlides : public tavlo::Dispatch {
  public:
   LinearSlides();
@@ -41,6 +46,10 @@ class LinearSlides : public tavlo::Dispatch {
   std::string preInitializeConfigGet(const std::string& db, const std::string& key);
   void preInitializeConfigSet(const std::string& db, const std::string& key,
                               const std::string& value);
+
+  // A new script point bound read-only to that node; a new script path wrapping that path.
+  std::shared_ptr<Point> getPointFromNode(const std::shared_ptr<Node>& tmpNode) const;
+  std::shared_ptr<Path> getPathFromNodePath(const std::shared_ptr<NodePath>& tmpNodePath) const;
 
   // End of life: logs its termination; ignores every failure. Runs again at destruction.
   void Class_Terminate();

@@ -246,6 +246,12 @@ double Configuration::gridIncrement() const {
   return 0.0;
 }
 
+std::shared_ptr<SlideData> Configuration::slideOfMotor(int32_t position) const {
+  std::shared_ptr<SlideData> slide = motorsData_->itemAs<MotorData>(position)->slideData();
+  if (!slide) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
+  return slide;
+}
+
 double Configuration::MOTOR_X_PITCH() const {
   return objectMember(objectMember(motorsData_->item(1), "slideData"), "pitch").toDouble();
 }

@@ -19,6 +19,7 @@ namespace korrin {
 class Database;
 class MotorData;
 class SimulationData;
+class SlideData;
 
 class Configuration : public tavlo::Dispatch {
  public:
@@ -59,6 +60,10 @@ class Configuration : public tavlo::Dispatch {
   }
   // The record of that motor key, or null.
   std::shared_ptr<SimulationData> getSimulationData(int16_t motorKey) const;
+  // The slide fitted to the motor record at that position (from 1): a position beyond the
+  // records fails with the collection's error (9), a record without a slide with object
+  // variable not set (91).
+  std::shared_ptr<SlideData> slideOfMotor(int32_t position) const;
   const std::shared_ptr<tavlo::Collection>& availablePorts() const { return availablePorts_; }
 
   // "port"; empty when unset.
