@@ -660,7 +660,7 @@ Value fnMsgBox(Frame& f, Args a) {
                         : MessageIcon::None;
   MessageAnswer answer = MessageAnswer::Ok;
   const std::function<void()> work = [&] {
-    answer = uiServices().messageBox(prompt, title, buttons, icon);
+    answer = uiServices()->messageBox(prompt, title, buttons, icon);
   };
   f.in->hostCall(HostCallKind::Dialog, nullptr, "MsgBox", work);
   return Value::integer(static_cast<int16_t>(answer));
@@ -672,7 +672,7 @@ Value fnInputBox(Frame& f, Args a) {
   const std::string initial = given(a, 2) ? toText(a[2]) : std::string();
   std::optional<std::string> answer;
   const std::function<void()> work = [&] {
-    answer = uiServices().inputBox(prompt, title, initial);
+    answer = uiServices()->inputBox(prompt, title, initial);
   };
   f.in->hostCall(HostCallKind::Dialog, nullptr, "InputBox", work);
   return text(answer.value_or(std::string()));

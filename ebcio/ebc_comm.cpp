@@ -232,10 +232,10 @@ Module EBCComm::HostParseIOData(int32_t device) {
       hei_->ReadModuleStatus(entry.Device, buffer.data(), statusSize, 1);
     }
   } catch (const tavlo::AutomationError& e) {
-    tavlo::uiServices().messageBox("HostParseIOData: Error: " + e.description(), kTitle,
+    tavlo::uiServices()->messageBox("HostParseIOData: Error: " + e.description(), kTitle,
                                    tavlo::MessageButtons::Ok, tavlo::MessageIcon::None);
   } catch (const std::exception& e) {
-    tavlo::uiServices().messageBox(std::string("HostParseIOData: Error: ") + e.what(), kTitle,
+    tavlo::uiServices()->messageBox(std::string("HostParseIOData: Error: ") + e.what(), kTitle,
                                    tavlo::MessageButtons::Ok, tavlo::MessageIcon::None);
   }
   return module;

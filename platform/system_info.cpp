@@ -46,12 +46,12 @@ void StartSysInfo(std::string_view messageTitle) {
     }
   }
   if (!path.empty()) {
-    if (std::unique_ptr<ProcessHandle> process = uiServices().startProcess(path, {})) {
+    if (std::unique_ptr<ProcessHandle> process = uiServices()->startProcess(path, {})) {
       keepRunning(std::move(process));
       return;
     }
   }
-  uiServices().messageBox("System Information Is Unavailable At This Time", messageTitle,
+  uiServices()->messageBox("System Information Is Unavailable At This Time", messageTitle,
                           MessageButtons::Ok, MessageIcon::None);
 }
 

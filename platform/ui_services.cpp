@@ -41,9 +41,9 @@ MessageAnswer defaultAnswer(MessageButtons buttons) {
   return MessageAnswer::Ok;
 }
 
-UiServices& uiServices() {
+std::shared_ptr<UiServices> uiServices() {
   std::lock_guard lock(servicesMutex);
-  return *currentServices();
+  return currentServices();
 }
 
 void setUiServices(std::shared_ptr<UiServices> services) {

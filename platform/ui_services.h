@@ -73,8 +73,11 @@ class UiServices {
                                                       const std::vector<std::string>& args) = 0;
 };
 
-// The process-wide services: headless until the application installs its own.
-UiServices& uiServices();
+// The process-wide services: headless until the application installs its own. The handle shares
+// ownership, so services replaced meanwhile (by another thread, or by a test ending) stay alive
+// while the caller still uses them. One copy per process: tavlo_platform is a shared library.
+std::shared_ptr<UiServices> uiServices();
+// Installs services for the whole process; null puts the headless ones back.
 void setUiServices(std::shared_ptr<UiServices> services);
 
 }  // namespace tavlo

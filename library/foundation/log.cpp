@@ -45,7 +45,7 @@ Log::Log(std::shared_ptr<Utils> utils, std::shared_ptr<const User> user, std::st
     openFile(logsFolder);
   } catch (const std::exception&) {
     closeFile();
-    tavlo::uiServices().messageBox(
+    tavlo::uiServices()->messageBox(
         "Error creating log file " + filePath_ + "." + "\r\n" +
             "Check permissions and close any other application or another instance accessing it.",
         "Tavlo", tavlo::MessageButtons::Ok, tavlo::MessageIcon::Exclamation);
