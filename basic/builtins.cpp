@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "basic/currency.h"
+#include "basic/date_parts.h"
 #include "basic/format.h"
 #include "basic/text_encoding.h"
 #include "platform/text_case.h"
@@ -613,6 +614,120 @@ Value fnTimer(Frame&, Args) {
   return Value::single(static_cast<float>(std::floor(s * 100.0) / 100.0));
 }
 
+// Date parts. A Null date gives Null; texts are read as dates.
+
+int32_t optionalLong(const Args& a, size_t i, int32_t fallback) {
+  return given(a, i) ? toLong(a[i]) : fallback;
+}
+
+Value datePiece(const Args& a, Interval interval) {
+  if (isNull(a[0])) return Value::null();
+  return Value::integer(static_cast<int16_t>(datePart(interval, toDate(a[0]), 1, 1)));
+}
+
+Value fnYear(Frame&, Args a) {
+  return datePiece(a, Interval::Year);
+}
+Value fnMonth(Frame&, Args a) {
+  return datePiece(a, Interval::Month);
+}
+Value fnDay(Frame&, Args a) {
+  return datePiece(a, Interval::Day);
+}
+Value fnHour(Frame&, Args a) {
+  return datePiece(a, Interval::Hour);
+}
+Value fnMinute(Frame&, Args a) {
+  return datePiece(a, Interval::Minute);
+}
+Value fnSecond(Frame&, Args a) {
+  return datePiece(a, Interval::Second);
+}
+
+Value fnWeekday(Frame&, Args a) {
+  const int firstDay = firstDayOfWeek(optionalLong(a, 1, 1));
+  if (isNull(a[0])) return Value::null();
+  return Value::integer(
+      static_cast<int16_t>(weekdayFrom(civilOf(checkDate(toDate(a[0]))).weekday, firstDay)));
+}
+
+Value fnDateSerial(Frame&, Args a) {
+  int64_t year = toInteger(a[0]);
+  // Two-digit years: 0-29 are 2000-2029, 30-99 are 1930-1999.
+  if (year >= 0 && year <= 29) year += 2000;
+  if (year >= 30 && year <= 99) year += 1900;
+  return Value::date(serialOf(dayNumberOf(year, toInteger(a[1]), toInteger(a[2])), 0));
+}
+
+Value fnTimeSerial(Frame&, Args a) {
+  const double seconds = toInteger(a[0]) * 3600.0 + toInteger(a[1]) * 60.0 + toInteger(a[2]);
+  return Value::date(serialOf(0, seconds));
+}
+
+// The serial of a date argument: a date, a text read as one, or a number.
+double dateArgument(const Value& v) {
+  if (v.kind() == Kind::String) {
+    double serial = 0;
+    if (!parseDate(v.strView(), serial)) raiseError(ErrorNumber::TypeMismatch);
+    return checkDate(serial);
+  }
+  return checkDate(toDate(v));
+}
+
+Value fnDateValue(Frame&, Args a) {
+  if (isNull(a[0])) return Value::null();
+  return Value::date(std::trunc(dateArgument(a[0])));
+}
+
+Value fnTimeValue(Frame&, Args a) {
+  if (isNull(a[0])) return Value::null();
+  const double serial = dateArgument(a[0]);
+  return Value::date(std::fabs(serial - std::trunc(serial)));
+}
+
+Value fnDateAdd(Frame&, Args a) {
+  const Interval interval = intervalOf(toText(a[0]));
+  if (isNull(a[1]) || isNull(a[2])) return Value::null();
+  return Value::date(dateAdd(interval, toDouble(a[1]), toDate(a[2])));
+}
+
+Value fnDateDiff(Frame&, Args a) {
+  const Interval interval = intervalOf(toText(a[0]));
+  const int firstDay = firstDayOfWeek(optionalLong(a, 3, 1));
+  if (isNull(a[1]) || isNull(a[2])) return Value::null();
+  return Value::longValue(checkLong(dateDiff(interval, toDate(a[1]), toDate(a[2]), firstDay)));
+}
+
+Value fnDatePart(Frame&, Args a) {
+  const Interval interval = intervalOf(toText(a[0]));
+  const int firstDay = firstDayOfWeek(optionalLong(a, 2, 1));
+  const int32_t firstWeek = optionalLong(a, 3, 1);
+  if (isNull(a[1])) return Value::null();
+  return Value::integer(
+      static_cast<int16_t>(datePart(interval, toDate(a[1]), firstDay, firstWeek)));
+}
+
+Value fnMonthName(Frame&, Args a) {
+  const bool abbreviate = given(a, 1) && toBoolean(a[1]);
+  return text(std::string(monthName(toLong(a[0]), abbreviate)));
+}
+
+Value fnWeekdayName(Frame&, Args a) {
+  const int32_t weekday = toLong(a[0]);
+  const bool abbreviate = given(a, 1) && toBoolean(a[1]);
+  const int firstDay = firstDayOfWeek(optionalLong(a, 2, 1));
+  if (weekday < 1 || weekday > 7) raiseError(ErrorNumber::InvalidProcedureCall);
+  return text(std::string(weekdayName((weekday - 1 + firstDay - 1) % 7 + 1, abbreviate)));
+}
+
+Value fnIsDate(Frame&, Args a) {
+  if (a[0].kind() == Kind::Date) return Value::boolean(true);
+  if (a[0].kind() != Kind::String) return Value::boolean(false);
+  double serial = 0;
+  return Value::boolean(parseDate(a[0].strView(), serial) && serial >= -657434.0 &&
+                        serial < 2958466.0);
+}
+
 Value fnWait(Frame& f, Args a) {
   const double seconds = toDouble(a[0]);
   if (seconds < 0) raiseError(ErrorNumber::InvalidProcedureCall);
@@ -765,6 +880,23 @@ const std::unordered_map<std::string, BuiltinInfo, NoCaseHash, NoCaseEqual>& tab
         {"Time", 0, 0, Kind::Date, fnTime},
         {"Timer", 0, 0, Kind::Single, fnTimer},
         {"Wait", 1, 1, Kind::Empty, fnWait},
+        {"Year", 1, 1, Kind::Variant, fnYear},
+        {"Month", 1, 1, Kind::Variant, fnMonth},
+        {"Day", 1, 1, Kind::Variant, fnDay},
+        {"Hour", 1, 1, Kind::Variant, fnHour},
+        {"Minute", 1, 1, Kind::Variant, fnMinute},
+        {"Second", 1, 1, Kind::Variant, fnSecond},
+        {"Weekday", 1, 2, Kind::Variant, fnWeekday},
+        {"DateSerial", 3, 3, Kind::Date, fnDateSerial},
+        {"TimeSerial", 3, 3, Kind::Date, fnTimeSerial},
+        {"DateValue", 1, 1, Kind::Variant, fnDateValue},
+        {"TimeValue", 1, 1, Kind::Variant, fnTimeValue},
+        {"DateAdd", 3, 3, Kind::Variant, fnDateAdd},
+        {"DateDiff", 3, 5, Kind::Variant, fnDateDiff},
+        {"DatePart", 2, 4, Kind::Variant, fnDatePart},
+        {"MonthName", 1, 2, Kind::String, fnMonthName},
+        {"WeekdayName", 1, 3, Kind::String, fnWeekdayName},
+        {"IsDate", 1, 1, Kind::Boolean, fnIsDate},
         {"DoEvents", 0, 0, Kind::Integer, fnDoEvents},
         {"MsgBox", 1, 3, Kind::Integer, fnMsgBox},
         {"InputBox", 1, 3, Kind::String, fnInputBox},

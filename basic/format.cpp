@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "basic/date_parts.h"
 #include "basic/value_ops.h"
 #include "platform/automation_error.h"
 #include "platform/text_case.h"
@@ -13,12 +14,6 @@
 namespace tavlo::basic {
 
 namespace {
-
-const char* const kMonths[] = {"January",   "February", "March",    "April",
-                               "May",       "June",     "July",     "August",
-                               "September", "October",  "November", "December"};
-const char* const kDays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                             "Thursday", "Friday", "Saturday"};
 
 // ---------------------------------------------------------------------------------------------
 // Format strings split into sections and tokens.
@@ -330,8 +325,9 @@ bool startsNoCase(std::string_view s, size_t at, std::string_view word) {
 }
 
 std::string formatDate(double serial, std::string_view format) {
-  int year, month, day, hour, minute, second, weekday;
-  civilFromSerial(serial, year, month, day, hour, minute, second, weekday);
+  const CivilTime t = civilOf(checkDate(serial));
+  const int year = t.year, month = t.month, day = t.day, hour = t.hour, minute = t.minute,
+            second = t.second, weekday = t.weekday;
   // A 12-hour clock when the format has an AM/PM marker.
   const bool twelve = format.find("AM/PM") != std::string_view::npos ||
                       format.find("am/pm") != std::string_view::npos ||
@@ -386,8 +382,7 @@ std::string formatDate(double serial, std::string_view format) {
       const size_t n = run('d');
       if (n == 1) out += std::to_string(day);
       if (n == 2) out += twoDigits(day);
-      if (n == 3) out += std::string(kDays[weekday - 1]).substr(0, 3);
-      if (n >= 4) out += kDays[weekday - 1];
+      if (n >= 3) out += weekdayName(weekday, n == 3);
       i += n;
       lastWasHour = false;
       continue;
@@ -414,10 +409,8 @@ std::string formatDate(double serial, std::string_view format) {
         out += std::to_string(month);
       } else if (n == 2) {
         out += twoDigits(month);
-      } else if (n == 3) {
-        out += std::string(kMonths[month - 1]).substr(0, 3);
       } else {
-        out += kMonths[month - 1];
+        out += monthName(month, n == 3);
       }
       i += n;
       lastWasHour = false;

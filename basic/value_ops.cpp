@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "basic/currency.h"
+#include "basic/date_parts.h"
 #include "platform/automation_error.h"
 #include "platform/text_case.h"
 #include "platform/value_rules.h"
@@ -256,46 +257,7 @@ Value convertTo(const Value& v, Kind target) {
 // Dates: serial days since 30 December 1899, the time of day as the fraction.
 
 double dateSerial(int year, int month, int day) {
-  // Months outside 1..12 roll into neighbouring years, as DateSerial does.
-  int64_t y = year;
-  int64_t m = month - 1;
-  y += m >= 0 ? m / 12 : (m - 11) / 12;
-  m = ((m % 12) + 12) % 12 + 1;
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  const int64_t daysSinceEpoch = era * 146097 + doe - 719468;  // since 1970-01-01
-  return static_cast<double>(daysSinceEpoch + 25569 + (day - 1));
-}
-
-void civilFromSerial(double serial, int& year, int& month, int& day, int& hour, int& minute,
-                     int& second, int& weekday) {
-  double days = std::floor(serial);
-  double seconds = std::round((serial - days) * 86400.0);
-  if (seconds >= 86400) {
-    seconds -= 86400;
-    days += 1;
-  }
-  const int64_t dayNumber = static_cast<int64_t>(days);
-  const int64_t z = dayNumber - 25569 + 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  int64_t y = yoe + era * 400;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  if (month <= 2) ++y;
-  year = static_cast<int>(y);
-  const int total = static_cast<int>(seconds);
-  hour = total / 3600;
-  minute = total / 60 % 60;
-  second = total % 60;
-  // 30 December 1899 was a Saturday; Sunday is 1.
-  weekday = static_cast<int>(((dayNumber % 7) + 7 + 6) % 7) + 1;
+  return static_cast<double>(dayNumberOf(year, month, day));
 }
 
 namespace {
@@ -357,12 +319,72 @@ bool validDay(int year, int month, int day) {
 
 }  // namespace
 
+namespace {
+
+// An English month name, in full or its first three letters.
+bool readMonthName(std::string_view& t, int& month) {
+  size_t n = 0;
+  while (n < t.size() && ((t[n] >= 'A' && t[n] <= 'Z') || (t[n] >= 'a' && t[n] <= 'z')))
+    ++n;
+  if (n < 3) return false;
+  const std::string_view word = t.substr(0, n);
+  for (int m = 1; m <= 12; ++m) {
+    const std::string_view name = monthName(m, false);
+    if (equalsNoCase(word, name) || (n == 3 && equalsNoCase(word, name.substr(0, 3)))) {
+      month = m;
+      t.remove_prefix(n);
+      return true;
+    }
+  }
+  return false;
+}
+
+void skipDateSeparators(std::string_view& t) {
+  while (!t.empty() &&
+         (t.front() == ' ' || t.front() == '\t' || t.front() == '-' || t.front() == ',')) {
+    t.remove_prefix(1);
+  }
+}
+
+// "31 January 2024", "31-Jan-24", "January 31, 2024", "Jan 31 2024" at the start of t.
+bool readNamedDate(std::string_view& text, int& year, int& month, int& day) {
+  std::string_view t = text;
+  if (readInt(t, day, 2)) {
+    skipDateSeparators(t);
+    if (!readMonthName(t, month)) return false;
+  } else if (readMonthName(t, month)) {
+    skipDateSeparators(t);
+    if (!readInt(t, day, 2)) return false;
+  } else {
+    return false;
+  }
+  skipDateSeparators(t);
+  std::string_view digits = t;
+  if (!readInt(t, year, 4)) return false;
+  if (digits.size() - t.size() <= 2) year += year < 30 ? 2000 : 1900;
+  text = t;
+  return true;
+}
+
+}  // namespace
+
 bool parseDate(std::string_view text, double& serial) {
   std::string_view s = trimBlanks(text);
   if (s.empty()) return false;
   double day = 0;
   bool haveDay = false;
   {
+    int year = 0, month = 0, dayOfMonth = 0;
+    std::string_view t = s;
+    if (readNamedDate(t, year, month, dayOfMonth)) {
+      if (!validDay(year, month, dayOfMonth)) return false;
+      day = dateSerial(year, month, dayOfMonth);
+      haveDay = true;
+      s = t;
+      skipBlanks(s);
+    }
+  }
+  if (!haveDay) {
     std::string_view t = s;
     int a = 0, b = 0, c = 0;
     if (readInt(t, a, 4) && !t.empty() && (t.front() == '-' || t.front() == '/')) {
@@ -372,8 +394,8 @@ bool parseDate(std::string_view text, double& serial) {
         t.remove_prefix(1);
         if (readInt(t, c, 4)) {
           int year = 0, month = 0, dayOfMonth = 0;
-          if (sep == '-') {
-            year = a, month = b, dayOfMonth = c;  // ISO year-month-day
+          if (sep == '-' || a > 31) {
+            year = a, month = b, dayOfMonth = c;  // year-month-day, year/month/day
           } else {
             month = a, dayOfMonth = b, year = c;  // month/day/year
             if (year < 100) year += year < 30 ? 2000 : 1900;
@@ -396,7 +418,8 @@ bool parseDate(std::string_view text, double& serial) {
     skipBlanks(s);
   }
   if (!s.empty() || (!haveDay && !haveTime)) return false;
-  serial = day + fraction;
+  // The time of day is the fraction whatever the sign of the day.
+  serial = day >= 0 ? day + fraction : day - fraction;
   return true;
 }
 

@@ -94,9 +94,8 @@ std::string currencyText(int64_t scaled);
 std::string dateText(double serial);
 // Reads "2024-01-31", "1/31/2024", "13:45:10", "1:45 PM" and combinations; false otherwise.
 bool parseDate(std::string_view text, double& serial);
+// The serial of a calendar date (months and days out of range roll over).
 double dateSerial(int year, int month, int day);
-void civilFromSerial(double serial, int& year, int& month, int& day, int& hour, int& minute,
-                     int& second, int& weekday);
 
 // The kind of an arithmetic result (+ - *) of two declared kinds; Variant when either is.
 Kind arithmeticKind(Kind a, Kind b);

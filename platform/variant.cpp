@@ -202,8 +202,10 @@ std::string dateToText(Date d) {
   if (!(d.serial >= -657434.0 && d.serial < 2958466.0)) {
     throw AutomationError(ErrorNumber::Overflow);
   }
-  const double days = std::floor(d.serial);
-  double seconds = std::round((d.serial - days) * 86400.0);
+  // The whole part is the day and the fraction, whatever the sign, the time of day: -1.25 is
+  // 29 December 1899, 06:00.
+  const double days = std::trunc(d.serial);
+  double seconds = std::round(std::fabs(d.serial - days) * 86400.0);
   int64_t dayNumber = static_cast<int64_t>(days);
   if (seconds >= 86400) {
     seconds -= 86400;

@@ -161,6 +161,8 @@ TEST(VariantTest, ConversionsFollowTheValueRules) {
   EXPECT_EQ(Variant(false).toString(), "False");
   EXPECT_EQ(Variant(Currency{12345}).toString(), "1.2345");
   EXPECT_EQ(Variant(Date{45000.5}).toString(), "2023-03-15 12:00:00");
+  // Before 30 December 1899 the fraction is still the time of day.
+  EXPECT_EQ(Variant(Date{-1.25}).toString(), "1899-12-29 06:00:00");
   // A serial outside the years 100 to 9999 is no date.
   for (const double serial : {3.5e30, -1e9, 2958466.0, std::nan("")}) {
     EXPECT_THROW(Variant(Date{serial}).toString(), AutomationError) << serial;
