@@ -65,6 +65,10 @@ struct TypeRef {
   std::string name;  // empty: none given
   bool isNew = false;
   Pos pos;
+  // String * length: a whole number, or the name of a constant.
+  int64_t fixedLength = 0;
+  std::string fixedLengthName;
+  bool hasFixedLength() const { return fixedLength != 0 || !fixedLengthName.empty(); }
 };
 
 // Bounds of one array dimension; lower null means the Option Base default.
@@ -113,6 +117,9 @@ enum class StmtKind : uint8_t {
   Write,
   LineInput,
   Input,
+  GoSub,   // GoSub label
+  Return,  // Return from a GoSub
+  Stop,    // Stop: pauses the program
 };
 
 enum class ExitKind : uint8_t { For, Do, Sub, Function };
@@ -225,12 +232,20 @@ struct TypeDef {
   std::vector<Declarator> fields;
 };
 
+// Enum name ... End Enum: members with their values (init null: the previous one plus one).
+struct EnumDef {
+  std::string name;
+  Pos pos;
+  std::vector<Declarator> members;
+};
+
 struct Module {
   bool optionExplicit = false;
   int optionBase = 0;
   CompareMode optionCompare = CompareMode::Binary;
   std::vector<StmtPtr> declarations;  // Dim/Private/Public/Const at module level
   std::vector<TypeDef> types;
+  std::vector<EnumDef> enums;
   std::vector<Procedure> procedures;
 };
 

@@ -1,6 +1,8 @@
 // Compiler from the syntax tree to typed nodes.
 #include "basic/compiler.h"
 
+#include <algorithm>
+#include <functional>
 #include <unordered_map>
 
 #include "basic/builtins.h"
@@ -27,6 +29,8 @@ struct Symbol {
   Value constant;
   Procedure* procedure = nullptr;
   const ast::Procedure* syntax = nullptr;
+  bool enumMember = false;  // a member of an Enum
+  bool ambiguous = false;   // a member name of more than one Enum: only qualified use works
 };
 
 using SymbolTable = std::unordered_map<std::string, Symbol, NoCaseHash, NoCaseEqual>;
@@ -44,7 +48,7 @@ struct Fixup {
 
 bool sameType(const DeclaredType& a, const DeclaredType& b) {
   return a.kind == b.kind && a.isArray == b.isArray && a.record == b.record &&
-         equalsNoCase(a.className, b.className);
+         a.fixedLength == b.fixedLength && equalsNoCase(a.className, b.className);
 }
 
 bool isNumericStatic(Kind k) {
@@ -95,9 +99,30 @@ class Compiler {
   }
 
   std::unique_ptr<Program> run() {
+    for (const ast::EnumDef& e : module_.enums) {
+      if (enums_.contains(e.name)) fail(e.pos, "Duplicate definition of Enum " + e.name);
+      enums_[e.name];
+    }
+    // Enum members and module constants in the order of the text (each may use the ones
+    // before it), then the types (whose fixed-length strings may use them), then variables.
+    std::vector<std::pair<Pos, std::function<void()>>> constants;
+    for (const ast::EnumDef& e : module_.enums)
+      constants.emplace_back(e.pos, [this, &e] { declareEnum(e); });
+    for (const ast::StmtPtr& d : module_.declarations) {
+      if (d->kind == ast::StmtKind::Const) {
+        constants.emplace_back(d->pos, [this, &d] { moduleDeclaration(*d); });
+      }
+    }
+    std::stable_sort(constants.begin(), constants.end(), [](const auto& a, const auto& b) {
+      return a.first.line != b.first.line ? a.first.line < b.first.line
+                                          : a.first.column < b.first.column;
+    });
+    for (const auto& entry : constants)
+      entry.second();
     declareRecords();
-    for (const ast::StmtPtr& d : module_.declarations)
-      moduleDeclaration(*d);
+    for (const ast::StmtPtr& d : module_.declarations) {
+      if (d->kind != ast::StmtKind::Const) moduleDeclaration(*d);
+    }
     for (const ast::Procedure& p : module_.procedures)
       declareProcedure(p);
     for (const ast::Procedure& p : module_.procedures)
@@ -129,9 +154,49 @@ class Compiler {
     return program_->declaredTypes.back().get();
   }
 
+  // The members of an Enum: Long constants, each one more than the one before unless given.
+  void declareEnum(const ast::EnumDef& e) {
+    auto& members = enums_[e.name];
+    int64_t next = 0;
+    for (const ast::Declarator& d : e.members) {
+      int64_t value = next;
+      if (d.init) value = constantLong(*d.init);
+      if (members.contains(d.name))
+        fail(d.pos, "Duplicate declaration in current scope: " + d.name);
+      members[d.name] = static_cast<int32_t>(value);
+      next = value + 1;
+      const auto existing = moduleSymbols_.find(d.name);
+      if (existing != moduleSymbols_.end()) {
+        if (!existing->second.enumMember) {
+          fail(d.pos, "Duplicate declaration in current scope: " + d.name);
+        }
+        existing->second.ambiguous = true;
+        continue;
+      }
+      Symbol sym;
+      sym.what = Symbol::What::Constant;
+      sym.constant = Value::longValue(static_cast<int32_t>(value));
+      sym.type = DeclaredType{Kind::Long};
+      sym.enumMember = true;
+      moduleSymbols_[d.name] = std::move(sym);
+    }
+  }
+
+  // EnumName.Member, or null when the first name is no Enum.
+  const int32_t* enumMember(const std::string& enumName, const std::string& member, Pos pos) {
+    const auto it = enums_.find(enumName);
+    if (it == enums_.end()) return nullptr;
+    const auto m = it->second.find(member);
+    if (m == it->second.end()) {
+      fail(pos, "Method or data member not found: " + enumName + "." + member);
+    }
+    return &m->second;
+  }
+
   void declareRecords() {
     for (const ast::TypeDef& def : module_.types) {
       if (records_.contains(def.name)) fail(def.pos, "Duplicate definition of type " + def.name);
+      if (enums_.contains(def.name)) fail(def.pos, "Duplicate definition of type " + def.name);
       program_->records.push_back(std::make_unique<RecordType>());
       program_->records.back()->name = def.name;
       records_[def.name] = {program_->records.back().get(), &def};
@@ -171,6 +236,34 @@ class Compiler {
   }
 
   DeclaredType resolveType(const ast::TypeRef& ref, char suffix, Pos pos) {
+    DeclaredType t = resolveTypeName(ref, suffix, pos);
+    if (ref.hasFixedLength()) {
+      if (t.kind != Kind::String || t.isArray) fail(ref.pos, "Expected: end of statement");
+      int64_t length = ref.fixedLength;
+      if (!ref.fixedLengthName.empty()) {
+        const Symbol* sym = lookup(ref.fixedLengthName);
+        if (!sym || sym->what != Symbol::What::Constant) {
+          fail(ref.pos, "Constant expression required: " + ref.fixedLengthName);
+        }
+        try {
+          length = toLong(sym->constant);
+        } catch (const AutomationError& err) {
+          fail(ref.pos, err.description());
+        }
+      }
+      if (length < 1 || length > 65535) fail(ref.pos, "Invalid length for a fixed-length string");
+      t.fixedLength = static_cast<int32_t>(length);
+    }
+    return t;
+  }
+
+  // A type for a parameter, a function result or a constant: no fixed-length strings.
+  DeclaredType resolveFlexibleType(const ast::TypeRef& ref, char suffix, Pos pos) {
+    if (ref.hasFixedLength()) fail(ref.pos, "Fixed-length strings are not allowed here");
+    return resolveType(ref, suffix, pos);
+  }
+
+  DeclaredType resolveTypeName(const ast::TypeRef& ref, char suffix, Pos pos) {
     DeclaredType t;
     if (suffix) {
       if (!ref.name.empty()) fail(pos, "Type character conflicts with the declared type");
@@ -190,6 +283,12 @@ class Compiler {
         t.kind = kind;
         return t;
       }
+    }
+    if (enums_.contains(ref.name)) {
+      // An Enum type is a Long.
+      if (ref.isNew) fail(ref.pos, "Invalid use of New keyword");
+      t.kind = Kind::Long;
+      return t;
     }
     const auto record = records_.find(ref.name);
     if (record != records_.end()) {
@@ -286,7 +385,7 @@ class Compiler {
   void declareConstant(SymbolTable& table, const ast::Declarator& d) {
     checkNewName(table, d.name, d.pos);
     Value v = constantValue(*d.init);
-    const DeclaredType t = resolveType(d.type, d.suffix, d.pos);
+    const DeclaredType t = resolveFlexibleType(d.type, d.suffix, d.pos);
     if (t.kind != Kind::Variant) {
       try {
         v = convertTo(v, t.kind);
@@ -311,7 +410,7 @@ class Compiler {
     proc.line = p.pos.line;
     proc.endLine = p.endPos.line;
     if (p.isFunction) {
-      proc.returnType = resolveType(p.returnType, p.suffix, p.pos);
+      proc.returnType = resolveFlexibleType(p.returnType, p.suffix, p.pos);
       if (p.returnsArray) proc.returnType.isArray = true;
     }
     bool sawOptional = false;
@@ -328,7 +427,7 @@ class Compiler {
         proc.params.push_back(std::move(ps));
         continue;
       }
-      ps.type = resolveType(a.type, a.suffix, a.pos);
+      ps.type = resolveFlexibleType(a.type, a.suffix, a.pos);
       if (ps.type.autoNew) fail(a.pos, "Invalid use of New keyword");
       if (a.isArray) {
         ps.type.isArray = true;
@@ -415,6 +514,7 @@ class Compiler {
       if (auto* j = dynamic_cast<JumpStmt*>(fx.stmt)) j->target = it->second;
       if (auto* o = dynamic_cast<OnErrorStmt*>(fx.stmt)) o->target = it->second;
       if (auto* r = dynamic_cast<ResumeStmt*>(fx.stmt)) r->target = it->second;
+      if (auto* g = dynamic_cast<GoSubStmt*>(fx.stmt)) g->target = it->second;
     }
     proc_ = nullptr;
   }
@@ -525,6 +625,17 @@ class Compiler {
         fixups_.push_back({j, s.label, s.pos});
         return;
       }
+      case ast::StmtKind::GoSub: {
+        auto* g = emit(std::make_unique<GoSubStmt>(line));
+        fixups_.push_back({g, s.label, s.pos});
+        return;
+      }
+      case ast::StmtKind::Return:
+        emit(std::make_unique<ReturnStmt>(line));
+        return;
+      case ast::StmtKind::Stop:
+        emit(std::make_unique<StopStmt>(line));
+        return;
       case ast::StmtKind::Label:
         if (labels_.contains(s.label)) fail(s.pos, "Duplicate label: " + s.label);
         labels_[s.label] = here();
@@ -947,7 +1058,33 @@ class Compiler {
     }
   }
 
+  // Mid(target, start[, length]) = text: replaces characters of a text variable in place.
+  bool isMidStatement(const ast::Expr& target) const {
+    return target.kind == ast::ExprKind::Call && target.object->kind == ast::ExprKind::Name &&
+           equalsNoCase(target.object->name, "Mid") &&
+           (target.object->suffix == 0 || target.object->suffix == '$') &&
+           !lookup(target.object->name);
+  }
+
+  void midStatement(const ast::Expr& target, const ast::Expr& valueSyntax, int line) {
+    const std::vector<ast::Arg>& args = target.args;
+    if (args.size() < 2 || args.size() > 3) fail(target.pos, "Wrong number of arguments: Mid");
+    for (const ast::Arg& a : args) {
+      if (!a.expr) fail(a.pos, "Argument not optional");
+      if (!a.name.empty()) fail(a.pos, "Named arguments are not supported here");
+    }
+    ExprPtr text = assignTarget(*args[0].expr);
+    if (text->type.isArray ||
+        (text->type.kind != Kind::String && text->type.kind != Kind::Variant)) {
+      fail(args[0].pos, "Type mismatch: Mid needs a text variable");
+    }
+    emit(std::make_unique<MidStmt>(std::move(text), expr(*args[1].expr),
+                                   args.size() == 3 ? expr(*args[2].expr) : nullptr,
+                                   expr(valueSyntax), line));
+  }
+
   void assignment(const ast::Expr& target, const ast::Expr& valueSyntax, bool isSet, int line) {
+    if (!isSet && isMidStatement(target)) return midStatement(target, valueSyntax, line);
     ExprPtr value = expr(valueSyntax);
     if (isSet && value->kind() != Kind::Object && value->kind() != Kind::Variant) {
       fail(valueSyntax.pos, "Object required");
@@ -1055,7 +1192,9 @@ class Compiler {
       return variable(*sym, target.pos.line);
     }
     if (target.kind == ast::ExprKind::Member || target.kind == ast::ExprKind::Call) {
-      return memberOrCall(target, MemberKind::Let);
+      ExprPtr node = memberOrCall(target, MemberKind::Let);
+      if (node->constant) fail(target.pos, "Assignment to constant not permitted");
+      return node;
     }
     fail(target.pos, "Expected variable");
   }
@@ -1259,6 +1398,7 @@ class Compiler {
       switch (sym->what) {
         case Symbol::What::Constant:
           if (asStatement) fail(e.pos, "Expected procedure");
+          if (sym->ambiguous) fail(e.pos, "Ambiguous name detected: " + e.name);
           return constant(sym->constant, line);
         case Symbol::What::Procedure:
           if (isOwnResult(e.name) && !asStatement) {
@@ -1332,6 +1472,11 @@ class Compiler {
     // A chain of names that starts at a registered name, or at a name nothing else claims.
     std::vector<std::string> names = dottedNames(e);
     if (!names.empty() && !lookup(names[0])) {
+      if (names.size() == 2) {
+        if (const int32_t* value = enumMember(names[0], names[1], e.pos)) {
+          return constant(Value::longValue(*value), line);
+        }
+      }
       if (errIsBuiltin(names[0]) && names.size() == 2) {
         return std::make_unique<ErrPropertyNode>(errProperty(names[1], e.pos), line);
       }
@@ -1899,6 +2044,9 @@ class Compiler {
   std::unordered_map<std::string, std::pair<RecordType*, const ast::TypeDef*>, NoCaseHash,
                      NoCaseEqual>
       records_;
+  std::unordered_map<std::string, std::unordered_map<std::string, int32_t, NoCaseHash, NoCaseEqual>,
+                     NoCaseHash, NoCaseEqual>
+      enums_;
   SymbolTable moduleSymbols_;
   // The procedure being compiled.
   Procedure* proc_ = nullptr;

@@ -328,6 +328,10 @@ bool Engine::paused() const {
   return running() && control_.paused();
 }
 
+int Engine::stopLine() const {
+  return paused() ? control_.stopLine() : 0;
+}
+
 bool Engine::wait(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
   return finished_.wait_for(lock, timeout, [this] { return !running_ && endDelivered_; });

@@ -104,6 +104,8 @@ class Engine {
   void pause(bool pause);
   bool running() const;
   bool paused() const;
+  // The line of the Stop statement the program is paused at; 0 when it is not paused by one.
+  int stopLine() const;
   // Waits at most the time-out for the run to end (tests, batch runs, shutting down).
   bool wait(std::chrono::milliseconds timeout);
   RunResult lastResult() const;

@@ -168,6 +168,13 @@ Value coerceElement(Value v, const DeclaredType& type) {
         raiseError(ErrorNumber::TypeMismatch);
       }
       return v;
+    case Kind::String:
+      if (type.fixedLength > 0) {
+        return Value::string(
+            fitToLength(v.kind() == Kind::String ? v.str() : toStr(v), type.fixedLength));
+      }
+      if (v.kind() == Kind::String) return v;
+      return convertTo(v, Kind::String);
     default:
       if (v.kind() == type.kind) return v;
       return convertTo(v, type.kind);
@@ -264,7 +271,10 @@ bool CoerceNode::evalCond(Frame& f) {
 }
 
 Str CoerceNode::evalStr(Frame& f) {
-  if (type.kind == Kind::String) return inner_->evalStr(f);
+  if (type.kind == Kind::String) {
+    if (type.fixedLength > 0) return fitToLength(inner_->evalStr(f), type.fixedLength);
+    return inner_->evalStr(f);
+  }
   return toStr(eval(f));
 }
 

@@ -89,6 +89,12 @@ class Interp {
     if (services_.control && services_.control->pending()) services_.control->service();
   }
   RunControl* control() const { return services_.control; }
+  // A Stop statement: pauses here until the host resumes or stops the program.
+  void stopStatement(int line) {
+    if (!services_.control) return;
+    services_.control->pauseAtStop(line);
+    checkRequests();
+  }
   const ExtensionRegistry* registry() const { return services_.registry; }
   Program& program() { return program_; }
   FileTable& files() { return files_; }

@@ -74,6 +74,7 @@ const std::unordered_map<std::string, Kw, NoCaseHash, NoCaseEqual>& keywordTable
       {"Set", Kw::Set},
       {"Static", Kw::Static},
       {"Step", Kw::Step},
+      {"Stop", Kw::Stop},
       {"Sub", Kw::Sub},
       {"Then", Kw::Then},
       {"To", Kw::To},

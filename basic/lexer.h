@@ -103,6 +103,7 @@ enum class Kw : uint8_t {
   Set,
   Static,
   Step,
+  Stop,
   Sub,
   Then,
   To,

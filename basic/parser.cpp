@@ -140,7 +140,10 @@ class Parser {
       return;
     }
     if (atKw(Kw::Declare, scopeWords)) fail(std::string("Declare") + kNotOffered);
-    if (atWord("Enum", scopeWords)) fail("Enum is not supported");
+    if (atWord("Enum", scopeWords)) {
+      m.enums.push_back(enumDefinition());
+      return;
+    }
     if (atWord("Begin") && atWord("Dialog", 1)) fail("User dialog definitions are not offered");
     if (atKw(Kw::Dim) || atKw(Kw::Public) || atKw(Kw::Private) || atKw(Kw::Global) ||
         atKw(Kw::Const)) {
@@ -208,6 +211,34 @@ class Parser {
       Declarator d = declarator(false);
       if (d.type.name.empty() && !d.suffix) fail("Expected: As");
       def.fields.push_back(std::move(d));
+      expectStatementEnd();
+    }
+    expectStatementEnd();
+    return def;
+  }
+
+  // enumDefinition -> [Public|Private] Enum name NL { name ['=' constExpr] NL } End Enum
+  EnumDef enumDefinition() {
+    while (!atWord("Enum"))
+      next();
+    next();
+    EnumDef def;
+    def.pos = pos();
+    def.name = identifier();
+    expectStatementEnd();
+    while (true) {
+      skipSeparators();
+      if (atKw(Kw::End) && atWord("Enum", 1)) {
+        next();
+        next();
+        break;
+      }
+      if (at(Tok::End)) fail("Expected: End Enum");
+      Declarator member;
+      member.pos = pos();
+      member.name = identifier();
+      if (accept(Tok::Eq)) member.init = expression();
+      def.members.push_back(std::move(member));
       expectStatementEnd();
     }
     expectStatementEnd();
@@ -314,10 +345,15 @@ class Parser {
       t.name = memberName();  // a qualified name: the class is its last part
     }
     if (at(Tok::Star)) {
-      // Fixed-length strings are held as ordinary strings.
       next();
-      if (!at(Tok::Integer) && !at(Tok::Word)) fail("Expected: length");
-      next();
+      if (at(Tok::Integer)) {
+        t.fixedLength = next().whole;
+        if (t.fixedLength <= 0) failAt(t.pos, "Invalid length for a fixed-length string");
+      } else if (at(Tok::Word) && peek().kw == Kw::None && !peek().suffix) {
+        t.fixedLengthName = next().text;
+      } else {
+        fail("Expected: length");
+      }
     }
     return t;
   }
@@ -411,9 +447,22 @@ class Parser {
           return withStatement();
         case Kw::GoTo:
           return goToStatement();
-        case Kw::GoSub:
-        case Kw::Return:
-          fail("GoSub and Return are not supported");
+        case Kw::GoSub: {
+          auto g = std::make_unique<Stmt>(StmtKind::GoSub, pos());
+          next();
+          g->label = labelName();
+          return g;
+        }
+        case Kw::Return: {
+          auto r = std::make_unique<Stmt>(StmtKind::Return, pos());
+          next();
+          return r;
+        }
+        case Kw::Stop: {
+          auto st = std::make_unique<Stmt>(StmtKind::Stop, pos());
+          next();
+          return st;
+        }
         case Kw::On:
           return onErrorStatement();
         case Kw::Resume:

@@ -19,6 +19,8 @@ struct RefPin;
 // The activation of one procedure: its local slots, the references of its parameters and the
 // error-handling state of the procedure.
 struct Frame {
+  Frame(Interp* interp, const Procedure* procedure, Value* slotValues, Value** references)
+      : in(interp), proc(procedure), slots(slotValues), refs(references) {}
   Interp* in;
   const Procedure* proc;
   Value* slots;
@@ -30,6 +32,8 @@ struct Frame {
   bool inHandler = false;      // an error is being handled; errors now leave the procedure
   bool errorsTrapped = false;  // some On Error ran: Err is cleared on leaving
   int errorPc = -1;            // the statement that failed
+  // Where each Return of a GoSub goes back to, innermost last.
+  std::vector<int> gosubReturns;
 };
 
 // Expression node. eval gives the value; the typed entry points give the value converted by the

@@ -41,6 +41,12 @@ void RunControl::reset() {
   std::lock_guard lock(mutex_);
   flags_.store(0, std::memory_order_release);
   paused_.store(false, std::memory_order_release);
+  stopLine_.store(0, std::memory_order_release);
+}
+
+void RunControl::pauseAtStop(int line) {
+  stopLine_.store(line, std::memory_order_release);
+  requestPause(true);
 }
 
 void RunControl::service() {
@@ -56,6 +62,7 @@ void RunControl::service() {
     });
   }
   paused_.store(false, std::memory_order_release);
+  stopLine_.store(0, std::memory_order_release);
   if (stopRequested()) throw StopSignal{};
   if (onResume) onResume();
 }

@@ -18,6 +18,10 @@ class RunControl {
   void requestStop();
   void requestPause(bool pause);
   void reset();
+  // A Stop statement: a pause request that remembers the statement's line until resumed.
+  void pauseAtStop(int line);
+  // The line of the Stop statement that paused the program, or 0.
+  int stopLine() const { return stopLine_.load(std::memory_order_acquire); }
 
   bool pending() const { return flags_.load(std::memory_order_relaxed) != 0; }
   bool stopRequested() const { return flags_.load(std::memory_order_acquire) & kStop; }
@@ -42,6 +46,7 @@ class RunControl {
   static constexpr uint32_t kPause = 2;
   std::atomic<uint32_t> flags_{0};
   std::atomic<bool> paused_{false};
+  std::atomic<int> stopLine_{0};
   std::mutex mutex_;
   std::condition_variable changed_;
 };

@@ -42,10 +42,20 @@ int runProgramFile(const std::string& path, std::ostream& out, std::ostream& err
   }
   engine.setListener(std::make_shared<StreamListener>(out));
   if (!engine.start()) return reportCompileError(engine.lastResult());
+  // No one is there to resume a program paused by a Stop statement: it ends there.
+  int stopLine = 0;
   while (!engine.wait(std::chrono::milliseconds(50))) {
     if (options.interrupt && options.interrupt->load()) engine.stop();
+    if (const int line = engine.stopLine(); line > 0 && stopLine == 0) {
+      stopLine = line;
+      engine.stop();
+    }
   }
   const RunResult result = engine.lastResult();
+  if (stopLine > 0 && result.outcome == RunResult::Outcome::Stopped) {
+    err << path << ':' << stopLine << ": Stop statement: program stopped\n";
+    return RunnerExit::Stopped;
+  }
   switch (result.outcome) {
     case RunResult::Outcome::RuntimeError:
       err << path << ':' << result.line << ": run-time error " << result.number << ": "

@@ -1,5 +1,6 @@
 // The command-line runner's core: runs one program file with Debug.Print to an output stream
-// and errors, with their line, to an error stream. Tests call it with objects of their own
+// and errors, with their line, to an error stream. A Stop statement ends the run (exit code
+// Stopped) with a message naming its line. Tests call it with objects of their own
 // registered through the setup callback.
 #pragma once
 

@@ -1,8 +1,11 @@
 // Statement nodes that are not templates: loops, Select, errors, ReDim and files.
 #include "basic/stmt_nodes.h"
 
+#include <algorithm>
+
 #include "basic/boundary.h"
 #include "basic/collection_calls.h"
+#include "basic/text_encoding.h"
 #include "platform/automation_error.h"
 #include "platform/member_table.h"
 #include "platform/value_rules.h"
@@ -186,6 +189,54 @@ int CaseStmt::exec(Frame& f) {
 
 int EndStmt::exec(Frame&) {
   throw EndSignal{};
+}
+
+int MidStmt::exec(Frame& f) {
+  const Value replacement = replacement_->eval(f);
+  if (replacement.kind() == Kind::Null) raiseError(ErrorNumber::InvalidUseOfNull);
+  const int32_t start = start_->evalLong(f);
+  const int32_t length = length_ ? length_->evalLong(f) : INT32_MAX;
+  if (start < 1 || length < 0) raiseError(ErrorNumber::InvalidProcedureCall);
+  Value* storage = text_->locate(f);
+  const Value current = storage ? *storage : text_->eval(f);
+  if (current.kind() == Kind::Null) raiseError(ErrorNumber::InvalidUseOfNull);
+  const Str before = toStr(current);
+  const std::string_view text = before.view();
+  const size_t count = codePointCount(text);
+  if (static_cast<size_t>(start) > count) raiseError(ErrorNumber::InvalidProcedureCall);
+  const Str with = toStr(replacement);
+  const size_t n = std::min({static_cast<size_t>(length), codePointCount(with.view()),
+                             count - static_cast<size_t>(start - 1)});
+  const size_t from = byteOffsetOf(text, static_cast<size_t>(start - 1));
+  const size_t to = byteOffsetOf(text, static_cast<size_t>(start - 1) + n);
+  std::string changed(text.substr(0, from));
+  changed.append(with.view().substr(0, byteOffsetOf(with.view(), n)));
+  changed.append(text.substr(to));
+  Value result = Value::text(changed);
+  if (storage) {
+    storeTyped(*storage, std::move(result), text_->type);
+  } else {
+    text_->assign(f, std::move(result), false);
+  }
+  return next;
+}
+
+int GoSubStmt::exec(Frame& f) {
+  if (f.gosubReturns.size() >= 100000) raiseError(ErrorNumber::OutOfStackSpace);
+  f.gosubReturns.push_back(next);
+  return target;
+}
+
+int ReturnStmt::exec(Frame& f) {
+  if (f.gosubReturns.empty()) raiseError(ErrorNumber::ReturnWithoutGoSub);
+  const int back = f.gosubReturns.back();
+  f.gosubReturns.pop_back();
+  return back;
+}
+
+int StopStmt::exec(Frame& f) {
+  f.in->stopStatement(line);
+  return next;
 }
 
 int OnErrorStmt::exec(Frame& f) {

@@ -348,6 +348,44 @@ class CaseStmt final : public StmtNode {
   CompareMode mode_;
 };
 
+// Mid(text, start[, length]) = replacement: writes the replacement over the characters of the
+// text from start on, never past its end and never more than length characters.
+class MidStmt final : public StmtNode {
+ public:
+  MidStmt(ExprPtr text, ExprPtr start, ExprPtr length, ExprPtr replacement, int line)
+      : StmtNode(line),
+        text_(std::move(text)),
+        start_(std::move(start)),
+        length_(std::move(length)),
+        replacement_(std::move(replacement)) {}
+  int exec(Frame& f) override;
+
+ private:
+  ExprPtr text_, start_, length_, replacement_;
+};
+
+// GoSub label: goes to the label and keeps the statement after it for Return.
+class GoSubStmt final : public StmtNode {
+ public:
+  explicit GoSubStmt(int line) : StmtNode(line) {}
+  int exec(Frame& f) override;
+  int target = kLeave;
+};
+
+// Return: back to the statement after the latest GoSub ("Return without GoSub", 3, when none).
+class ReturnStmt final : public StmtNode {
+ public:
+  explicit ReturnStmt(int line) : StmtNode(line) {}
+  int exec(Frame& f) override;
+};
+
+// Stop: pauses the program as a pause request does, and tells the host where.
+class StopStmt final : public StmtNode {
+ public:
+  explicit StopStmt(int line) : StmtNode(line) {}
+  int exec(Frame& f) override;
+};
+
 class LeaveStmt final : public StmtNode {
  public:
   explicit LeaveStmt(int line) : StmtNode(line) {}

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "basic/text_encoding.h"
 #include "platform/automation_error.h"
 #include "platform/member_table.h"
 #include "platform/text_case.h"
@@ -82,6 +83,10 @@ Value elementDefault(const DeclaredType& type) {
     case Kind::Date:
       return Value::date(0);
     case Kind::String:
+      // A fixed-length string starts filled with zero characters.
+      if (type.fixedLength > 0) {
+        return Value::text(std::string(static_cast<size_t>(type.fixedLength), '\0'));
+      }
       return Value::string(Str());
     case Kind::Object:
       return Value::nothing();
@@ -258,6 +263,17 @@ Value deepCopy(const Value& v) {
   // A copy of an array is dynamic wherever it goes (a Variant may ReDim it); the arrays of a
   // record's fields keep their fixed size.
   return copyOf(v, false);
+}
+
+Str fitToLength(Str text, int32_t n) {
+  const std::string_view view = text.view();
+  const size_t have = isAscii(view) ? view.size() : codePointCount(view);
+  const size_t want = static_cast<size_t>(n);
+  if (have == want) return text;
+  if (have > want) return Str(view.substr(0, byteOffsetOf(view, want)));
+  std::string padded(view);
+  padded.append(want - have, ' ');
+  return Str(std::move(padded));
 }
 
 void storeValue(Value& target, Value value) {

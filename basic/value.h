@@ -278,6 +278,7 @@ struct DeclaredType {
   bool isArray = false;
   std::vector<ArrayBound> fixedBounds;  // a fixed-size array; empty with isArray: dynamic
   bool autoNew = false;                 // "As New": created on first use
+  int32_t fixedLength = 0;              // String * n: always n characters; 0 for other types
 
   bool isScalarOf(Kind k) const { return !isArray && kind == k; }
 };
@@ -356,6 +357,9 @@ Value defaultValue(const DeclaredType& type);
 Value elementDefault(const DeclaredType& type);
 // Deep copies of arrays and records (value semantics on assignment).
 Value deepCopy(const Value& v);
+
+// A text made exactly n characters long: cut, or padded with blanks (String * n).
+Str fitToLength(Str text, int32_t n);
 
 // Stores a value into a variable, element or field: arrays and records are copied when anyone
 // else still sees them, and an array that is locked refuses to be replaced (error 10).

@@ -35,6 +35,7 @@ TEST(Runner, ExitCodesAndTexts) {
   const std::string plain = sample("plain.bas");
   const std::string failing = sample("runtime_error.bas");
   const std::string broken = sample("syntax_error.bas");
+  const std::string stopping = sample("stop_statement.bas");
   struct Case {
     QStringList args;
     int exitCode;
@@ -58,6 +59,10 @@ TEST(Runner, ExitCodesAndTexts) {
        "",
        "Cannot open '/nonexistent/x.bas': No such file or directory\n"},
       {{}, 64, "", "usage: tavlo-basic [--check] FILE\n"},
+      {{QString::fromStdString(stopping)},
+       4,
+       "before\n",
+       stopping + ":3: Stop statement: program stopped\n"},
   };
   for (const Case& c : cases) {
     const Outcome o = runRunner(c.args);

@@ -1,0 +1,5 @@
+Sub Main()
+  Debug.Print "before"
+  Stop
+  Debug.Print "after"
+End Sub
