@@ -199,7 +199,7 @@ void Engine::notifyChanged() {
 std::optional<RunResult> Engine::check() const {
   const std::string text = source();
   try {
-    const ast::Module module = parseModule(text);
+    const ast::Module module = parseModule(text, registeredFirstNames());
     CompileOptions options;
     options.registry = &registry_;
     compileProgram(module, options);
@@ -207,6 +207,10 @@ std::optional<RunResult> Engine::check() const {
     return compileErrorResult(e);
   }
   return std::nullopt;
+}
+
+std::function<bool(std::string_view)> Engine::registeredFirstNames() const {
+  return [this](std::string_view first) { return registry_.hasPrefixName(first); };
 }
 
 void Engine::joinFinished() {
@@ -223,7 +227,7 @@ bool Engine::start() {
   auto plan = std::make_shared<RunPlan>();
   const std::string programName = titleOf(fileName_);
   try {
-    const ast::Module module = parseModule(source_);
+    const ast::Module module = parseModule(source_, registeredFirstNames());
     CompileOptions options;
     options.registry = &registry_;
     options.programName = programName;

@@ -121,6 +121,7 @@ class Engine {
   void notifyChanged();
   std::shared_ptr<EngineListener> listener() const;
   void joinFinished();
+  std::function<bool(std::string_view)> registeredFirstNames() const;
 
   mutable std::mutex mutex_;
   std::string source_;

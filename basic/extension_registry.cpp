@@ -1,7 +1,6 @@
 // Registration and lookup of the names hosts bind into programs.
 #include "basic/extension_registry.h"
 
-#include "basic/lexer.h"
 #include "platform/member_table.h"
 
 namespace tavlo::basic {
@@ -20,7 +19,9 @@ bool isIdentifier(std::string_view part) {
                     u == '_' || u >= 0x80;
     if (!ok) return false;
   }
-  return !isReservedWord(part);
+  // Reserved words are allowed ("Global", "Next", "Type"): a program reaches such a name through
+  // the dot after it, where the parser can tell it from the keyword.
+  return true;
 }
 
 std::string_view firstPart(std::string_view name) {

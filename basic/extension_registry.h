@@ -19,8 +19,9 @@ namespace tavlo::basic {
 class ExtensionRegistry {
  public:
   // Registers by prefix: "-name." or ".name." binds the dotted name to the object; "~" makes
-  // the object's class a type. Refused (false): a name that is not a dotted identifier, a
-  // reserved word, or a binding that would replace an object of another class or a type.
+  // the object's class a type. Parts may be reserved words ("Global.P1"): programs write them
+  // followed by a dot. Refused (false): a name that is not a dotted identifier, or a binding
+  // that would replace an object of another class or a type.
   bool add(std::string_view prefix, std::shared_ptr<Dispatch> object);
   void clear();
 
@@ -38,7 +39,7 @@ class ExtensionRegistry {
   // Changes with every registration.
   uint64_t generation() const { return generation_.load(std::memory_order_acquire); }
 
-  // True when the text is a dotted name of identifiers that are not reserved words.
+  // True when the text is a dotted name of identifiers (reserved words included).
   static bool isDottedName(std::string_view name);
 
  private:

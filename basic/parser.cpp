@@ -20,7 +20,8 @@ const char* const kNotOffered =
 
 class Parser {
  public:
-  explicit Parser(std::vector<Token> tokens) : t_(std::move(tokens)) {}
+  Parser(std::vector<Token> tokens, const RegisteredNames& registered)
+      : t_(std::move(tokens)), registered_(registered) {}
 
   // module -> { moduleItem separator }
   Module parseModule() {
@@ -53,6 +54,14 @@ class Parser {
   // A word that is not reserved, compared without regard to case.
   bool atWord(std::string_view w, size_t ahead = 0) const {
     return peek(ahead).kind == Tok::Word && equalsNoCase(peek(ahead).text, w);
+  }
+  // A reserved word that starts a registered dotted name ("Global.P1", "Next.Line1"): followed
+  // directly by "." and registered as a first name. Such a word is a name, not a keyword.
+  bool atRegisteredKeywordName(size_t ahead = 0) const {
+    const Token& tok = peek(ahead);
+    if (tok.kind != Tok::Word || tok.kw == Kw::None || tok.suffix) return false;
+    const Token& dot = peek(ahead + 1);
+    return dot.kind == Tok::Dot && !dot.spaceBefore && registered_ && registered_(tok.text);
   }
   bool accept(Tok k) {
     if (!at(k)) return false;
@@ -373,6 +382,7 @@ class Parser {
   }
 
   bool atBlockEnd() const {
+    if (atRegisteredKeywordName()) return false;
     if (atKw(Kw::End)) {
       const Token& n = peek(1);
       return n.kind == Tok::Word &&
@@ -409,6 +419,7 @@ class Parser {
   StmtPtr statement() {
     DepthGuard guard(*this);
     const Token& tok = peek();
+    if (atRegisteredKeywordName()) return assignOrCallStatement();
     if (tok.kind == Tok::Word) {
       switch (tok.kw) {
         case Kw::Dim:
@@ -1449,6 +1460,12 @@ class Parser {
       default:
         fail("Expected: expression");
     }
+    if (atRegisteredKeywordName()) {
+      auto e = std::make_unique<Expr>(ExprKind::Name, p);
+      e->name = tok.text;
+      next();
+      return e;
+    }
     switch (tok.kw) {
       case Kw::True:
       case Kw::False: {
@@ -1555,6 +1572,7 @@ class Parser {
   }
 
   std::vector<Token> t_;
+  const RegisteredNames& registered_;
   size_t p_ = 0;
   int depth_ = 0;
   int singleLineIf_ = 0;
@@ -1562,8 +1580,8 @@ class Parser {
 
 }  // namespace
 
-ast::Module parseModule(std::string_view text) {
-  return Parser(tokenize(text)).parseModule();
+ast::Module parseModule(std::string_view text, const RegisteredNames& registered) {
+  return Parser(tokenize(text), registered).parseModule();
 }
 
 }  // namespace tavlo::basic

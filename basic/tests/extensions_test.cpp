@@ -28,8 +28,8 @@ TEST(Extensions, RegistrationRules) {
       {"-tavlo", commands, false},
       {"-.", commands, false},
       {"-1st.", commands, false},
-      {"-Next.", commands, false},       // reserved word
-      {"-Pallet.If.", commands, false},  // reserved word inside
+      {"-Next.", std::make_shared<FakeDataSet>("Next"), true},  // reserved words are names
+      {"-Pallet.If.", std::make_shared<FakePath>("If"), true},
       {"-two words.", commands, false},
       {"-a..b.", commands, false},
       {"-Pallet.", std::make_shared<FakeDataSet>("Pallet"), true},
@@ -43,6 +43,47 @@ TEST(Extensions, RegistrationRules) {
   for (const Case& c : cases) {
     EXPECT_EQ(engine.addExtension(c.prefix, c.object), c.accepted) << c.prefix;
   }
+}
+
+// Datasets named like keywords, registered as the program window does: the dataset, its points
+// (the global one's also under their short names) and its paths.
+TEST(Extensions, DatasetsNamedLikeKeywords) {
+  FakeLibrary lib;
+  const auto setup = [&](Engine& e) {
+    lib.registerWith(e);
+    for (const char* dataset : {"Global", "Next", "Type"}) {
+      const std::string name(dataset);
+      EXPECT_TRUE(e.addExtension("-" + name + ".", std::make_shared<FakeDataSet>(name)));
+      EXPECT_TRUE(e.addExtension("." + name + ".P1.", std::make_shared<FakePoint>("P1", 1, 2)));
+      EXPECT_TRUE(e.addExtension("-" + name + ".L.", std::make_shared<FakePath>("L")));
+    }
+    EXPECT_TRUE(e.addExtension(".Q1.", std::make_shared<FakePoint>("Q1", 5, 6)));
+  };
+  const std::string program =
+      "Type Pair\n  a As Integer\nEnd Type\n"
+      "Sub Main()\n"
+      "  Dim i As Integer, p As Pair\n"
+      "  tavlo.DoPath Global.L, 10, 20\n"
+      "  tavlo.DoLine Next.P1, 1, 2\n"
+      "  For i = 1 To 2\n"
+      "    tavlo.DoPath Next.L, i, i\n"
+      "  Next\n"
+      "  If i > 2 Then tavlo.DoLine Global.P1, 3, 4 Else tavlo.DoLine Q1, 0, 0\n"
+      "  Global.P1.x = 7\n"
+      "  Debug.Print Global.Name; Next.Name; Type.Name; Global.P1.x; Type.P1.y\n"
+      "  Do\n"
+      "    Type.L.Name = \"renamed\"\n"
+      "  Loop Until True\n"
+      "  p.a = 1\n"
+      "  Debug.Print p.a\n"
+      "End Sub\n";
+  EXPECT_EQ(transcript(program, setup), "GlobalNextType 7  2 \n 1 \n");
+  EXPECT_EQ(lib.log->calls(), (std::vector<std::string>{"DoPath(L, 10, 20, 0)", "DoLine(P1, 1, 2)",
+                                                        "DoPath(L, 1, 1, 0)", "DoPath(L, 2, 2, 0)",
+                                                        "DoLine(P1, 3, 4)"}));
+  // Without the registration the words keep their meaning as keywords.
+  EXPECT_EQ(transcript("Sub Main()\n  Debug.Print Global.x\nEnd Sub\n"),
+            "compile error 2:15: Expected: expression\n");
 }
 
 TEST(Extensions, LongestDottedNameResolvesFirst) {
