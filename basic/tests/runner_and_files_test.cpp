@@ -72,6 +72,24 @@ TEST(Runner, ExitCodesAndTexts) {
   }
 }
 
+// A program mixing the everyday language as a new user writes it: Enum, a record with a
+// fixed-length string, Currency, a Collection of Variant arrays, ParamArray, a ByRef array
+// element, dates, the Mid statement, GoSub and On Error.
+TEST(Runner, EverydayProgram) {
+  const Outcome o = runRunner({QString::fromStdString(sample("everyday.bas"))});
+  EXPECT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_EQ(o.out,
+            "[BOX   ] 10 0.20 1 \n"
+            "[BRKT-1] 1 12.10 2 \n"
+            "[PLATE7] 2 0.35 3.5 \n"
+            "total 37.95 Currency 1  1 \n"
+            "first BOX, by key  2 , count 3 \n"
+            "ends 2024-02-29 06:00:00 weekday Wednesday week 9  days to March 2 \n"
+            "LOT-0003  2 \n"
+            "error 5 \n");
+  EXPECT_EQ(o.err, "");
+}
+
 TEST(Runner, RunsWithObjectsRegisteredFromCode) {
   FakeLibrary lib;
   std::ostringstream out, err;
