@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "library/model/node.h"
 #include "library/model/node_path.h"
 #include "library/model/path_geometry.h"
+#include "library/model/path_positions.h"
+#include "testsupport/engine_path_host.h"
 #include "testsupport/temp_folder.h"
 
 namespace {
@@ -184,5 +187,128 @@ void BM_RoundedCorners(benchmark::State& state) {
       points, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RoundedCorners)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Path sampling per sample against the floor measured in the same run (the engine's profile for
+// the same request plus one point made and kept per sample), and against the walk from the first
+// geometry point for every sample: a 100-turn helix (5,001 geometry points, about 5 x 10^4
+// samples) and a zigzag of 10^4 rounded corners (510,002 points, about 5 x 10^4 samples). The
+// paths are not stored (key 0), so every pass generates; the log gate is closed.
+struct SamplingCase {
+  std::shared_ptr<NodePath> path;
+  double maxSpeed;
+  double cornerRadius;
+};
+
+SamplingCase samplingCase(int64_t which) {
+  if (which == 0) {
+    auto arc = NodePath::create();
+    arc->setPathType(korrin::ARC_PATH);
+    arc->addNode(named(at(0, 0, 0), "center"));
+    arc->addNode(named(at(10000, 0, 0), "start"));
+    arc->addNode(named(at(10000, 0, 0), "end"));
+    arc->addNode(named(at(0, 10000, 0), "direction"));
+    arc->addNode(named(at(40, 0, 0), "pitch"));
+    arc->addNode(named(at(100, 0, 0), "rotations"));
+    return {arc, 1.0, 0};
+  }
+  auto zigzag = NodePath::create();
+  for (int32_t i = 0; i < 10'002; ++i)
+    zigzag->addNode(at(i * 5000, (i % 2) * 5000, (i % 3) * 1000));
+  return {zigzag, 11.0, 1000};
+}
+
+std::shared_ptr<NodePath> geometryOf(const SamplingCase& c) {
+  auto geometry = NodePath::create();
+  if (c.path->pathType() == korrin::ARC_PATH)
+    geometry->appendNodes(*korrin::generateArcPath(*c.path));
+  else
+    geometry->appendNodes(*korrin::generateConnectedPath(*c.path, c.maxSpeed, c.cornerRadius));
+  return geometry;
+}
+
+dri::DataPairs profileOf(dri::IDRIPath& engine, double maxSpeed, double length) {
+  engine.setStartClock(0);
+  engine.setTimeDelta(128);
+  engine.setStartSpeed(0);
+  engine.setAcceleration(0.01);
+  engine.setSlowToEndSpeed(true);
+  engine.setEndSpeed(0);
+  return engine.createPath(maxSpeed, length);
+}
+
+void perSample(benchmark::State& state, int32_t samples) {
+  state.counters["samples"] = samples;
+  state.counters["time_per_sample"] = benchmark::Counter(
+      samples, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_GeneratePath(benchmark::State& state) {
+  benchLibrary();
+  const SamplingCase c = samplingCase(state.range(0));
+  std::shared_ptr<tavlo::testing::CountingEnginePath> engine;
+  auto generator = tavlo::testing::boundGenerator(engine);
+  int32_t samples = 0;
+  for (auto _ : state) {
+    generator->generatePath(c.path, c.maxSpeed, 0.01, true, c.cornerRadius);
+    samples = generator->count();
+  }
+  perSample(state, samples);
+}
+BENCHMARK(BM_GeneratePath)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_SamplingFloor(benchmark::State& state) {
+  benchLibrary();
+  const SamplingCase c = samplingCase(state.range(0));
+  const double length = geometryOf(c)->effectiveLength();
+  auto engine = std::make_shared<tavlo::testing::CountingEnginePath>();
+  int32_t samples = 0;
+  for (auto _ : state) {
+    const dri::DataPairs profile = profileOf(*engine, c.maxSpeed, length);
+    auto points = tavlo::Collection::create();
+    for (int32_t j = 1; j <= profile.pointCount(); ++j) {
+      auto node = Node::create();
+      node->setCurrentAxis(1, static_cast<int32_t>(profile(1, j)));
+      node->setCurrentAxis(2, j);
+      node->setCurrentAxis(3, -j);
+      points->add(tavlo::Variant(std::move(node)));
+    }
+    samples = points->count();
+  }
+  perSample(state, samples);
+}
+BENCHMARK(BM_SamplingFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same generation with every distance found by walking the geometry from its first point
+// (over the lengths taken out of the points beforehand, the walk's best case).
+void BM_GeneratePathByWalk(benchmark::State& state) {
+  benchLibrary();
+  const SamplingCase c = samplingCase(state.range(0));
+  auto engine = std::make_shared<tavlo::testing::CountingEnginePath>();
+  int32_t samples = 0;
+  for (auto _ : state) {
+    auto geometry = geometryOf(c);
+    const dri::DataPairs profile = profileOf(*engine, c.maxSpeed, geometry->effectiveLength());
+    std::vector<std::shared_ptr<Node>> points;
+    std::vector<double> lengths;
+    for (int32_t i = 1; i <= geometry->count(); ++i) {
+      points.push_back(geometry->nodeAt(i));
+      lengths.push_back(points.back()->lengthToNode());
+    }
+    auto sampled = tavlo::Collection::create();
+    for (int32_t j = 1; j <= profile.pointCount(); ++j) {
+      const double v = profile(1, j);
+      size_t b = 1;
+      while (b < lengths.size() && v - 1e-8 > lengths[b])
+        ++b;
+      const size_t a = b == lengths.size() ? lengths.size() - 1 : b - 1;
+      b = std::min(b, lengths.size() - 1);
+      sampled->add(
+          tavlo::Variant(korrin::geometry::getNodeOnPath(*points[a], *points[b], v - lengths[a])));
+    }
+    samples = sampled->count();
+  }
+  perSample(state, samples);
+}
+BENCHMARK(BM_GeneratePathByWalk)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

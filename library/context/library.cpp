@@ -14,6 +14,7 @@
 #include "library/import/excel.h"
 #include "library/model/coordinates.h"
 #include "library/model/measurement.h"
+#include "library/model/path_cache.h"
 #include "library/motion/linear_slides.h"
 #include "library/settings/configuration.h"
 #include "library/settings/database.h"
@@ -83,6 +84,7 @@ void Library::createSingletons() {
   log_ = std::make_shared<Log>(utils_, user_, folders_.logs, options_.clock);
   log_->write(LogLevel::info, std::string(46, '='));
   coordinates_ = std::make_shared<Coordinates>();
+  pathCache_ = PathCache::create();
   // Unit names for "the display unit" follow the configuration once the database is loaded.
   measurement_ = std::make_shared<Measurement>([] {
     const Library* library = Library::running();
@@ -156,6 +158,7 @@ void Library::endSingletons() {
   dataImporter_.reset();
   error_.reset();
   measurement_.reset();
+  pathCache_.reset();
   coordinates_.reset();
   log_.reset();
   user_.reset();

@@ -19,6 +19,7 @@ namespace korrin {
 
 class Configuration;
 class Coordinates;
+class PathCache;
 class DataImporter;
 class Database;
 class DataSets;
@@ -74,6 +75,8 @@ class Library {
   const std::shared_ptr<Log>& log() const { return log_; }
   // The shared current coordinate system and world-to-user transformation.
   const std::shared_ptr<Coordinates>& coordinates() const { return coordinates_; }
+  // The samples of stored paths, per coordinate system.
+  const std::shared_ptr<PathCache>& pathCache() const { return pathCache_; }
   // The unit conversions.
   const std::shared_ptr<Measurement>& measurement() const { return measurement_; }
   // The one argument checker of the library.
@@ -108,6 +111,7 @@ class Library {
   std::shared_ptr<User> user_;
   std::shared_ptr<Log> log_;
   std::shared_ptr<Coordinates> coordinates_;
+  std::shared_ptr<PathCache> pathCache_;
   std::shared_ptr<Measurement> measurement_;
   std::shared_ptr<Error> error_;
   std::shared_ptr<DataImporter> dataImporter_;

@@ -8,8 +8,11 @@
 #include "library/model/coordinates.h"
 #include "library/model/measurement.h"
 #include "library/model/motion_log.h"
+#include "library/model/node_path.h"
+#include "library/model/path_cache.h"
 #include "library/model/path_cache_link.h"
 #include "library/model/point_geometry.h"
+#include "library/model/slides_link.h"
 #include "library/motion/linear_slides.h"
 
 namespace korrin {
@@ -27,8 +30,35 @@ AxisPitchRatios slidesPitchRatios() {
   return {slides.getPitchRatio(1), slides.getPitchRatio(2), slides.getPitchRatio(3)};
 }
 
-void dropCachedPathSamples(int32_t) {
-  // The library keeps no path cache yet: nothing is cached, so nothing is dropped.
+double slidesPitchRatio(int16_t axis) {
+  const Library* library = Library::running();
+  if (!library || !library->linearSlides()) return 1.0;
+  return library->linearSlides()->getPitchRatio(axis);
+}
+
+int32_t coordinatedAxisCount() {
+  const Library* library = Library::running();
+  if (!library || !library->linearSlides()) return 0;
+  LinearSlides& slides = *library->linearSlides();
+  return slides.motors()->count() - slides.getTBPresent();
+}
+
+std::optional<int16_t> pathGeneratorTimeDelta() {
+  const Library* library = Library::running();
+  if (!library || !library->linearSlides() || !library->linearSlides()->getPath())
+    return std::nullopt;
+  return library->linearSlides()->getPath()->timeDelta();
+}
+
+std::shared_ptr<PathCache> libraryPathCache() {
+  const Library* library = Library::running();
+  return library ? library->pathCache() : nullptr;
+}
+
+void dropCachedPathSamples(int32_t pathKey) {
+  // Key 0 is never cached: a path being built point by point drops nothing.
+  if (pathKey == 0) return;
+  if (const std::shared_ptr<PathCache> cache = libraryPathCache()) cache->removeCache(pathKey);
 }
 
 const Measurement& libraryMeasurement() {

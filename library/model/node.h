@@ -15,6 +15,7 @@ namespace korrin {
 class Node final : public tavlo::Dispatch {
  public:
   static constexpr int kAxisCount = 8;
+  using Axes = std::array<int32_t, kAxisCount>;
 
   static std::shared_ptr<Node> create() { return std::make_shared<Node>(); }
 
@@ -47,6 +48,11 @@ class Node final : public tavlo::Dispatch {
   int32_t currentAxis(int16_t index, int16_t system) const;
   void setCurrentAxis(int16_t index, int32_t value, int16_t system);
 
+  // All eight axes of a coordinate system at once, for loops over every axis: the world or user
+  // array, null for another system value.
+  const Axes* systemAxes(int16_t system) const;
+  Axes* systemAxes(int16_t system);
+
   // The scratch array of the coordinate transformations.
   int32_t tmpAxis(int16_t index) const { return tmp_[slot(index)]; }
   void setTmpAxis(int16_t index, int32_t value) { tmp_[slot(index)] = value; }
@@ -73,12 +79,8 @@ class Node final : public tavlo::Dispatch {
   const tavlo::ClassInfo& classInfo() const override;
 
  private:
-  using Axes = std::array<int32_t, kAxisCount>;
-
   static size_t slot(int16_t index);
   static int16_t currentSystem();
-  Axes* systemAxes(int16_t system);
-  const Axes* systemAxes(int16_t system) const;
 
   // Script forms of the members that take a node.
   std::shared_ptr<Node> scriptClone(bool& onlyAxisValue) const;

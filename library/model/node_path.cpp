@@ -2,6 +2,7 @@
 // and removal, bounds, named points of arc paths, copies and text forms.
 #include "library/model/node_path.h"
 
+#include <atomic>
 #include <unordered_set>
 
 #include "library/model/coordinate_system.h"
@@ -40,9 +41,27 @@ void NodePath::setTimeDelta(int16_t value) {
   }
 }
 
+uint64_t NodePath::nextRevision() {
+  static std::atomic<uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void NodePath::setDirty(bool value) {
   dirty_ = value;
-  if (value) dropCachedPathSamples(key_);
+  if (value) {
+    revision_ = nextRevision();
+    dropCachedPathSamples(key_);
+  }
+}
+
+void NodePath::setPathType(int16_t value) {
+  pathType_ = value;
+  revision_ = nextRevision();
+}
+
+void NodePath::setNextPath(std::shared_ptr<NodePath> value) {
+  nextPath_ = std::move(value);
+  revision_ = nextRevision();
 }
 
 double NodePath::effectiveLength() const {
@@ -71,28 +90,35 @@ int16_t NodePath::size() const {
 }
 
 std::shared_ptr<Node> NodePath::nodeAt(int32_t position) const {
+  if (!nodes_) throw tavlo::AutomationError(tavlo::ErrorNumber::SubscriptOutOfRange);
   auto node = nodes_->itemAs<Node>(position);
   if (!node) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
   return node;
 }
 
+std::shared_ptr<tavlo::Collection>& NodePath::requireNodes() {
+  if (!nodes_) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
+  return nodes_;
+}
+
 void NodePath::addNode(std::shared_ptr<Node> node, std::string_view key,
                        std::string_view beforeKey) {
   if (!node) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
+  tavlo::Collection& nodes = *requireNodes();
   if (key.empty()) {
-    nodes_->add(tavlo::Variant(std::move(node)));
+    nodes.add(tavlo::Variant(std::move(node)));
     calculateLength(false);
   } else if (beforeKey.empty()) {
-    nodes_->add(tavlo::Variant(std::move(node)), std::string(key));
+    nodes.add(tavlo::Variant(std::move(node)), std::string(key));
     calculateLength(false);
   } else {
-    nodes_->add(tavlo::Variant(std::move(node)), std::string(key), std::string(beforeKey));
+    nodes.add(tavlo::Variant(std::move(node)), std::string(key), std::string(beforeKey));
     calculateLength(true);
   }
 }
 
 void NodePath::removeNode(const Node& node) {
-  nodes_->remove(std::string_view(std::to_string(node.key())));
+  requireNodes()->remove(std::string_view(std::to_string(node.key())));
   calculateLength(true);
 }
 
@@ -234,6 +260,7 @@ std::shared_ptr<NodePath> NodePath::clone() const {
 }
 
 std::string NodePath::toString() const {
+  if (!nodes_) return "Empty Path";
   const int16_t system = currentCoordinateSystem();
   const int32_t n = count();
   std::string text = name_ + "[nodes=" + std::to_string(n) + "]\r\n";
@@ -306,9 +333,16 @@ const tavlo::ClassInfo& NodePath::classInfo() const {
           .method("getMinZ", &NodePath::getMinZ)
           .method("getMaxZ", &NodePath::getMaxZ)
           .method("getNodeByName", &NodePath::scriptGetNodeByName, {{"nodeName"}})
+          .method(
+              "generatePath", &NodePath::scriptGeneratePath,
+              {{"tmpNodePath"}, {"maxSpeed"}, {"acceleration"}, {"slowToEnd"}, {"cornerRadius"}})
           .method("getBeginningNode", &NodePath::getBeginningNode)
           .method("getEndNode", &NodePath::scriptGetEndNode, {optionalParam("adjustForArc", false)})
           .method("getRadius", &NodePath::getRadius)
+          .method("generateLinePath", &NodePath::scriptGenerateLinePath,
+                  {{"fromNode"}, {"toNode"}, {"maxSpeed"}, {"acceleration"}, {"slowToEnd"}})
+          .method("generateLinePathHalvek", &NodePath::scriptGenerateLinePathHalvek,
+                  {{"fromNode"}, {"toNode"}, {"maxSpeed"}, {"acceleration"}, {"slowToEnd"}})
           .get("size", &NodePath::size)
           .get("nodes", &NodePath::nodes)
           .method("addNode", &NodePath::scriptAddNode,

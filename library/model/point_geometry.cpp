@@ -48,10 +48,14 @@ std::shared_ptr<Node> getNodeOnPath(const Node& from, const Node& to, double atD
   }
   const int16_t system = currentCoordinateSystem();
   auto node = Node::create();
-  for (int16_t i = 1; i <= Node::kAxisCount; ++i) {
-    const double start = from.currentAxis(i, system);
-    const double delta = difference(to.currentAxis(i, system), from.currentAxis(i, system));
-    node->setCurrentAxis(i, tavlo::toInt32((atDistance / length) * delta + start), system);
+  const Node::Axes* start = from.systemAxes(system);
+  const Node::Axes* end = to.systemAxes(system);
+  Node::Axes* into = node->systemAxes(system);
+  // A system other than world or user reads 0 and stores nothing.
+  if (!start || !end || !into) return node;
+  for (size_t i = 0; i < start->size(); ++i) {
+    const double delta = difference((*end)[i], (*start)[i]);
+    (*into)[i] = tavlo::toInt32((atDistance / length) * delta + (*start)[i]);
   }
   return node;
 }

@@ -21,6 +21,7 @@ struct AxisPitchRatios {
   double x = 1.0;
   double y = 1.0;
   double z = 1.0;
+  friend bool operator==(const AxisPitchRatios&, const AxisPitchRatios&) = default;
 };
 
 // The ratios of motors 1..3 of the library's slides object.

@@ -2,11 +2,16 @@
 #include "library/motion/linear_slides.h"
 
 #include "library/foundation/library_links.h"
+#include "library/foundation/no_value.h"
 #include "library/model/node.h"
 #include "library/model/node_path.h"
+#include "library/model/path_cache.h"
+#include "library/model/path_cache_link.h"
 #include "library/motion/path.h"
 #include "library/motion/point.h"
+#include "library/motorlink/motor.h"
 #include "library/settings/database.h"
+#include "library/settings/motor_constants.h"
 #include "platform/automation_error.h"
 #include "platform/member_table.h"
 #include "platform/value_rules.h"
@@ -56,6 +61,18 @@ std::string LinearSlides::getAxisDefaultName(int32_t Index) const {
   return "X" + std::to_string(Index);
 }
 
+int16_t LinearSlides::getTBPresent() const {
+  int16_t count = 0;
+  for (int32_t i = 1; i <= motors_->count(); ++i) {
+    if (motors_->itemAs<Motor>(i)->motorType() & MotorConstants::TYPE_TB) ++count;
+  }
+  return count;
+}
+
+void LinearSlides::removeAllCache() {
+  if (const std::shared_ptr<PathCache> cache = libraryPathCache()) cache->removeCache(NO_VALUE);
+}
+
 void LinearSlides::databaseRelatedInit(const std::string& databaseFile) {
   logMessage(LogLevel::info, "Loading " + databaseFile + " database.");
   bootstrapLibraryDatabase(std::string(tavlo::trimBlanks(databaseFile)));
@@ -103,7 +120,10 @@ const tavlo::ClassInfo& LinearSlides::classInfo() const {
           .method("getPitchRatio", &LinearSlides::getPitchRatio, {{"motorIndex"}})
           .method("getMotorDefaultName", &LinearSlides::getMotorDefaultName, {{"Index"}})
           .method("getAxisDefaultName", &LinearSlides::getAxisDefaultName, {{"Index"}})
+          .method("getPath", &LinearSlides::getPath)
+          .method("removeAllCache", &LinearSlides::removeAllCache)
           .get("motors", &LinearSlides::motors)
+          .method("getTBPresent", &LinearSlides::getTBPresent)
           .method("databaseRelatedInit", &LinearSlides::databaseRelatedInit, {{"databaseFile"}})
           .method("preInitializeConfigGet", &LinearSlides::preInitializeConfigGet,
                   {{"db"}, {"key"}})

@@ -37,6 +37,15 @@ class LinearSlides : public tavlo::Dispatch {
   // The live motors of the connected chain, position i = motor i, keyed "1".."n"; empty until a
   // connection fills it.
   const std::shared_ptr<tavlo::Collection>& motors() const { return motors_; }
+  // The number of motors whose type is of the Tamble family (bits 2 or 4, TYPE_TB), which stand
+  // at the end of the chain.
+  int16_t getTBPresent() const;
+
+  // The path generator of the last connection: the path bound to the engine that samples every
+  // line and path run; none until a connection makes one.
+  const std::shared_ptr<NodePath>& getPath() const { return generator_; }
+  // Empties the library's path cache in both coordinate systems.
+  void removeAllCache();
 
   // The database bootstrap of the library on the settings file of that name (blanks at both
   // ends removed); its failures reach the caller.
@@ -58,6 +67,7 @@ class LinearSlides : public tavlo::Dispatch {
 
  private:
   std::shared_ptr<tavlo::Collection> motors_ = tavlo::Collection::create();
+  std::shared_ptr<NodePath> generator_;
   std::array<double, 9> pitchRatio_{0, 1, 1, 1, 1, 1, 1, 1, 1};
 };
 

@@ -382,3 +382,53 @@ TEST_F(NodePathTest, ScriptsReachTheMembersByName) {
 }
 
 }  // namespace
+
+namespace {
+
+// The path generator's list is none after a failed generation: readers see no points.
+TEST_F(NodePathTest, APathWithoutPointListReadsAsEmpty) {
+  auto p = NodePath::create();
+  p->setNodes(nullptr);
+  EXPECT_EQ(p->count(), 0);
+  EXPECT_EQ(p->size(), 0);
+  EXPECT_EQ(p->toString(), "Empty Path");
+  EXPECT_EQ(p->getMinX(), 99999999);
+  EXPECT_EQ(p->getMaxZ(), 0);
+  EXPECT_EQ(p->getBeginningNode(), nullptr);
+  EXPECT_EQ(p->getNodeByName("start"), nullptr);
+  EXPECT_EQ(p->clone()->count(), 0);
+  EXPECT_TRUE(tavlo::getMember(*p, "nodes").toObject() == nullptr);
+  EXPECT_EQ(errorOf([&] { p->nodeAt(1); }), 9);
+  // Writers need a list.
+  EXPECT_EQ(errorOf([&] { p->addNode(point({1})); }), 91);
+  auto other = path({point({1}), point({2})});
+  other->appendNodes(*p);
+  EXPECT_EQ(other->count(), 2);
+  EXPECT_EQ(errorOf([&] { p->appendNodes(*other); }), 91);
+  p->calculateLength(true);
+  EXPECT_EQ(p->effectiveLength(), 0);
+}
+
+// The revision moves with every change the path cache must see, and only then.
+TEST_F(NodePathTest, TheRevisionMovesWithChanges) {
+  auto p = path({point({1})});
+  const uint64_t first = p->revision();
+  EXPECT_NE(NodePath::create()->revision(), first);
+  p->setDirty(false);
+  p->setName("renamed");
+  p->setKey(5);
+  EXPECT_EQ(p->revision(), first);
+  uint64_t last = first;
+  const std::function<void()> changes[] = {
+      [&] { p->addNode(point({2})); },        [&] { p->setDirty(true); },
+      [&] { p->setPathType(p->pathType()); }, [&] { p->setNextPath(NodePath::create()); },
+      [&] { p->setNextPath(nullptr); },       [&] { p->calculateLength(true); },
+  };
+  for (const auto& change : changes) {
+    change();
+    EXPECT_NE(p->revision(), last);
+    last = p->revision();
+  }
+}
+
+}  // namespace

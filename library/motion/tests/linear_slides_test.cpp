@@ -4,6 +4,9 @@
 
 #include "library/context/library.h"
 #include "library/foundation/user.h"
+#include "library/model/path_cache.h"
+#include "library/model/slides_link.h"
+#include "library/motorlink/motor.h"
 #include "platform/member_table.h"
 #include "testsupport/temp_library.h"
 
@@ -64,6 +67,41 @@ TEST(LinearSlidesTest, MotorsAreTheLiveCollectionByName) {
   const tavlo::Variant motors = tavlo::getMember(slides, "motors");
   addMotors(slides, 2);
   EXPECT_EQ(motors.toObjectOf<tavlo::Collection>()->count(), 2);
+}
+
+// Tamble actuators (type bits 2 and 4) take no part in coordinated motion.
+TEST(LinearSlidesTest, TambleActuatorsAreCountedAndLeftOutOfCoordinatedAxes) {
+  TempLibrary lib;
+  LinearSlides& slides = *lib.library().linearSlides();
+  struct Case {
+    std::vector<int16_t> types;
+    int16_t tamble;
+  };
+  const Case cases[] = {{{}, 0}, {{1, 2, 4}, 2}, {{1, 1, 6}, 1}, {{1, 1, 1}, 0}, {{2, 4}, 2}};
+  for (const Case& c : cases) {
+    slides.motors()->clear();
+    int16_t index = 0;
+    for (int16_t type : c.types) {
+      auto motor = std::make_shared<Motor>(++index);
+      motor->setMotorType(type);
+      slides.motors()->add(tavlo::Variant(motor), std::to_string(index));
+    }
+    EXPECT_EQ(slides.getTBPresent(), c.tamble);
+    EXPECT_EQ(coordinatedAxisCount(), static_cast<int32_t>(c.types.size()) - c.tamble);
+  }
+  EXPECT_EQ(tavlo::getMember(slides, "getTBPresent").toInteger(), 2);
+}
+
+TEST(LinearSlidesTest, RemoveAllCacheEmptiesBothCoordinateSystems) {
+  TempLibrary lib;
+  PathCache& cache = *lib.library().pathCache();
+  cache.addCache(3, 1, 1, true, 0, tavlo::Collection::create(), {});
+  tavlo::invokeMember(*lib.library().linearSlides(), "removeAllCache", tavlo::MemberKind::Method,
+                      {});
+  EXPECT_EQ(cache.entryCount(0), 0);
+  // Without a connection the slides have no path generator.
+  EXPECT_EQ(lib.library().linearSlides()->getPath(), nullptr);
+  EXPECT_FALSE(pathGeneratorTimeDelta().has_value());
 }
 
 }  // namespace
