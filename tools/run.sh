@@ -12,6 +12,9 @@ demo=build/demo
 if [ ! -f "$demo/data/data.mdb" ]; then
   mkdir -p "$demo"/{data,programs,logs,utils,images,docs}
   cp build/bin/data/data.mdb "$demo/data/data.mdb"
+  # A machine without a motor chain: the demo runs three virtual motors (the login dialog
+  # still lets the user choose no virtual motors and a real port).
+  sqlite3 "$demo/data/data.mdb" "UPDATE Config SET keyValue = '3' WHERE keyName = 'softwareMotors';"
   if ! build/bin/tavlo-accounts user "$demo/data/data.mdb" demo expert --random-password; then
     rm -f "$demo/data/data.mdb"
     exit 1
@@ -31,8 +34,9 @@ if [ -n "$ebc_ip" ]; then
     WHERE NOT EXISTS (SELECT 1 FROM Config WHERE keyName = 'ioIP');"
 fi
 
-if [ -x build/bin/tavlo ]; then
-  TAVLO_HOME="$PWD/$demo" exec build/bin/tavlo "$@"
+# The keyword colouring file that the main program reads at every start.
+if [ ! -f "$demo/data/smp_syntax.txt" ]; then
+  cp build/bin/data/smp_syntax.txt "$demo/data/smp_syntax.txt"
 fi
-echo "Built everything in build/bin; the demo program folder is $demo."
-echo "The main program tavlo is not part of this version yet."
+
+TAVLO_HOME="$PWD/$demo" exec build/bin/tavlo "$@"

@@ -17,6 +17,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   python3 python3-ezdxf python3-xlwt python3-aiosmtpd python3-olefile
   lua5.4 xvfb xauth
+  # screenshots of the real program under Xvfb (tools/screenshots.sh)
+  xdotool x11-apps imagemagick
 )
 
 missing=()

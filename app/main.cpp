@@ -1,0 +1,59 @@
+// tavlo: the main program. Starts the Qt application with the program's UI services, the motion
+// library in the program folder (TAVLO_HOME, else the folder of the executable) and the EBC I/O
+// control's registration, runs the program and ends the library after its last window.
+#include <QApplication>
+#include <QDir>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/shell/main_program.h"
+#include "ebcio/ebc_comm.h"
+#include "library/context/library.h"
+#include "platform/automation_error.h"
+#include "platform/ui/qt_ui_services.h"
+
+namespace {
+
+std::string programFolder() {
+  if (const char* home = std::getenv("TAVLO_HOME"); home && *home)
+    return QDir(QString::fromLocal8Bit(home)).absolutePath().toStdString();
+  return QCoreApplication::applicationDirPath().toStdString();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Qt takes its own options out of the command line here.
+  QApplication app(argc, argv);
+  // The main window's unload ends the program, not the last window that closes.
+  QApplication::setQuitOnLastWindowClosed(false);
+  tavlo::setUiServices(std::make_shared<tavlo::QtUiServices>());
+  vrel::registerEBCComm();
+  tavlo::shell::registerShellClasses();
+
+  tavlo::shell::ProgramOptions options;
+  options.applicationFolder = programFolder();
+  for (int i = 1; i < argc; ++i)
+    options.arguments.emplace_back(argv[i]);
+
+  korrin::LibraryOptions libraryOptions;
+  libraryOptions.programFolder = options.applicationFolder;
+  try {
+    korrin::Library::start(libraryOptions);
+  } catch (const tavlo::AutomationError& e) {
+    std::cerr << "tavlo: the motion library cannot start in " << options.applicationFolder << ": "
+              << e.description() << "\n";
+    return tavlo::shell::kExitFailure;
+  } catch (const std::exception& e) {
+    std::cerr << "tavlo: the motion library cannot start in " << options.applicationFolder << ": "
+              << e.what() << "\n";
+    return tavlo::shell::kExitFailure;
+  }
+
+  const int status = tavlo::shell::runProgram(options);
+  korrin::Library::shutdown();
+  tavlo::setUiServices(nullptr);
+  return status;
+}

@@ -1,0 +1,93 @@
+// The Application: creation, the connection to the motors with the main window, and the end.
+#include "app/shell/application.h"
+
+#include "app/shell/main_program.h"
+#include "app/shell/main_window.h"
+#include "app/shell/service_locator.h"
+#include "app/shell/shell_state.h"
+#include "app/shell/version_info.h"
+#include "library/foundation/date_time.h"
+#include "library/foundation/log.h"
+#include "library/motion/linear_slides.h"
+#include "library/settings/configuration.h"
+#include "library/settings/settings_schema.h"
+#include "platform/automation_error.h"
+
+namespace tavlo::shell {
+namespace {
+
+std::string descriptionOf(const std::exception& e) {
+  if (const auto* a = dynamic_cast<const tavlo::AutomationError*>(&e)) return a->description();
+  return e.what();
+}
+
+template <class F>
+void runStep(F&& step) {
+  try {
+    step();
+  } catch (...) {
+    // Every step of the end runs, whatever the one before did.
+  }
+}
+
+}  // namespace
+
+Application::Application() {
+  shellLog(korrin::LogLevel::DEVELOPER, "Initializing Application");
+}
+
+Application::~Application() {
+  runStep([] { shellLog(korrin::LogLevel::DEVELOPER, "Terminating Application"); });
+  runStep([] { unloadProcessWindow(); });
+  runStep([] {
+    if (const auto& slides = shellState().linearSlides) slides->Class_Terminate();
+  });
+  runStep([] {
+    ShellState& state = shellState();
+    state.linearSlides.reset();
+    state.log.reset();
+  });
+}
+
+void Application::init(std::shared_ptr<tavlo::Collection> fileNames, bool isSimulation,
+                       bool isBatchProgram) {
+  try {
+    shellLog(korrin::LogLevel::info, "Trying to connect to motors...");
+    connectMotors(isSimulation);
+    shellLog(korrin::LogLevel::info, "Connected to motors.");
+    shellLog(korrin::LogLevel::info, "Program " + productNameAndVersion() + "/" +
+                                         std::to_string(korrin::kDatabaseVersion) + " started at " +
+                                         korrin::dateTimeText(QDateTime::currentDateTime()));
+    showMainWindow(fileNames, isBatchProgram, nullptr);
+  } catch (const std::exception& e) {
+    const std::string description = descriptionOf(e);
+    showMainWindow(fileNames, isBatchProgram, &description);
+  }
+}
+
+void Application::connectMotors(bool /*isSimulation*/) {
+  throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectDoesntSupportMember,
+                               "The motor connection is not available in this version.");
+}
+
+void Application::showMainWindow(const std::shared_ptr<tavlo::Collection>& fileNames,
+                                 bool isBatchProgram, const std::string* failure) {
+  if (!mainWindow_) mainWindow_ = new MainWindow;
+  mainWindow_->init(shared_from_this(), fileNames);
+  if (failure) {
+    mainWindow_->displayMessage(*failure, std::nullopt, true);
+    shellLog(korrin::LogLevel::Error, "Got error -> " + *failure);
+  }
+  if (isBatchProgram) mainWindow_->setWindowState(mainWindow_->windowState() | Qt::WindowMinimized);
+  mainWindow_->show();
+}
+
+MainWindow* Application::mainWindow() const {
+  return mainWindow_.data();
+}
+
+void Application::removeAllMMPForms() {
+  // The program windows join with the program threads; none is open before.
+}
+
+}  // namespace tavlo::shell

@@ -1,0 +1,103 @@
+// frmLogin: the login dialog of the interactive start. The user chooses the settings database
+// (a ".mdb" file of the data folder), looks at and changes single settings of that file before
+// it is loaded (virtual motors, profile, connection type), chooses the serial port and logs in;
+// the dialog loads the chosen database once, checks the user and stores the login settings.
+// Boxes go through the platform's UI services. The search for Ethernet drives joins with the
+// drive-discovery dialog.
+#pragma once
+
+#include <QDialog>
+#include <string>
+
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+class QTabWidget;
+
+namespace tavlo::shell {
+
+class LoginDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  // How the dialog ended: a successful login (the start-up goes on), the user's choice to end
+  // the program (Cancel, closing the window), or a failure of the login steps.
+  enum class Outcome { LoggedIn, Cancelled, Failed };
+
+  explicit LoginDialog(QWidget* parent = nullptr);
+
+  // The loading steps: the database list (restoring "data.mdb" from its copy when it is
+  // missing), the settings read from the chosen file, the port list. Failures reach the caller.
+  void load();
+  // Shows the dialog modally until it ends.
+  Outcome run();
+
+  Outcome outcome() const { return outcome_; }
+  bool isLoggedIn() const { return isLoggedIn_; }
+  bool isDatabaseLoaded() const { return isDatabaseLoaded_; }
+
+  // Written back by the Ethernet drive configuration dialog.
+  bool isCancelled = false;
+  std::string macAddress;
+  std::string motorAddress;
+  std::string ipAddress;
+  std::string netmaskAddress;
+  std::string gatewayAddress;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ public slots:
+  void reject() override;
+
+ private:
+  void buildControls();
+  std::string chosenDatabase() const;
+  void fillDatabaseList();
+  void fillSimulationList();
+  void fillProfileList();
+  void fillSerialPortList();
+  void selectConnection();
+  void resetEthernetSettings();
+
+  void databaseChosen();
+  void simulationChosen();
+  void profileChosen();
+  void serialChosen();
+  void ethernetChosen();
+  void driveClicked();
+  void login();
+  void loadChosenDatabase();
+  void loginFailed(const std::string& description);
+  void endDialog(Outcome outcome);
+
+  QTabWidget* loginTab_;
+  QLineEdit* txtUserName_;
+  QLineEdit* txtPassword_;
+  QComboBox* cmbDatabase_;
+  QComboBox* cmbSimulation_;
+  QComboBox* cmbProfile_;
+  QRadioButton* optSerial_;
+  QRadioButton* optEthernet_;
+  QGroupBox* frmSerialSetting_;
+  QGroupBox* frmEthernetSetting_;
+  QComboBox* cmbSerialPorts_;
+  QPushButton* cmdFind_;
+  QListWidget* lstEthernetDrives_;
+  QPushButton* cmdConfigure_;
+  QStatusBar* sbMessage_;
+  QPushButton* cmdOK_;
+  QPushButton* cmdCancel_;
+
+  bool isLoggedIn_ = false;
+  bool isDatabaseLoaded_ = false;
+  Outcome outcome_ = Outcome::Cancelled;
+  bool ending_ = false;
+};
+
+}  // namespace tavlo::shell

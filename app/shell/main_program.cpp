@@ -1,0 +1,195 @@
+// Main and the program run.
+#include "app/shell/main_program.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <memory>
+
+#include "app/editors/syntax_file.h"
+#include "app/shell/application.h"
+#include "app/shell/login_dialog.h"
+#include "app/shell/mouse_pointer.h"
+#include "app/shell/profile.h"
+#include "app/shell/qt_text.h"
+#include "app/shell/service_locator.h"
+#include "app/shell/shell_state.h"
+#include "app/shell/splash_window.h"
+#include "app/shell/state_settings.h"
+#include "library/foundation/log.h"
+#include "library/foundation/utils.h"
+#include "library/motion/linear_slides.h"
+#include "library/settings/configuration.h"
+#include "platform/automation_error.h"
+#include "platform/object_factory.h"
+
+namespace tavlo::shell {
+namespace {
+
+// The event loop of one program run; the main window's unload ends it.
+class ProgramRun {
+ public:
+  static ProgramRun*& current() {
+    static ProgramRun* run = nullptr;
+    return run;
+  }
+
+  int exec() { return ended_ ? status_ : loop_.exec(); }
+  void end(int status) {
+    if (ended_) return;
+    ended_ = true;
+    status_ = status;
+    loop_.exit(status);
+  }
+
+ private:
+  QEventLoop loop_;
+  bool ended_ = false;
+  int status_ = kExitSuccess;
+};
+
+// Whether Main left the program running, and the exit status when it did not.
+struct StartResult {
+  bool running = false;
+  int status = kExitSuccess;
+};
+
+std::string descriptionOf(const std::exception& e) {
+  if (const auto* a = dynamic_cast<const tavlo::AutomationError*>(&e)) return a->description();
+  return e.what();
+}
+
+template <class T>
+T& required(const std::shared_ptr<T>& object) {
+  if (!object) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
+  return *object;
+}
+
+// Interactive start: the keyword colouring file, the splash, the login and the Application.
+StartResult startInteractively(const ProgramOptions& options) {
+  ShellState& state = shellState();
+  shellLog(korrin::LogLevel::info, "Loading SMP syntax file...");
+  editors::loadSyntaxFile(state.path(state.dataFolder) + "/smp_syntax.txt");
+
+  {
+    auto splash = std::make_unique<SplashWindow>();
+    splash->show();
+    required(state.serviceLocator->utils()).wait(options.splashDuration.count() / 1000.0);
+    splash->hide();
+    splash->close();
+  }
+
+  setMousePointer(MousePointer::Default);
+  LoginDialog::Outcome outcome;
+  {
+    LoginDialog login;
+    login.load();
+    outcome = login.run();
+  }
+  if (outcome == LoginDialog::Outcome::Cancelled) return {false, kExitSuccess};
+  if (outcome == LoginDialog::Outcome::Failed) return {false, kExitFailure};
+
+  auto application = std::make_shared<Application>();
+  const std::string softwareMotors =
+      required(state.serviceLocator->configuration()).getConfigValue("softwareMotors", "");
+  const int16_t virtualMotors = tavlo::Variant(softwareMotors).toInteger();
+  application->init(nullptr, virtualMotors > 0, false);
+  return {true, kExitSuccess};
+}
+
+// Main on the first thread, the GUI thread. (The other threads of programs set up no shell
+// state of their own: the windows and the library live on this thread.)
+StartResult Main(const ProgramOptions& options) {
+  ShellState& state = shellState();
+  try {
+    if (!QDir::setCurrent(qtText(options.applicationFolder)))
+      throw tavlo::AutomationError(tavlo::ErrorNumber::PathNotFound);
+    state.applicationFolder = options.applicationFolder;
+
+    state.serviceLocator = std::make_shared<ServiceLocator>();
+    state.profile = std::make_shared<Profile>();
+    state.linearSlides = state.serviceLocator->linearSlides();
+    state.log = state.serviceLocator->log();
+
+    const std::vector<std::string> words = commandLineWords(options.arguments);
+    state.batchMode = words.empty() ? 0 : 1;
+
+    state.processId = QCoreApplication::applicationPid();
+    auto* marker = new QWidget(nullptr, Qt::Window);
+    marker->setObjectName("frmProcess");
+    marker->setWindowTitle(qtText(processMarkerCaption(state.processId)));
+    state.processMarker = marker;
+    addLoadedForm(marker);
+
+    if (state.batchMode == 1) {
+      shellLog(korrin::LogLevel::Error,
+               "Batch mode is not available in this version: the programs named on the command "
+               "line are not run. Start tavlo without arguments.");
+      return {false, kExitFailure};
+    }
+    return startInteractively(options);
+  } catch (const std::exception& e) {
+    shellLog(korrin::LogLevel::Error, "Error starting the application -> " + descriptionOf(e));
+    return {false, kExitFailure};
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> commandLineWords(const std::vector<std::string>& arguments) {
+  std::string line;
+  for (size_t i = 0; i < arguments.size(); ++i)
+    line += (i ? " " : "") + arguments[i];
+  std::vector<std::string> words;
+  if (line.empty()) return words;
+  size_t start = 0;
+  for (;;) {
+    const size_t blank = line.find(' ', start);
+    words.push_back(line.substr(start, blank - start));
+    if (blank == std::string::npos) break;
+    start = blank + 1;
+  }
+  return words;
+}
+
+std::string processMarkerCaption(long long processId) {
+  return "RudezezirAzozProcessWindow" + std::to_string(processId);
+}
+
+int runProgram(const ProgramOptions& options) {
+  ProgramRun run;
+  ProgramRun::current() = &run;
+  const StartResult start = Main(options);
+  const int status = start.running ? run.exec() : start.status;
+  ProgramRun::current() = nullptr;
+
+  // Windows that were unloaded are deleted now; any left over go with the run.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  const std::vector<QPointer<QWidget>> leftOver = shellState().loadedForms;
+  for (const QPointer<QWidget>& form : leftOver)
+    if (form) delete form.data();
+  setMousePointer(MousePointer::Default);
+  resetShellState();
+  return status;
+}
+
+void endProgram(int status) {
+  if (ProgramRun* run = ProgramRun::current()) run->end(status);
+}
+
+void unloadProcessWindow() {
+  ShellState& state = shellState();
+  if (!state.processMarker) return;
+  QWidget* marker = state.processMarker.data();
+  state.processMarker.clear();
+  marker->close();
+  delete marker;
+}
+
+void registerShellClasses() {
+  tavlo::registerCreatableClass("Tavlo.ServiceLocator",
+                                [] { return std::make_shared<ServiceLocator>(); });
+  tavlo::registerCreatableClass("Tavlo.Profile", [] { return std::make_shared<Profile>(); });
+}
+
+}  // namespace tavlo::shell

@@ -1,0 +1,53 @@
+// The start of the main program on the GUI thread (Main) and the run around it: Main makes the
+// program folder current, sets up the shell state, puts up the process marker and starts
+// interactively (keyword colouring file, splash, login, Application) or in batch mode; then the
+// program's events run until the main window ends the program. A failed start logs
+// "Error starting the application -> " and ends with a non-zero status; cancelling the login
+// ends with 0.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace tavlo::shell {
+
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 1;
+
+struct ProgramOptions {
+  // The application folder (the program folder of the running library).
+  std::string applicationFolder;
+  // The command line after the window system's own options were taken out.
+  std::vector<std::string> arguments;
+  // How long the splash window stays before the login.
+  std::chrono::milliseconds splashDuration{2000};
+};
+
+// Runs the program on the GUI thread: Main, then the events until the program ends. Returns the
+// exit status. Windows left over when it returns are deleted.
+int runProgram(const ProgramOptions& options);
+
+// Ends the running program with the status once control is back in its event loop (the main
+// window's unload ends it with 0). Without a running program it does nothing.
+void endProgram(int status);
+
+// Closes the process marker window and releases it.
+void unloadProcessWindow();
+
+// The command-line words: the arguments joined by blanks and split at every blank; an empty
+// command line gives no word.
+std::vector<std::string> commandLineWords(const std::vector<std::string>& arguments);
+
+// The caption of the process marker of a process: "RudezezirAzozProcessWindow" and the id.
+std::string processMarkerCaption(long long processId);
+
+}  // namespace tavlo::shell
+
+namespace tavlo::shell {
+
+// Registers the creatable classes of the main program under their programmatic identifiers
+// ("Tavlo.ServiceLocator", "Tavlo.Profile").
+void registerShellClasses();
+
+}  // namespace tavlo::shell

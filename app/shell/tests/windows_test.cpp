@@ -1,0 +1,99 @@
+// The small windows of the shell and the least main window, offscreen. With TAVLO_SCREENSHOT_DIR
+// set, each window is also saved there as a PNG for a look.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTest>
+#include <cstdlib>
+
+#include "app/shell/main_window.h"
+#include "app/shell/progress_window.h"
+#include "app/shell/splash_window.h"
+#include "app/shell/wizard_window.h"
+#include "testsupport/shell_fixture.h"
+
+namespace tavlo::shell {
+namespace {
+
+using testing::ShellFixture;
+
+void keepScreenshot(QWidget& window, const char* name) {
+  const char* folder = std::getenv("TAVLO_SCREENSHOT_DIR");
+  if (!folder || !*folder) return;
+  window.grab().save(QString(folder) + "/" + name + ".png");
+}
+
+class ShellWindowsTest : public ::testing::Test {
+ protected:
+  ShellWindowsTest() {
+    fixture.setUpShellState();
+    fixture.logAsDeveloper();
+  }
+  ShellFixture fixture;
+};
+
+TEST_F(ShellWindowsTest, TheSplashShowsTitleVersionAndTheSafetyNotice) {
+  SplashWindow splash;
+  splash.show();
+  EXPECT_EQ(splash.objectName(), "frmSplash");
+  EXPECT_EQ(ShellFixture::control<QLabel>(&splash, "lbTitle")->text(), "Tavlo Operating Software");
+  EXPECT_EQ(ShellFixture::control<QLabel>(&splash, "lblVersion")->text(),
+            "Tavlo Operating Software v1.9.1");
+  EXPECT_EQ(ShellFixture::control<QLabel>(&splash, "lblDisclaimer")->text(),
+            "Warning: Electric slides may create rapid motion without warning.  Keep hands away "
+            "while power is applied to avoid injury.");
+  keepScreenshot(splash, "splash");
+}
+
+TEST_F(ShellWindowsTest, TheProgressBarTakesTheWindowsHeight) {
+  ProgressWindow progress;
+  progress.show();
+  progress.resize(300, 64);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(progress.progressBar()->objectName(), "prgBar");
+  EXPECT_EQ(progress.progressBar()->height(), 64);
+  EXPECT_EQ(progress.progressBar()->width(), 300);
+  EXPECT_NE(progress.statusBar()->findChild<QLabel*>("progressMessage"), nullptr);
+  progress.showMinimized();
+  progress.resize(200, 30);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(progress.progressBar()->height(), 64);
+  keepScreenshot(progress, "progress");
+}
+
+TEST_F(ShellWindowsTest, TheWizardIsAnEmptyWindow) {
+  WizardWindow wizard;
+  wizard.show();
+  wizard.resize(100, 100);
+  EXPECT_EQ(wizard.objectName(), "frmWizard");
+  EXPECT_EQ(wizard.windowTitle(), "Tavlo Wizard");
+  EXPECT_TRUE(wizard.findChildren<QWidget*>().isEmpty());
+}
+
+TEST_F(ShellWindowsTest, TheMainWindowShowsMessagesAndOffersStop) {
+  auto* main = new MainWindow;
+  main->show();
+  EXPECT_EQ(main->objectName(), "frmMain");
+  EXPECT_EQ(main->windowTitle(), "Tavlo Operating Software");
+  main->displayMessage("2 Motors found.", 30, false);
+  auto* message = main->statusBar()->findChild<QLabel*>("message");
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(message->text(), "2 Motors found.");
+  keepScreenshot(*main, "main");
+
+  auto* stop = main->findChild<QAction*>("tbStop");
+  ASSERT_NE(stop, nullptr);
+  EXPECT_EQ(stop->text(), "Stop");
+  EXPECT_EQ(stop->toolTip(), "Stop All Motor Motion");
+  stop->trigger();
+  EXPECT_NE(fixture.logText().find("No general program stop: the library has no Commands object"),
+            std::string::npos);
+  EXPECT_TRUE(fixture.ui().calls().empty());
+  delete main;
+}
+
+}  // namespace
+}  // namespace tavlo::shell

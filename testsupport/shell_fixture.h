@@ -1,0 +1,212 @@
+// The main program started in process for a test: a temporary program folder with a fresh
+// settings file holding one expert account (as tavlo-accounts adds one) and the shipped keyword
+// colouring file, a developer account in the machine-wide settings, XDG folders of its own,
+// headless UI services that record and answer every box, a priority seam that records instead
+// of renicing the test process, and the motion library started in the folder. run() runs the
+// program's own start and event loop; onWindow() acts on a window once it is shown (inside
+// modal loops too), as a user would.
+#pragma once
+
+#include <sys/stat.h>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/shell/main_program.h"
+#include "app/shell/process_priority.h"
+#include "app/shell/profile.h"
+#include "app/shell/service_locator.h"
+#include "app/shell/shell_state.h"
+#include "library/foundation/user.h"
+#include "library/login/password_hash.h"
+#include "library/login/privileged_accounts.h"
+#include "library/settings/settings_schema.h"
+#include "platform/settings_store.h"
+#include "testsupport/sqlite_cli.h"
+#include "testsupport/temp_library.h"
+
+namespace tavlo::testing {
+
+// Priority calls recorded, with a nice value kept per process; raises may be refused.
+class RecordingPriorities : public shell::PrioritySystem {
+ public:
+  int64_t currentProcessId() override { return 4242; }
+  std::optional<int> niceOf(int64_t) override { return nice; }
+  bool setNice(int64_t processId, int value) override {
+    calls.emplace_back(processId, value);
+    if (refuseRaises && value < nice) return false;
+    nice = value;
+    return true;
+  }
+  int nice = 0;
+  bool refuseRaises = false;
+  std::vector<std::pair<int64_t, int>> calls;
+};
+
+class ShellFixture {
+ public:
+  // The accounts the fixture makes.
+  static constexpr const char* kExpert = "anna";
+  static constexpr const char* kExpertPassword = "slides-4-anna";
+  static constexpr const char* kDeveloper = "devon";
+  static constexpr const char* kDeveloperPassword = "dev-pass-77";
+
+  ShellFixture() : priorities_(std::make_shared<RecordingPriorities>()) {
+    std::filesystem::create_directories(lib_.file("data"));
+    std::filesystem::create_directories(lib_.file("programs"));
+    korrin::createSettingsDatabase(database());
+    sqlite3Cli(database(),
+               "INSERT INTO USER (name, password, role, company) VALUES ('" + std::string(kExpert) +
+                   "', '" + korrin::hashPassword(kExpertPassword, korrin::HashStrength::Fastest) +
+                   "', 1, NULL);\n");
+    std::filesystem::copy_file(shippedDataFile("smp_syntax.txt"), lib_.file("data/smp_syntax.txt"));
+    // The developer account as tavlo-accounts writes it, with the fastest hash.
+    {
+      SettingsKey key =
+          SettingsStore::create(korrin::kPrivilegedAccountsKey, SettingsScope::Machine);
+      key.setText("developerLogin", kDeveloper);
+      key.setText("developerPasswordHash",
+                  korrin::hashPassword(kDeveloperPassword, korrin::HashStrength::Fastest));
+      key.sync();
+    }
+    ::chmod(korrin::privilegedAccountsFile().c_str(), 0644);
+    shell::setPrioritySystem(priorities_);
+  }
+  ~ShellFixture() {
+    shell::setPrioritySystem(nullptr);
+    closeStrayWindows();
+    if (stateSetUp_) shell::resetShellState();
+  }
+  ShellFixture(const ShellFixture&) = delete;
+  ShellFixture& operator=(const ShellFixture&) = delete;
+
+  TempLibrary& library() { return lib_; }
+  HeadlessUiServices& ui() { return lib_.ui(); }
+  RecordingPriorities& priorities() { return *priorities_; }
+  std::string file(const std::string& name) const { return lib_.file(name); }
+  std::string database() const { return lib_.file("data/data.mdb"); }
+  std::string logText() const { return lib_.logText(); }
+  // Runs SQL on the settings file with the sqlite3 shell.
+  std::string sql(const std::string& statements) const {
+    return sqlite3Cli(database(), statements);
+  }
+  // One Config value of the settings file, read with the sqlite3 shell.
+  std::string configValue(const std::string& key) const {
+    std::string value = sql("SELECT keyValue FROM Config WHERE keyName = '" + key + "';");
+    while (!value.empty() && (value.back() == '\n' || value.back() == '\r'))
+      value.pop_back();
+    return value;
+  }
+
+  // The shell state as Main sets it up, for tests of single windows without a program run.
+  void setUpShellState() {
+    shell::ShellState& state = shell::shellState();
+    state.applicationFolder = lib_.folder().path().string();
+    state.serviceLocator = std::make_shared<shell::ServiceLocator>();
+    state.profile = std::make_shared<shell::Profile>();
+    state.linearSlides = state.serviceLocator->linearSlides();
+    state.log = state.serviceLocator->log();
+    stateSetUp_ = true;
+  }
+  // Lets developer lines through the log, as a developer login does.
+  void logAsDeveloper() { lib_.library().user()->setUserRole(korrin::UserRoles::DEVELOPER); }
+
+  // A file of the build's runtime data folder (beside the test programs).
+  static std::string shippedDataFile(const std::string& name) {
+    return QCoreApplication::applicationDirPath().toStdString() + "/data/" + name;
+  }
+
+  shell::ProgramOptions options() const {
+    shell::ProgramOptions o;
+    o.applicationFolder = lib_.folder().path().string();
+    o.splashDuration = std::chrono::milliseconds(0);
+    return o;
+  }
+
+  // Runs the program; a watchdog ends a run that hangs (the test then fails).
+  int run(shell::ProgramOptions o, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    bool fired = false;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+      fired = true;
+      ADD_FAILURE() << "the program run did not end within " << limit.count() << " s";
+      closeStrayWindows();
+      shell::endProgram(-99);
+    });
+    watchdog.start(std::chrono::duration_cast<std::chrono::milliseconds>(limit));
+    const int status = shell::runProgram(o);
+    EXPECT_FALSE(fired);
+    return status;
+  }
+  int run() { return run(options()); }
+
+  // Runs the action once a shown top-level window of that object name exists.
+  void onWindow(const QString& name, std::function<void(QWidget*)> action) {
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, name, action] {
+      QWidget* window = findWindow(name);
+      if (!window || !window->isVisible()) return;
+      poll->stop();
+      poll->deleteLater();
+      action(window);
+    });
+    poll->start();
+    pending_.emplace_back(poll);
+  }
+
+  // The top-level window of that object name, or null.
+  static QWidget* findWindow(const QString& name) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == name) return w;
+    return nullptr;
+  }
+  // The shown top-level windows (tool tips and the like left aside).
+  static std::vector<QWidget*> shownWindows() {
+    std::vector<QWidget*> shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->isWindow() && w->windowType() != Qt::ToolTip) shown.push_back(w);
+    return shown;
+  }
+
+  // A control of a window by object name; the test fails when there is none.
+  template <class T>
+  static T* control(QWidget* window, const QString& name) {
+    T* found = window ? window->findChild<T*>(name) : nullptr;
+    EXPECT_NE(found, nullptr) << "no control " << name.toStdString();
+    return found;
+  }
+
+ private:
+  void closeStrayWindows() {
+    for (QPointer<QTimer>& poll : pending_)
+      if (poll) {
+        poll->stop();
+        poll->deleteLater();
+      }
+    pending_.clear();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible()) dialog->reject();
+  }
+
+  TempLibrary lib_;
+  std::shared_ptr<RecordingPriorities> priorities_;
+  std::vector<QPointer<QTimer>> pending_;
+  bool stateSetUp_ = false;
+};
+
+}  // namespace tavlo::testing
