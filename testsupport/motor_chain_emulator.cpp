@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +53,12 @@ std::optional<int32_t> channelRate(const std::string& command) {
   }
   return std::nullopt;
 }
+
+// The letters of the status word's bits, bit 0 first.
+constexpr std::string_view kBitLetters = "trliwehoxpmdusak";
+// The bits that "ZS" clears: the latched limits, wraparound and the fault bits.
+constexpr int32_t kResetBits = (1 << 1) | (1 << 2) | (1 << 4) | (1 << 5) | (1 << 6) | (1 << 11) |
+                               (1 << 12) | (1 << 13) | (1 << 14) | (1 << 15);
 
 }  // namespace
 
@@ -148,6 +155,7 @@ void MotorChainEmulator::process(std::string_view bytes, int32_t portRate, std::
   received_.back().bytes.append(bytes);
   receivedCount_ += bytes.size();
   const auto now = EmulatedTrajectory::Clock::now();
+  advanceMotion(now);
   for (EmulatedMotor& motor : motors_)
     motor.trajectory.advance(now, timeScale_);
   for (char c : bytes)
@@ -299,6 +307,8 @@ std::optional<std::string> MotorChainEmulator::builtIn(EmulatedMotor& motor,
     if (!printed.empty()) return printed;
   } else if (auto reply = hostModeCommand(motor, command)) {
     return reply->empty() ? std::nullopt : reply;
+  } else if (auto status = statusCommand(motor, command)) {
+    return status->empty() ? std::nullopt : status;
   } else {
     return registerCommand(motor, command);
   }
@@ -333,47 +343,121 @@ std::optional<std::string> MotorChainEmulator::hostModeCommand(EmulatedMotor& mo
   }
   if (command == "S" || command == "X") {
     trajectory.stop();
+    if (command == "S")
+      motor.motion.halt();
+    else
+      motor.motion.decelerate();
     return std::string();
   }
   if (auto factor = numberAfter(command, "PID")) {
     motor.pidFactor = *factor;
     return std::string();
   }
-  if (command == "Zs") {
-    trajectory.statusBits = 0;
+  if (command == "Zs") trajectory.statusBits = 0;  // and Bs, below
+  return std::nullopt;
+}
+
+int32_t EmulatedMotor::statusWord() const {
+  int32_t word = statusBits;
+  if (motion.moving || trajectoryStuck) word |= 1 << 0;
+  if (rightLimit && position >= *rightLimit) word |= 1 << 9;
+  if (leftLimit && position <= *leftLimit) word |= 1 << 10;
+  return word;
+}
+
+// Status word, bits, inputs and outputs: a reply, an empty text for a command taken without
+// reply, or nullopt for a command that is not one of them.
+std::optional<std::string> MotorChainEmulator::statusCommand(EmulatedMotor& motor,
+                                                             const std::string& command) {
+  if (command == "RW") return std::to_string(motor.statusWord()) + "\r";
+  if (command.size() == 3 && command.starts_with("RB")) {
+    if (command[2] == 't' && !motor.rbtReplies.empty()) {
+      std::string reply = motor.rbtReplies.front() + "\r";
+      motor.rbtReplies.erase(motor.rbtReplies.begin());
+      return reply;
+    }
+    const size_t bit = kBitLetters.find(command[2]);
+    if (bit != std::string_view::npos)
+      return std::string(motor.statusWord() & (1 << bit) ? "1\r" : "0\r");
+    return std::nullopt;
+  }
+  if (auto input = numberAfter(command, "RI")) return std::to_string(motor.inputs[*input]) + "\r";
+  if (auto output = numberAfter(command, "RO"))
+    return std::to_string(motor.outputs[*output]) + "\r";
+  if (command.size() > 3 && command[0] == 'O' && std::isdigit(static_cast<uint8_t>(command[1]))) {
+    const size_t equals = command.find('=');
+    if (equals == std::string::npos) return std::nullopt;
+    if (auto number = numberAfter(command.substr(0, equals), "O"))
+      motor.outputs[*number] =
+          static_cast<int32_t>(std::strtol(command.c_str() + equals + 1, nullptr, 10));
     return std::string();
   }
-  if (command == "RBs") return motor.rbsReply + "\r";
+  if (command == "OFF") {
+    motor.statusBits |= 1 << 7;
+    motor.motion.halt();
+    return std::string();
+  }
+  if (command == "ZS") {
+    motor.statusBits &= ~kResetBits;
+    return std::string();
+  }
+  if (command.size() == 2 && command[0] == 'Z') {
+    const size_t bit = kBitLetters.find(command[1]);
+    if (bit != std::string_view::npos) motor.statusBits &= ~(1 << bit);
+    return std::string();
+  }
   return std::nullopt;
 }
 
 std::optional<std::string> MotorChainEmulator::registerCommand(EmulatedMotor& motor,
                                                                const std::string& command) {
-  const auto valueOf = [&](const std::string& text) -> int32_t {
+  const auto valueOf = [&](const std::string& text) -> std::string {
     char* end = nullptr;
-    const long number = std::strtol(text.c_str(), &end, 10);
-    if (!text.empty() && *end == '\0') return static_cast<int32_t>(number);
-    return motor.variables[text];
+    std::strtod(text.c_str(), &end);
+    if (!text.empty() && *end == '\0') return text;
+    const auto found = motor.variables.find(text);
+    return found == motor.variables.end() ? "0" : found->second;
+  };
+  const auto number = [&](const char* name) {
+    const auto found = motor.variables.find(name);
+    return found == motor.variables.end()
+               ? 0
+               : static_cast<int32_t>(std::strtol(found->second.c_str(), nullptr, 10));
   };
   if (const size_t equals = command.find('='); equals != std::string::npos && equals > 0) {
     motor.variables[command.substr(0, equals)] = valueOf(command.substr(equals + 1));
     return std::nullopt;
   }
   if (command == "G") {
-    if (motor.mode == 'P') motor.position = motor.variables["P"];
-  } else if (command == "RBt") {
-    if (motor.rbtReplies.empty()) return std::string("0\r");
-    std::string reply = motor.rbtReplies.front() + "\r";
-    motor.rbtReplies.erase(motor.rbtReplies.begin());
-    return reply;
+    if (motor.mode != 'P') return std::nullopt;
+    motor.statusBits &= ~(1 << 7);  // the servo is on again
+    motor.motion.start(motor.position, number("P"), number("V"), number("A"));
+    motor.position = motor.motion.counts();
+    // A move that starts against a pressed switch ends at once.
+    motor.motion.advance(0.0, motor.rightLimit, motor.leftLimit);
   } else if (command == "RSP") {
     return motor.rspReply + "\r";
   } else if (command == "RP") {
     return std::to_string(motor.position) + "\r";
   } else if (command.size() >= 2 && command[0] == 'R') {
-    return std::to_string(motor.variables[command.substr(1)]) + "\r";
+    return valueOf(command.substr(1)) + "\r";
   }
   return std::nullopt;
+}
+
+void MotorChainEmulator::advanceMotion(EmulatedTrajectory::Clock::time_point now) const {
+  const double motorMs =
+      std::chrono::duration<double, std::milli>(now - motionTime_).count() * timeScale_;
+  motionTime_ = now;
+  for (EmulatedMotor& motor : motors_) {
+    if (!motor.motion.moving) continue;
+    const auto end = motor.motion.advance(motorMs, motor.rightLimit, motor.leftLimit);
+    motor.position = motor.motion.counts();
+    if (!end) continue;
+    if (*end == EmulatedMotion::End::RightLimit) motor.statusBits |= 1 << 1;
+    if (*end == EmulatedMotion::End::LeftLimit) motor.statusBits |= 1 << 2;
+    if (motor.positionErrorAtEnd) motor.statusBits |= 1 << 5;
+  }
 }
 
 void MotorChainEmulator::writeToPort(const std::string& bytes, int32_t portRate) {
@@ -412,12 +496,14 @@ int MotorChainEmulator::motorCount() const {
 
 EmulatedMotor MotorChainEmulator::motor(int position) const {
   std::lock_guard lock(mutex_);
+  advanceMotion(EmulatedTrajectory::Clock::now());
   return motors_.at(static_cast<size_t>(position - 1));
 }
 
 void MotorChainEmulator::updateMotor(int position,
                                      const std::function<void(EmulatedMotor&)>& change) {
   std::lock_guard lock(mutex_);
+  advanceMotion(EmulatedTrajectory::Clock::now());
   change(motors_.at(static_cast<size_t>(position - 1)));
 }
 
@@ -471,6 +557,7 @@ void MotorChainEmulator::corruptNextReturnedByte() {
 
 void MotorChainEmulator::setTimeScale(double scale) {
   std::lock_guard lock(mutex_);
+  advanceMotion(EmulatedTrajectory::Clock::now());
   timeScale_ = scale;
 }
 

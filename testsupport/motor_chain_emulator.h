@@ -8,11 +8,15 @@
 // Motors act on the chain commands (ECHO, ECHO_OFF, SLEEP, WAKE, END, SADDRn, BAUDn, OCHN(...)),
 // keep a program memory (LOAD takes bytes until FF FF 20; RCKS reports, UPLOAD sends the program
 // and FF, RUN runs its PRINT lines), and keep registers: "x=value" or "x=y" assignments, "Rx"
-// reports (RP the position), G moves to P at once, MP/MV, S/X, RBt (queued replies, then "0"),
-// RSP. In host mode (MD) a motor keeps a trajectory buffer (emulated_trajectory.h): binary
-// position (0xFA) and clock (0xFB) frames right after an address byte, whose 4 bytes are data
-// whatever they look like; "Q" answers the 5-byte status; G runs the slots at the sample period
-// of its RSP reply and PID factor, on the time scale the test sets. A test's command handler
+// reports. The motor model answers "RW" with a status word and "RBx" with its bit x, reads
+// inputs ("RIn") and keeps outputs ("On=s", "ROn"); "OFF" sets Bo, "ZS" and "Z" + letter clear
+// bits. In position mode "G" moves from the position towards P at the speed V and acceleration
+// A over motor time (emulated_motion.h), "RP" reports the moving position, "X" decelerates to a
+// stop and "S" stops at once; limit switches stop moves that run into them. In host mode (MD) a
+// motor keeps a trajectory buffer (emulated_trajectory.h): binary position (0xFA) and clock
+// (0xFB) frames right after an address byte, whose 4 bytes are data whatever they look like; "Q"
+// answers the 5-byte status; G runs the slots at the sample period of its RSP reply and PID
+// factor. Motion and trajectories run on the time scale the test sets. A test's command handler
 // answers first.
 #pragma once
 
@@ -28,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "testsupport/emulated_motion.h"
 #include "testsupport/emulated_trajectory.h"
 
 namespace tavlo::testing {
@@ -64,17 +69,43 @@ struct EmulatedMotor {
   bool checksumFailed = false;
 
   // --- Registers ---
-  // Variables a..z and the registers P, V, A.
-  std::map<std::string, int32_t> variables;
+  // Variables and registers by name, as the motor would print them: "x=value" keeps a number
+  // as written ("T2=20.5"), "x=y" copies y; "Rx" reports x ("0" when unset). P, V and A are the
+  // buffered target, speed and acceleration; "y=V", "y=P" and "y=TEMP" copy them and a
+  // temperature the test sets as TEMP. AMPS, E, T2, KP..KG, z and TRAVEL live here too.
+  std::map<std::string, std::string> variables;
+  // The position, which "RP" reports; moves change it over time.
   int32_t position = 0;
   char mode = 'P';
-  // Replies to RBt, taken in order; "0" when none is left.
+  // Replies to RBt, taken in order before the status word answers.
   std::vector<std::string> rbtReplies;
   // "rate/version": the rate number × 1e-5 ÷ PID factor is the sample period in ms; versions
   // beginning with 416 or 476 count slot clocks themselves.
   std::string rspReply = "24576/416";
-  std::string rbsReply = "0";
   int32_t pidFactor = 1;
+
+  // --- Status, inputs and outputs ---
+  // The bits a test sets and the commands latch or clear. "RW" reports them together with Bt
+  // while a move runs, Bp and Bm while a switch is pressed.
+  int32_t statusBits = 0;
+  // Input states by number ("RIn"); 0 when unset.
+  std::map<int32_t, int32_t> inputs;
+  // Output states by number ("On=s", "ROn").
+  std::map<int32_t, int32_t> outputs;
+
+  // --- Motion ---
+  EmulatedMotion motion;
+  // Switch positions: the right switch is pressed at or above rightLimit, the left one at or
+  // below leftLimit. A move into a switch stops there and latches Br or Bl.
+  std::optional<int32_t> rightLimit;
+  std::optional<int32_t> leftLimit;
+  // Bt never clears: a motor whose trajectory bit is stuck.
+  bool trajectoryStuck = false;
+  // Be is raised when a move ends.
+  bool positionErrorAtEnd = false;
+
+  // The status word as "RW" reports it.
+  int32_t statusWord() const;
 
   // --- Host mode ---
   EmulatedTrajectory trajectory;
@@ -144,7 +175,7 @@ class MotorChainEmulator {
   void corruptNextReturnedByte();
   // Bytes returning to the port take their wire time at the port's rate (10 bits a character).
   void setLineDelay(bool on);
-  // Motor milliseconds per real millisecond for running trajectories (default 1).
+  // Motor milliseconds per real millisecond for moves and running trajectories (default 1).
   void setTimeScale(double scale);
 
  private:
@@ -160,6 +191,9 @@ class MotorChainEmulator {
   // The bytes a motor sends for a command it knows, CR included; nullopt when it sends none.
   std::optional<std::string> builtIn(EmulatedMotor& motor, const std::string& command);
   std::optional<std::string> registerCommand(EmulatedMotor& motor, const std::string& command);
+  std::optional<std::string> statusCommand(EmulatedMotor& motor, const std::string& command);
+  // Runs the motors' moves up to now, on the time scale.
+  void advanceMotion(EmulatedTrajectory::Clock::time_point now) const;
   std::optional<std::string> hostModeCommand(EmulatedMotor& motor, const std::string& command);
   void binaryFrame(EmulatedMotor& motor);
   void writeToPort(const std::string& bytes, int32_t portRate);
@@ -174,7 +208,9 @@ class MotorChainEmulator {
 
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
-  std::vector<EmulatedMotor> motors_;
+  // Mutable: reading a motor first brings its move up to date.
+  mutable std::vector<EmulatedMotor> motors_;
+  mutable EmulatedTrajectory::Clock::time_point motionTime_ = EmulatedTrajectory::Clock::now();
   CommandHandler handler_;
   std::vector<Received> received_;
   size_t receivedCount_ = 0;
