@@ -1,7 +1,10 @@
 // Rounding, numeric parsing, number formatting and pattern matching of the Basic run time.
 #include "platform/value_rules.h"
 
+#include <locale.h>
+
 #include <cfenv>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -124,7 +127,10 @@ size_t readDecimal(std::string_view text, double& out) {
       pos = expPos;
     }
   }
-  out = std::strtod(buffer.c_str(), nullptr);
+  // The C locale's decimal point, whatever locale the process runs under (Qt takes the
+  // user's, where the point may be a comma).
+  static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", nullptr);
+  out = ::strtod_l(buffer.c_str(), nullptr, cLocale);
   return pos;
 }
 
@@ -184,10 +190,12 @@ std::string numberToText(double value, int significantDigits) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
   if (value == 0) return "0";
+  // to_chars writes as printf's "%e" does in the C locale, whatever the process's locale.
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*e", significantDigits - 1, value);
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                     std::chars_format::scientific, significantDigits - 1);
   // buffer: [-]d.ddddde[+-]xx
-  std::string text(buffer);
+  std::string text(buffer, written.ptr);
   const size_t ePos = text.find('e');
   const int exponent = std::atoi(text.c_str() + ePos + 1);
   std::string mantissa = text.substr(0, ePos);

@@ -19,6 +19,8 @@ packages=(
   lua5.4 xvfb xauth
   # screenshots of the real program under Xvfb (tools/screenshots.sh)
   xdotool x11-apps imagemagick
+  # the German locale definition, compiled by tests that run under a comma decimal point
+  locales
 )
 
 missing=()

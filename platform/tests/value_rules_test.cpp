@@ -8,6 +8,7 @@
 #include "platform/automation_error.h"
 #include "platform/text_case.h"
 #include "platform/variant.h"
+#include "testsupport/comma_locale.h"
 
 namespace tavlo {
 namespace {
@@ -105,6 +106,21 @@ TEST(ValueRulesTest, NumbersPrintAsBasicPrintsThem) {
   EXPECT_EQ(singleToText(0.1f), "0.1");
   EXPECT_EQ(singleToText(1234567.0f), "1234567");
   EXPECT_EQ(singleToText(12345678.0f), "1.234568E+07");
+}
+
+TEST(ValueRulesTest, NumbersKeepTheirPointUnderACommaLocale) {
+  // Qt takes the user's locale at start; numbers in files and motor commands must not follow it.
+  testing::ScopedCommaLocale comma;
+  EXPECT_EQ(doubleToText(20.5), "20.5");
+  EXPECT_EQ(doubleToText(-1.25e-7), "-1.25E-07");
+  EXPECT_EQ(singleToText(0.1f), "0.1");
+  double parsed = 0;
+  EXPECT_TRUE(parseNumber("20.5", parsed));
+  EXPECT_EQ(parsed, 20.5);
+  EXPECT_FALSE(parseNumber("20,5", parsed));
+  EXPECT_EQ(val("3.25abc"), 3.25);
+  EXPECT_EQ(Variant("2.5").toLong(), 2);
+  EXPECT_EQ(Variant(0.75).toString(), "0.75");
 }
 
 TEST(ValueRulesTest, LikePatterns) {
