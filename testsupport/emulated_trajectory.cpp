@@ -7,7 +7,7 @@ void EmulatedTrajectory::enterHostMode() {
   hostMode = true;
   running = false;
   queue.clear();
-  slots.clear();
+  slotLog.clear();
   pendingPosition.reset();
   statusBits = 0;
   runClock = 0;
@@ -18,7 +18,8 @@ void EmulatedTrajectory::start(Clock::time_point now) {
   if (running) return;
   running = true;
   runStart_ = now;
-  runStartClock_ = queue.empty() ? (slots.empty() ? 0 : slots.back().clock) : queue.front().clock;
+  runStartClock_ =
+      queue.empty() ? (slotLog.empty() ? 0 : slotLog.back().clock) : queue.front().clock;
   runClock = runStartClock_;
 }
 
@@ -30,7 +31,7 @@ void EmulatedTrajectory::stop() {
 
 int64_t EmulatedTrajectory::unwrap(uint32_t clock24) const {
   // Frames carry 24 bits; the motor keeps counting past them.
-  const int64_t last = slots.empty() ? 0 : slots.back().clock;
+  const int64_t last = slotLog.empty() ? 0 : slotLog.back().clock;
   const int64_t delta = (int64_t{clock24} - (last & 0xFFFFFF)) & 0xFFFFFF;
   return last + delta;
 }
@@ -40,16 +41,16 @@ void EmulatedTrajectory::push(int32_t position, int64_t clock) {
     statusBits |= 0x20;
     return;
   }
-  if (!slots.empty()) step_ = clock - slots.back().clock;
+  if (!slotLog.empty()) step_ = clock - slotLog.back().clock;
   queue.push_back({position, clock});
-  slots.push_back({position, clock});
+  slotLog.push_back({position, clock});
 }
 
 void EmulatedTrajectory::positionFrame(int32_t position) {
   if (!hostMode) return;
   // From the third slot on a motor that counts clocks takes the position as a whole slot.
-  if (autoClock && slots.size() >= 2 && !pendingPosition) {
-    push(position, slots.back().clock + step_);
+  if (autoClock && slotLog.size() >= 2 && !pendingPosition) {
+    push(position, slotLog.back().clock + step_);
     return;
   }
   pendingPosition = position;
@@ -58,15 +59,15 @@ void EmulatedTrajectory::positionFrame(int32_t position) {
 void EmulatedTrajectory::clockFrame(uint32_t clock24) {
   if (!hostMode) return;
   if (pendingPosition) {
-    const int64_t clock = slots.empty() ? int64_t{clock24} : unwrap(clock24);
+    const int64_t clock = slotLog.empty() ? int64_t{clock24} : unwrap(clock24);
     push(*pendingPosition, clock);
     pendingPosition.reset();
     return;
   }
   // A clock for the slot the motor closed itself: it takes the clock given.
-  if (slots.empty()) return;
-  const int64_t before = slots.size() >= 2 ? slots[slots.size() - 2].clock : 0;
-  Slot& last = slots.back();
+  if (slotLog.empty()) return;
+  const int64_t before = slotLog.size() >= 2 ? slotLog[slotLog.size() - 2].clock : 0;
+  Slot& last = slotLog.back();
   const int64_t clock = before + ((int64_t{clock24} - (before & 0xFFFFFF)) & 0xFFFFFF);
   if (!queue.empty() && queue.back() == last) queue.back().clock = clock;
   last.clock = clock;
@@ -83,8 +84,8 @@ void EmulatedTrajectory::advance(Clock::time_point now, double timeScale) {
     ++slotsRun;
   }
   // In host mode the motor needs a slot beyond the last one it has run: its buffer ran dry.
-  if (queue.empty() && hostMode && detectUnderflow && !slots.empty() &&
-      runClock > slots.back().clock) {
+  if (queue.empty() && hostMode && detectUnderflow && !slotLog.empty() &&
+      runClock > slotLog.back().clock) {
     statusBits |= 0x40;
     running = false;
   }

@@ -40,8 +40,9 @@ struct EmulatedTrajectory {
   bool autoClock = true;
   double samplePeriodMs = 0.0;
   std::deque<Slot> queue;
-  // Every slot received since host mode began, with its final clock.
-  std::vector<Slot> slots;
+  // Every slot received since host mode began, with its final clock (not named "slots", which
+  // is a keyword macro of Qt).
+  std::vector<Slot> slotLog;
   int32_t slotsRun = 0;
   // Found by the motor: 0x20 overflow, 0x40 underflow.
   uint8_t statusBits = 0;

@@ -70,15 +70,15 @@ TEST_F(HostModeChainTest, ALongTwoAxisStreamRunsWithoutUnderflow) {
     const EmulatedTrajectory t = chain.motor(m).trajectory;
     EXPECT_EQ(t.statusBits, 0) << "motor " << m << ": no underflow, no overflow";
     // Every slot, then three closing slots that repeat the last position.
-    ASSERT_EQ(t.slots.size(), static_cast<size_t>(kSlots + 3)) << m;
+    ASSERT_EQ(t.slotLog.size(), static_cast<size_t>(kSlots + 3)) << m;
     for (int32_t i = 0; i < kSlots; ++i) {
-      ASSERT_EQ(t.slots[i].position, position(i, m)) << m << " slot " << i;
+      ASSERT_EQ(t.slotLog[i].position, position(i, m)) << m << " slot " << i;
       const int64_t clock = i < kSlots - 1 ? int64_t{i} * 128 : int64_t{kSlots - 2} * 128 + 1024;
-      ASSERT_EQ(t.slots[i].clock, clock) << m << " slot " << i;
+      ASSERT_EQ(t.slotLog[i].clock, clock) << m << " slot " << i;
     }
     for (int32_t i = kSlots; i < kSlots + 3; ++i) {
-      EXPECT_EQ(t.slots[i].position, position(kSlots - 1, m));
-      EXPECT_EQ(t.slots[i].clock, t.slots[i - 1].clock + 1024);
+      EXPECT_EQ(t.slotLog[i].position, position(kSlots - 1, m));
+      EXPECT_EQ(t.slotLog[i].clock, t.slotLog[i - 1].clock + 1024);
     }
     EXPECT_EQ(chain.motor(m).position, position(kSlots - 1, m)) << "the final positioning";
     EXPECT_FALSE(chain.motor(m).trajectory.hostMode);
@@ -97,10 +97,10 @@ TEST_F(HostModeChainTest, FrameBytesThatLookLikeAddressBytesOrCrStayData) {
   host_.endHostMode();
   for (int m = 1; m <= 2; ++m) {
     const EmulatedTrajectory t = chain.motor(m).trajectory;
-    ASSERT_EQ(t.slots.size(), 43u) << m;
+    ASSERT_EQ(t.slotLog.size(), 43u) << m;
     for (int32_t i = 0; i < 40; ++i)
-      EXPECT_EQ(t.slots[i].position, tricky[(i + m - 1) % tricky.size()]) << m << " " << i;
-    EXPECT_EQ(t.slots[5].clock, 5 * 128);
+      EXPECT_EQ(t.slotLog[i].position, tricky[(i + m - 1) % tricky.size()]) << m << " " << i;
+    EXPECT_EQ(t.slotLog[5].clock, 5 * 128);
     EXPECT_EQ(t.statusBits, 0);
   }
 }

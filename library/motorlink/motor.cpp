@@ -1,19 +1,145 @@
-// Motor: name and the motor type read lazily from the configuration.
+// Motor: the command vocabulary of one real motor and of the motor for all motors.
 #include "library/motorlink/motor.h"
 
+#include "library/foundation/error_codes.h"
 #include "library/foundation/library_links.h"
+#include "library/foundation/log.h"
+#include "library/motorlink/icommunication.h"
+#include "library/motorlink/motor_replies.h"
+#include "library/motorlink/motor_status_bits.h"
+#include "library/motorlink/motorlink_links.h"
 #include "library/settings/configuration.h"
+#include "library/settings/motor_constants.h"
 #include "library/settings/motor_data.h"
 #include "library/settings/settings_links.h"
 #include "library/settings/slide_data.h"
 #include "platform/automation_error.h"
+#include "platform/collection.h"
 #include "platform/member_table.h"
+#include "platform/value_rules.h"
 
 namespace korrin {
+namespace {
+
+bool isDrivon(int16_t type) {
+  return (type & MotorConstants::TYPE_DV) != 0;
+}
+bool isTamble(int16_t type) {
+  return (type & MotorConstants::TYPE_TB) != 0;
+}
+
+// The motors of the chain, 1 to n, for the members that the motor for all motors runs on each.
+template <class Visit>
+void forEachChainMotor(Visit&& visit) {
+  const std::shared_ptr<tavlo::Collection> motors = chainMotors();
+  if (!motors) return;
+  for (int32_t i = 1; i <= motors->count(); ++i) {
+    const std::shared_ptr<IMotor> motor = motors->itemAs<IMotor>(i);
+    if (!motor) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
+    if (!visit(*motor)) return;
+  }
+}
+
+// The line of Reset for a MotorStatusWordBits value; "ZS" for any value without a letter.
+std::string resetCommand(int16_t flag) {
+  namespace B = MotorStatusWordBits;
+  switch (flag) {
+    case B::Ba:
+      return "Za";
+    case B::Bb:
+      return "Zb";
+    case B::Bc:
+      return "Zc";
+    case B::Bd:
+      return "Zd";
+    case B::BF:
+      return "Zf";
+    case B::Bl:
+      return "Zl";
+    case B::Br:
+      return "Zr";
+    case B::Bs:
+      return "Zs";
+    case B::Bu:
+      return "Zu";
+    case B::Bw:
+      return "Zw";
+    default:
+      return "ZS";
+  }
+}
+
+[[noreturn]] void notBuiltYet(std::string_view member) {
+  throw tavlo::AutomationError(
+      tavlo::ErrorNumber::ObjectDoesntSupportAction,
+      "Motor." + std::string(member) + " is not available in this version of the library.",
+      kErrorSource);
+}
+
+}  // namespace
+
+Motor::Motor() {
+  logMotorMessage("Initializing korrin.Motor", LogLevel::DEVELOPER);
+}
+
+Motor::~Motor() {
+  try {
+    logMotorMessage("Terminating korrin.Motor (" + std::to_string(index_) + ")",
+                    LogLevel::DEVELOPER);
+  } catch (...) {
+  }
+}
+
+void Motor::logMotorMessage(std::string_view message, int16_t level) const {
+  logMessage("Motor[" + name_ + "]->" + std::string(message), LogSource::MOTOR_SOURCE, kUnknownCode,
+             level);
+}
+
+ICommunication& Motor::link() const {
+  if (!link_) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
+  return *link_;
+}
+
+void Motor::sendCommand(std::string_view command) {
+  link().WriteCommand(std::to_string(index_) + std::string(command));
+}
+
+std::string Motor::ask(std::string_view command) {
+  return link().getResponseOf(std::to_string(index_) + std::string(command));
+}
+
+int32_t Motor::askInt32(std::string_view command) {
+  return replyToInt32(ask(command));
+}
+
+int16_t Motor::askInt16(std::string_view command) {
+  return replyToInt16(ask(command));
+}
+
+double Motor::askDouble(std::string_view command) {
+  return replyToDouble(ask(command));
+}
+
+// --- Creation and type ---
+
+void Motor::init(int32_t id, std::shared_ptr<ICommunication> comm, int16_t motorEncoderCounts) {
+  index_ = id;
+  encoderCounts_ = motorEncoderCounts;
+  link_ = std::move(comm);
+  engineMotor_ = link().getMotor(id);
+  sendCommand("F=2");
+  name_ = motorDefaultName(id);
+  Reset(NO_VALUE);
+  if (id == 0) return;
+  const int16_t type = motorType();
+  if (!isTamble(type) && isDrivon(type)) brakeOnlyWhenServoInactive();
+  if (isTamble(type)) brakeReleaseOnlyDuringTrajectory();
+}
 
 int16_t Motor::motorType() {
   if (motorType_ != NO_VALUE) return motorType_;
   try {
+    // The type of the slide fitted to the record at the motor's position.
     const std::shared_ptr<Configuration> configuration = loadedConfiguration();
     if (!configuration) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
     const auto record = configuration->motorsData()->itemAs<MotorData>(index_);
@@ -27,12 +153,385 @@ int16_t Motor::motorType() {
   }
 }
 
+std::string Motor::motorTypeAsString() {
+  switch (motorType()) {
+    case MotorConstants::TYPE_DV:
+      return "Drivon";
+    case MotorConstants::TYPE_VD:
+      return "Vandry";
+    case MotorConstants::TYPE_OZ:
+      return "Oskel";
+    default:
+      return "Motor";
+  }
+}
+
+// --- Command channel ---
+
+namespace {
+
+// A query whose text begins with a digit would leave as another motor's line ("0OFF" asked of
+// motor 1 is "10OFF", motor 10).
+void checkQueryText(const std::string& command) {
+  if (!command.empty() && command[0] >= '0' && command[0] <= '9')
+    raiseError(ErrorCodes::INVALID_ARGUMENTS,
+               "The motor command \"" + command +
+                   "\" begins with a digit and would reach another motor; the motor puts its "
+                   "own index in front.");
+}
+
+}  // namespace
+
+std::string Motor::getResponseOf(const std::string& command) {
+  checkQueryText(command);
+  return ask(command);
+}
+
+bool Motor::getIsResponse(const std::string& command, const std::string& response) {
+  return getResponseOf(command) == response;
+}
+
+// --- Homing and calibration ---
+
+bool Motor::home(int32_t, int16_t, bool, double, double) {
+  notBuiltYet("home");
+}
+
+bool Motor::isHomed() {
+  if (!isAllMotors()) return ask("Rz") != "0";
+  bool all = true;
+  forEachChainMotor([&](IMotor& motor) {
+    all = motor.isHomed() && all;
+    return true;
+  });
+  return all;
+}
+
+void Motor::invalidateHoming() {
+  sendCommand("z=0");
+}
+
+void Motor::setTravel(int32_t value) {
+  sendCommand("TRAVEL=" + std::to_string(value));
+}
+
+void Motor::Calibrate() {
+  const int16_t type = motorType();
+  if (type & MotorConstants::TYPE_VD)
+    sendCommand("CALIBRATE");
+  else if (type & MotorConstants::TYPE_OZ)
+    sendCommand("MECHZERO");
+}
+
+int16_t Motor::getCalibrateStatus() {
+  return askInt16("RCALIBRATE");
+}
+
+double Motor::standbyPower() {
+  return askDouble("RT2");
+}
+
+void Motor::setStandbyPower(double value) {
+  sendCommand("T2=" + tavlo::doubleToText(value));
+}
+
+int16_t Motor::homeDirection() {
+  return askInt16("Rz");
+}
+
+// --- Moves ---
+
+void Motor::goWithVelocity(int32_t, int32_t) {
+  notBuiltYet("goWithVelocity");
+}
+
+void Motor::goToPosition(int32_t, int32_t, int32_t) {
+  notBuiltYet("goToPosition");
+}
+
+void Motor::goToRelativePosition(int32_t, int32_t, int32_t) {
+  notBuiltYet("goToRelativePosition");
+}
+
+void Motor::StopMotion(bool) {
+  notBuiltYet("StopMotion");
+}
+
+void Motor::startMotion() {
+  notBuiltYet("startMotion");
+}
+
+void Motor::PauseMotion() {
+  notBuiltYet("PauseMotion");
+}
+
+void Motor::setVelocityMode() {
+  notBuiltYet("setVelocityMode");
+}
+
+void Motor::setPositionMode() {
+  notBuiltYet("setPositionMode");
+}
+
+void Motor::waitForStart() {
+  notBuiltYet("waitForStart");
+}
+
+bool Motor::WaitForStop(int32_t, bool) {
+  notBuiltYet("WaitForStop");
+}
+
+void Motor::setVelocity(int32_t) {
+  notBuiltYet("velocity");
+}
+
+// --- Programs ---
+
+void Motor::StartProgram(bool suppressPrintFromMotor) {
+  if (isAllMotors()) {
+    forEachChainMotor([&](IMotor& motor) {
+      motor.StartProgram(suppressPrintFromMotor);
+      return true;
+    });
+    return;
+  }
+  const int16_t type = motorType();
+  if (isDrivon(type)) {
+    if (suppressPrintFromMotor)
+      suppressPrint();
+    else
+      unsuppressPrint();
+    sendCommand("RUN");
+  } else if (isTamble(type)) {
+    sendCommand("BCD_ON");
+  }
+}
+
+void Motor::StopProgram() {
+  if (isAllMotors()) {
+    forEachChainMotor([](IMotor& motor) {
+      motor.StopProgram();
+      return true;
+    });
+    return;
+  }
+  const int16_t type = motorType();
+  if (isDrivon(type)) {
+    sendCommand("END");
+    link().clearBuffer();
+    unsuppressPrint();
+  } else if (isTamble(type)) {
+    sendCommand("BCD_OFF");
+  }
+}
+
+void Motor::suppressPrint() {
+  sendCommand("SILENT");
+}
+
+void Motor::unsuppressPrint() {
+  sendCommand("TALK");
+}
+
+void Motor::forceUpload(const std::string&) {
+  notBuiltYet("forceUpload");
+}
+
+void Motor::download(const std::string&) {
+  notBuiltYet("download");
+}
+
+// --- Simple members ---
+
+void Motor::ignoreAllCommands(bool flag) {
+  sendCommand(flag ? "SLEEP" : "WAKE");
+}
+
+int16_t Motor::getInputState(int16_t inputNumber) {
+  return askInt16("RI" + std::to_string(inputNumber));
+}
+
+int16_t Motor::getOutputState(int16_t outputNumber) {
+  return askInt16("RO" + std::to_string(outputNumber));
+}
+
+void Motor::setOutputState(int16_t outputNumber, int16_t state) {
+  sendCommand("O" + std::to_string(outputNumber) + "=" + std::to_string(state));
+}
+
+bool Motor::isMoving() {
+  if (!isAllMotors()) return ask("RBt") == "1";
+  bool moving = false;
+  forEachChainMotor([&](IMotor& motor) {
+    moving = motor.isMoving();
+    return !moving;
+  });
+  return moving;
+}
+
+bool Motor::hasFault() {
+  if (!isAllMotors()) {
+    // All three queries, always.
+    const bool left = ask("RBm") == "1";
+    const bool right = ask("RBp") == "1";
+    const bool positionError = ask("RBe") == "1";
+    return left || right || positionError;
+  }
+  bool fault = false;
+  forEachChainMotor([&](IMotor& motor) {
+    fault = motor.hasFault() || fault;
+    return true;
+  });
+  return fault;
+}
+
+bool Motor::isServoOff() {
+  if (!isAllMotors()) return ask("RBo") == "1";
+  bool allOff = true;
+  forEachChainMotor([&](IMotor& motor) {
+    allOff = motor.isServoOff() && allOff;
+    return true;
+  });
+  return allOff;
+}
+
+void Motor::stopServo() {
+  if (!isAllMotors()) {
+    sendCommand("OFF");
+    return;
+  }
+  forEachChainMotor([](IMotor& motor) {
+    motor.stopServo();
+    return true;
+  });
+}
+
+void Motor::brakeRelease() {
+  sendCommand("BRKRLS");
+}
+
+void Motor::brakeEngage() {
+  sendCommand("BRKENG");
+}
+
+void Motor::brakeOnlyWhenServoInactive() {
+  sendCommand("BRKSRV");
+}
+
+void Motor::brakeReleaseOnlyDuringTrajectory() {
+  sendCommand("BRKSTP");
+}
+
+void Motor::Reset(int16_t flag) {
+  sendCommand(resetCommand(flag));
+}
+
+void Motor::firmwareReset() {
+  if (isTamble(motorType())) sendCommand("FGMQW");
+}
+
+void Motor::ignoreLimits(int16_t status) {
+  if (isTamble(motorType())) sendCommand("IG_LIMS=" + std::to_string(status));
+}
+
+double Motor::temperature() {
+  sendCommand("y=TEMP");
+  return askDouble("Ry") * 1.8 + 32;
+}
+
+int32_t Motor::acceleration() {
+  return askInt32("RA");
+}
+
+void Motor::setAcceleration(int32_t value) {
+  sendCommand("A=" + std::to_string(value));
+}
+
+int32_t Motor::bufferedVelocity() {
+  sendCommand("y=V");
+  return askInt32("Ry");
+}
+
+int32_t Motor::velocity() {
+  return askInt32("RV");
+}
+
+int32_t Motor::bufferedPosition() {
+  sendCommand("y=P");
+  return askInt32("Ry");
+}
+
+int32_t Motor::position() {
+  return askInt32("RP");
+}
+
+void Motor::setPosition(int32_t value) {
+  sendCommand("P=" + std::to_string(value));
+}
+
+void Motor::setRelativePosition(int32_t distance) {
+  const int64_t sum = int64_t{position()} + distance;
+  sendCommand("P=" + std::to_string(tavlo::toInt32(static_cast<double>(sum))));
+}
+
+int16_t Motor::MaxCurrent() {
+  return askInt16("RAMPS");
+}
+
+void Motor::setMaxCurrent(int16_t value) {
+  sendCommand("AMPS=" + std::to_string(value));
+}
+
+int16_t Motor::MaxPositionError() {
+  return askInt16("RE");
+}
+
+void Motor::setMaxPositionError(int16_t value) {
+  sendCommand("E=" + std::to_string(value));
+}
+
+// --- Status text and gains ---
+
+bool Motor::canCommunicate() {
+  try {
+    ask("Rz");
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+std::string Motor::toString() {
+  try {
+    const int32_t status = askInt32("RW");
+    std::string text;
+    for (int16_t bit = 0; bit < static_cast<int16_t>(kStatusBitTexts.size()); ++bit)
+      if (isBitOn(status, bit)) text += " " + std::string(kStatusBitTexts[bit]) + " = True";
+    return text;
+  } catch (const tavlo::AutomationError& e) {
+    return "Failed to get motor status -> " + e.description();
+  }
+}
+
+bool Motor::isBitOn(int32_t status, int16_t motorStatusWordBit) {
+  if (motorStatusWordBit < 0 || motorStatusWordBit > 15)
+    throw tavlo::AutomationError(tavlo::ErrorNumber::SubscriptOutOfRange);
+  return (status & (int32_t{1} << motorStatusWordBit)) > 0;
+}
+
+int32_t Motor::getTuningValue(int16_t which) {
+  // The gain names are a collection keyed "1" to "8": another key is the collection's error.
+  if (which < MotorConstants::KP || which > MotorConstants::KG)
+    throw tavlo::AutomationError(tavlo::ErrorNumber::InvalidProcedureCall);
+  return askInt32("R" + std::string(kGainNames[which]));
+}
+
+void Motor::updateTuningValues(const tavlo::VariantArray&) {
+  notBuiltYet("updateTuningValues");
+}
+
 const tavlo::ClassInfo& Motor::classInfo() const {
-  static const tavlo::ClassInfo info = tavlo::ClassBuilder<Motor>("Motor")
-                                           .property("name", &Motor::name, &Motor::setName)
-                                           .get("motorType", &Motor::motorType)
-                                           .let("motorType", &Motor::setMotorType)
-                                           .build();
+  static const tavlo::ClassInfo info = motorClassInfo("Motor");
   return info;
 }
 

@@ -1,41 +1,126 @@
-// Motor: one motor of the connected chain, as the library's other parts see it. It holds the
-// motor's chain index, its name and its motor type; a type still to be read is taken from the
-// motor's record in the configuration (the motor type of its slide). The motor link adds the
-// commands, moves and status of a motor here.
+// Motor: one motor of the real chain. Every member becomes one or a few command lines of the
+// motors' language, sent through the chain link as the motor's chain index followed by the
+// command, and every query's reply line is converted by the platform's value rules. The motor
+// of index 0 stands for every motor: its lines reach all motors at once, and a few members ask
+// or command the connected motors one by one instead.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "library/foundation/no_value.h"
-#include "platform/dispatch.h"
+#include "library/motorlink/imotor.h"
 
 namespace korrin {
 
-class Motor : public tavlo::Dispatch {
+class Motor final : public IMotor {
  public:
-  // index: the motor's position on the chain, 1 to 8 (0 addresses all motors).
-  explicit Motor(int16_t index = 0) : index_(index) {}
+  // An unbound motor: index NO_VALUE until init.
+  Motor();
+  // Logs its end; never throws.
+  ~Motor() override;
+  Motor(const Motor&) = delete;
+  Motor& operator=(const Motor&) = delete;
 
-  int16_t index() const { return index_; }
+  void init(int32_t id, std::shared_ptr<ICommunication> comm, int16_t motorEncoderCounts) override;
+  std::string name() const override { return name_; }
+  void setName(const std::string& value) override { name_ = value; }
+  int16_t motorType() override;
+  void setMotorType(int16_t value) override { motorType_ = value; }
+  std::string motorTypeAsString() override;
+  bool home(int32_t homingOffset, int16_t direction, bool force, double dvuSpeed,
+            double dvuAcceleration) override;
+  bool isHomed() override;
+  void invalidateHoming() override;
+  void setTravel(int32_t value) override;
+  void Calibrate() override;
+  int16_t getCalibrateStatus() override;
+  double standbyPower() override;
+  void setStandbyPower(double value) override;
+  int16_t homeDirection() override;
+  void goWithVelocity(int32_t newVelocity, int32_t newAcceleration) override;
+  void goToPosition(int32_t newPosition, int32_t newVelocity, int32_t newAcceleration) override;
+  void goToRelativePosition(int32_t newRelativePosition, int32_t newVelocity,
+                            int32_t newAcceleration) override;
+  void StopMotion(bool decelerate) override;
+  void StartProgram(bool suppressPrintFromMotor) override;
+  void StopProgram() override;
+  void suppressPrint() override;
+  void unsuppressPrint() override;
+  void ignoreAllCommands(bool flag) override;
+  void startMotion() override;
+  void PauseMotion() override;
+  void setVelocityMode() override;
+  int16_t getInputState(int16_t inputNumber) override;
+  int16_t getOutputState(int16_t outputNumber) override;
+  void setOutputState(int16_t outputNumber, int16_t state) override;
+  std::string getResponseOf(const std::string& command) override;
+  bool getIsResponse(const std::string& command, const std::string& response) override;
+  void setPositionMode() override;
+  bool isMoving() override;
+  void waitForStart() override;
+  bool WaitForStop(int32_t timeOutSeconds, bool ignoreFault) override;
+  bool hasFault() override;
+  bool isServoOff() override;
+  void stopServo() override;
+  void brakeRelease() override;
+  void brakeEngage() override;
+  void brakeOnlyWhenServoInactive() override;
+  void brakeReleaseOnlyDuringTrajectory() override;
+  void Reset(int16_t flag) override;
+  void firmwareReset() override;
+  void ignoreLimits(int16_t status) override;
+  std::shared_ptr<dri::IDRIMotor> getObject() override { return engineMotor_; }
+  double temperature() override;
+  int32_t acceleration() override;
+  void setAcceleration(int32_t value) override;
+  int32_t bufferedVelocity() override;
+  int32_t velocity() override;
+  void setVelocity(int32_t value) override;
+  int32_t bufferedPosition() override;
+  int32_t position() override;
+  void setPosition(int32_t value) override;
+  void setRelativePosition(int32_t distance) override;
+  int16_t MaxCurrent() override;
+  void setMaxCurrent(int16_t value) override;
+  int16_t MaxPositionError() override;
+  void setMaxPositionError(int16_t value) override;
+  void forceUpload(const std::string& fileName) override;
+  void download(const std::string& fileName) override;
+  bool canCommunicate() override;
+  std::string toString() override;
+  bool isBitOn(int32_t status, int16_t motorStatusWordBit) override;
+  int32_t getTuningValue(int16_t which) override;
+  void updateTuningValues(const tavlo::VariantArray& values) override;
+  int32_t index() const override { return index_; }
 
-  std::string name() const { return name_; }
-  // Stores the name; nothing is sent to the motor.
-  void setName(const std::string& value) { name_ = value; }
-
-  // The kept type; when it is NO_VALUE, first takes it from the configuration's record at the
-  // motor's index (its slide's motorType) and keeps it. When that fails it logs "Failed to get
-  // type for motor <name> -><description>" and returns 0, the type staying NO_VALUE.
-  int16_t motorType();
-  // NO_VALUE marks the type as still to be read.
-  void setMotorType(int16_t value) { motorType_ = value; }
+  // A line of this motor's own: "Motor[" + name + "]->" + message, source MOTOR_SOURCE.
+  void logMotorMessage(std::string_view message, int16_t level) const;
 
   const tavlo::ClassInfo& classInfo() const override;
 
  private:
-  int16_t index_ = 0;
+  bool isAllMotors() const { return index_ == 0; }
+  // The link; a motor that was never initialised has none.
+  ICommunication& link() const;
+  // Index + command through the link, without and with its reply.
+  void sendCommand(std::string_view command);
+  std::string ask(std::string_view command);
+  int32_t askInt32(std::string_view command);
+  int16_t askInt16(std::string_view command);
+  double askDouble(std::string_view command);
+
+  std::shared_ptr<dri::IDRIMotor> engineMotor_;
   std::string name_;
+  std::shared_ptr<ICommunication> link_;
+  int32_t index_ = NO_VALUE;
+  int16_t encoderCounts_ = 0;
   int16_t motorType_ = NO_VALUE;
+  // "MP", or "MV" for the velocity mode the library emulates.
+  std::string mode_ = "MP";
+  int16_t velocityDirection_ = 1;
 };
 
 }  // namespace korrin

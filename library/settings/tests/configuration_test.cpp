@@ -12,6 +12,7 @@
 #include "library/settings/slide_data.h"
 #include "platform/automation_error.h"
 #include "platform/member_table.h"
+#include "testsupport/recording_link.h"
 #include "testsupport/settings_fixtures.h"
 #include "testsupport/sqlite_cli.h"
 #include "testsupport/temp_library.h"
@@ -208,8 +209,11 @@ TEST_F(ConfigurationTest, SaveDataWritesEveryMotorAndTheReloadReadsItBack) {
 TEST_F(ConfigurationTest, SaveDataNamesTheConnectedMotors) {
   load();
   auto& live = *lib.library().linearSlides()->motors();
-  auto first = std::make_shared<Motor>(1);
-  auto second = std::make_shared<Motor>(2);
+  auto link = std::make_shared<tavlo::testing::RecordingLink>();
+  auto first = std::make_shared<Motor>();
+  auto second = std::make_shared<Motor>();
+  first->init(1, link, 4000);
+  second->init(2, link, 4000);
   first->setName("old");
   second->setName("kept");
   first->setMotorType(4);

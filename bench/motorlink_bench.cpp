@@ -1,0 +1,81 @@
+// The motor link over the engine and the chain emulator. isMoving polls per second through
+// Motor, Communication and the engine, with the emulator pacing returned bytes at 9600 and 38400
+// baud, against the wire floor of the same bytes (echoed frame and reply): a ratio near 1 means
+// the line is the bottleneck. And the cost of WriteCommand of a status poll with the developer
+// log closed and open, next to the engine's own purge and writeCmd of the same line in the same
+// run.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "engine/idri_comm.h"
+#include "library/foundation/user.h"
+#include "testsupport/motor_chain_fixture.h"
+
+namespace {
+
+using tavlo::testing::MotorChainFixture;
+
+// Bits of one character on the wire: start, 8 data bits, stop.
+constexpr double kWireBitsPerChar = 10.0;
+
+void BM_IsMovingPolls(benchmark::State& state) {
+  const auto rate = static_cast<int32_t>(state.range(0));
+  MotorChainFixture fx({.types = {1}});
+  if (rate != 9600) fx.link()->setBaudRate(rate);
+  fx.chain().setLineDelay(true);
+  korrin::Motor& motor = *fx.motor(1);
+  motor.isMoving();
+  fx.chain().clearReceived();
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  int64_t polls = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(motor.isMoving());
+    ++polls;
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  // The frame comes back as its echo, then the reply "0" CR.
+  const double bytesBack =
+      static_cast<double>(fx.chain().receivedBytes().size()) / static_cast<double>(polls) + 2.0;
+  const double floor = bytesBack * kWireBitsPerChar / rate;
+  const double perPoll = seconds / static_cast<double>(polls);
+  state.counters["polls_per_s"] = 1.0 / perPoll;
+  state.counters["wire_floor_polls_per_s"] = 1.0 / floor;
+  state.counters["bytes_back_per_poll"] = bytesBack;
+  state.counters["ratio_to_wire"] = perPoll / floor;
+}
+BENCHMARK(BM_IsMovingPolls)->Arg(9600)->Arg(38400)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// 0: WriteCommand, developer log closed; 1: open (the developer role); 2: the engine's own
+// purge and writeCmd (the reply to the poll is left unread, so every write purges first).
+void BM_PollCommandWrite(benchmark::State& state) {
+  const int64_t variant = state.range(0);
+  MotorChainFixture fx(
+      {.types = {1},
+       .role = variant == 1 ? korrin::UserRoles::DEVELOPER : korrin::UserRoles::NOTSET});
+  korrin::Communication& link = *fx.link();
+  dri::IDRIComm& host = *link.getObject();
+  int64_t n = 0;
+  for (auto _ : state) {
+    if (variant == 2) {
+      host.clearBuffer();
+      host.writeCmd("1RW");
+    } else {
+      link.WriteCommand("1RW");
+    }
+    // Keep the emulator's records small.
+    if (++n % 4096 == 0) {
+      state.PauseTiming();
+      fx.clearLines();
+      state.ResumeTiming();
+    }
+  }
+  if (variant == 1) host.setLogFlags(0);
+  state.SetLabel(variant == 0   ? "WriteCommand, log closed"
+                 : variant == 1 ? "WriteCommand, log open"
+                                : "engine clearBuffer + writeCmd");
+}
+BENCHMARK(BM_PollCommandWrite)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,113 @@
+// A chain of emulated motors connected the way the library connects a real chain: a fresh
+// library whose settings file gives each emulated motor its type (through the slide of its
+// motor record), a Communication over the engine opened on the emulator's pseudo-terminal and
+// addressed, Motor objects 1..N in LinearSlides::motors() and the motor of index 0. The records
+// of the emulated motors start empty once the connection stands.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/idri_comm.h"
+#include "library/foundation/user.h"
+#include "library/motion/linear_slides.h"
+#include "library/motorlink/communication.h"
+#include "library/motorlink/motor.h"
+#include "platform/collection.h"
+#include "testsupport/motor_chain_emulator.h"
+#include "testsupport/settings_fixtures.h"
+#include "testsupport/temp_library.h"
+
+namespace tavlo::testing {
+
+class MotorChainFixture {
+ public:
+  struct Options {
+    // The MotorConstants type of each motor (0: a motor record without a slide).
+    std::vector<int16_t> types = {1, 1, 1};
+    // The logged-in role while the link is made (the developer role gets the command log).
+    int16_t role = korrin::UserRoles::NOTSET;
+    // The engine's read time-out in ms: how long a query waits for a mute motor.
+    int32_t readTimeout = 400;
+  };
+
+  MotorChainFixture() : MotorChainFixture(Options()) {}
+  explicit MotorChainFixture(Options options)
+      : chain_({.motors = static_cast<int>(options.types.size())}) {
+    loadFreshSettings(lib_, typingSql(options.types));
+    lib_.library().user()->setUserRole(options.role);
+    link_ = std::make_shared<korrin::Communication>();
+    link_->OpenPort(chain_.portName(), 9600);
+    link_->getObject()->setTimeout(options.readTimeout);
+    link_->initMotors(8);
+    all_ = std::make_shared<korrin::Motor>();
+    all_->init(0, link_, 4000);
+    for (int i = 1; i <= chain_.motorCount(); ++i) {
+      auto motor = std::make_shared<korrin::Motor>();
+      motor->init(i, link_, 4000);
+      motors()->add(tavlo::Variant(motor), std::to_string(i));
+      motors_.push_back(motor);
+    }
+    clearLines();
+  }
+  ~MotorChainFixture() {
+    motors()->clear();
+    motors_.clear();
+    all_.reset();
+    link_.reset();
+  }
+  MotorChainFixture(const MotorChainFixture&) = delete;
+  MotorChainFixture& operator=(const MotorChainFixture&) = delete;
+
+  TempLibrary& lib() { return lib_; }
+  MotorChainEmulator& chain() { return chain_; }
+  const std::shared_ptr<korrin::Communication>& link() const { return link_; }
+  // Motor 1..N.
+  const std::shared_ptr<korrin::Motor>& motor(int index) const { return motors_.at(index - 1); }
+  const std::shared_ptr<korrin::Motor>& allMotors() const { return all_; }
+  // The live motor list of the library's slides.
+  const std::shared_ptr<tavlo::Collection>& motors() const {
+    return lib_.library().linearSlides()->motors();
+  }
+
+  // The command lines emulated motor i acted on since the last clearing, without address.
+  std::vector<std::string> lines(int index) const { return chain_.motor(index).commands; }
+  void clearLines() {
+    for (int i = 1; i <= chain_.motorCount(); ++i)
+      chain_.updateMotor(i, [](EmulatedMotor& m) { m.commands.clear(); });
+    chain_.clearReceived();
+  }
+  void update(int index, const std::function<void(EmulatedMotor&)>& change) {
+    chain_.updateMotor(index, change);
+  }
+
+  // The SQL that fits each motor record with a slide of the wanted type.
+  static std::string typingSql(const std::vector<int16_t>& types) {
+    std::string sql;
+    for (size_t i = 0; i < types.size(); ++i) {
+      const std::string key = std::to_string(i + 1);
+      if (types[i] == 0) {
+        sql += "UPDATE Motor SET slideKey = NULL WHERE motorKey = " + key + ";";
+        continue;
+      }
+      sql +=
+          "INSERT INTO Slide (model, pitch, stroke, maxSpeed, maxAcceleration, motorType) "
+          "VALUES ('Fixture" +
+          key + "', 10, 200, 100, 500, " + std::to_string(types[i]) + ");";
+      sql +=
+          "UPDATE Motor SET slideKey = (SELECT max(slideKey) FROM Slide) WHERE motorKey = " + key +
+          ";";
+    }
+    return sql;
+  }
+
+ private:
+  TempLibrary lib_;
+  MotorChainEmulator chain_;
+  std::shared_ptr<korrin::Communication> link_;
+  std::shared_ptr<korrin::Motor> all_;
+  std::vector<std::shared_ptr<korrin::Motor>> motors_;
+};
+
+}  // namespace tavlo::testing
