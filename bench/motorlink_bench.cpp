@@ -3,9 +3,11 @@
 // baud, against the wire floor of the same bytes (echoed frame and reply): a ratio near 1 means
 // the line is the bottleneck. And the cost of WriteCommand of a status poll with the developer
 // log closed and open, next to the engine's own purge and writeCmd of the same line in the same
-// run.
+// run. And the polls per second of WaitForStop on a long move against back-to-back isMoving
+// calls on the same chain in the same run: the wait's own cost per poll.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "engine/idri_comm.h"
@@ -77,5 +79,45 @@ void BM_PollCommandWrite(benchmark::State& state) {
                                 : "engine clearBuffer + writeCmd");
 }
 BENCHMARK(BM_PollCommandWrite)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// Polls of WaitForStop (1 s on a move that does not end) against isMoving called back to back
+// for the same time, with the line delay on.
+void BM_WaitForStopPolls(benchmark::State& state) {
+  const auto rate = static_cast<int32_t>(state.range(0));
+  MotorChainFixture fx({.types = {1}});
+  if (rate != 9600) fx.link()->setBaudRate(rate);
+  fx.chain().setLineDelay(true);
+  fx.update(1, [](tavlo::testing::EmulatedMotor& m) { m.motion.start(0, 9000000, 1000, 100); });
+  korrin::Motor& motor = *fx.motor(1);
+  using Clock = std::chrono::steady_clock;
+  const auto count = [&](const std::vector<std::string>& lines) {
+    return static_cast<double>(std::count(lines.begin(), lines.end(), "RBt"));
+  };
+  double waitPolls = 0, waitSeconds = 0, directPolls = 0, directSeconds = 0;
+  for (auto _ : state) {
+    fx.clearLines();
+    auto start = Clock::now();
+    motor.WaitForStop(1, true);
+    waitSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+    waitPolls += count(fx.lines(1)) - 1;  // the time-out's one more poll
+    fx.clearLines();
+    start = Clock::now();
+    while (Clock::now() - start < std::chrono::seconds(1))
+      benchmark::DoNotOptimize(motor.isMoving());
+    directSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+    directPolls += count(fx.lines(1));
+  }
+  const double waitRate = waitPolls / waitSeconds;
+  const double directRate = directPolls / directSeconds;
+  state.counters["wait_polls_per_s"] = waitRate;
+  state.counters["isMoving_per_s"] = directRate;
+  state.counters["ratio"] = waitRate / directRate;
+}
+BENCHMARK(BM_WaitForStopPolls)
+    ->Arg(9600)
+    ->Arg(38400)
+    ->Iterations(2)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

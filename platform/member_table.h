@@ -48,6 +48,9 @@ struct MemberInfo {
   std::vector<ParamInfo> params;
   VarType resultType = VarType::Empty;
   Invoker invoke;
+  // The member waits (for a motor, an input, a time) by polling with the thread's events
+  // running in between; a program's own thread runs such a wait poll by poll.
+  bool waits = false;
 };
 
 class ClassInfo {

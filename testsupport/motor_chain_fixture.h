@@ -51,12 +51,7 @@ class MotorChainFixture {
     }
     clearLines();
   }
-  ~MotorChainFixture() {
-    motors()->clear();
-    motors_.clear();
-    all_.reset();
-    link_.reset();
-  }
+  ~MotorChainFixture() { releaseConnection(); }
   MotorChainFixture(const MotorChainFixture&) = delete;
   MotorChainFixture& operator=(const MotorChainFixture&) = delete;
 
@@ -69,6 +64,19 @@ class MotorChainFixture {
   // The live motor list of the library's slides.
   const std::shared_ptr<tavlo::Collection>& motors() const {
     return lib_.library().linearSlides()->motors();
+  }
+
+  // What closing the connection does to the library's objects: the port closes, and the motor
+  // list, the motors and the link are released (objects still held elsewhere stay alive).
+  void releaseConnection() {
+    try {
+      if (link_) link_->ClosePort();
+    } catch (...) {
+    }
+    motors()->clear();
+    motors_.clear();
+    all_.reset();
+    link_.reset();
   }
 
   // The command lines emulated motor i acted on since the last clearing, without address.

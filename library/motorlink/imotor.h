@@ -22,6 +22,7 @@ class VariantArray;
 namespace korrin {
 
 class ICommunication;
+class MotorWaitStep;
 
 class IMotor : public tavlo::Dispatch {
  public:
@@ -120,6 +121,12 @@ class IMotor : public tavlo::Dispatch {
   virtual int32_t getTuningValue(int16_t which) = 0;
   // Elements 1 to 8 of the array are KP to KG.
   virtual void updateTuningValues(const tavlo::VariantArray& values) = 0;
+
+  // The waits as steps (motor_wait.h) for a caller that runs the polls itself, a program's own
+  // thread; WaitForStop and waitForStart run the same steps to their end on the calling thread.
+  virtual std::unique_ptr<MotorWaitStep> waitForStopStep(int32_t timeOutSeconds,
+                                                         bool ignoreFault) = 0;
+  virtual std::unique_ptr<MotorWaitStep> waitForStartStep() = 0;
 
   // The chain index (0: all motors).
   virtual int32_t index() const = 0;

@@ -239,52 +239,6 @@ int16_t Motor::homeDirection() {
   return askInt16("Rz");
 }
 
-// --- Moves ---
-
-void Motor::goWithVelocity(int32_t, int32_t) {
-  notBuiltYet("goWithVelocity");
-}
-
-void Motor::goToPosition(int32_t, int32_t, int32_t) {
-  notBuiltYet("goToPosition");
-}
-
-void Motor::goToRelativePosition(int32_t, int32_t, int32_t) {
-  notBuiltYet("goToRelativePosition");
-}
-
-void Motor::StopMotion(bool) {
-  notBuiltYet("StopMotion");
-}
-
-void Motor::startMotion() {
-  notBuiltYet("startMotion");
-}
-
-void Motor::PauseMotion() {
-  notBuiltYet("PauseMotion");
-}
-
-void Motor::setVelocityMode() {
-  notBuiltYet("setVelocityMode");
-}
-
-void Motor::setPositionMode() {
-  notBuiltYet("setPositionMode");
-}
-
-void Motor::waitForStart() {
-  notBuiltYet("waitForStart");
-}
-
-bool Motor::WaitForStop(int32_t, bool) {
-  notBuiltYet("WaitForStop");
-}
-
-void Motor::setVelocity(int32_t) {
-  notBuiltYet("velocity");
-}
-
 // --- Programs ---
 
 void Motor::StartProgram(bool suppressPrintFromMotor) {

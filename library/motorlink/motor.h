@@ -94,7 +94,14 @@ class Motor final : public IMotor {
   bool isBitOn(int32_t status, int16_t motorStatusWordBit) override;
   int32_t getTuningValue(int16_t which) override;
   void updateTuningValues(const tavlo::VariantArray& values) override;
+  std::unique_ptr<MotorWaitStep> waitForStopStep(int32_t timeOutSeconds, bool ignoreFault) override;
+  std::unique_ptr<MotorWaitStep> waitForStartStep() override;
   int32_t index() const override { return index_; }
+
+  // The homing sequence's wait: no time-out, and the program-stop request (the Stop button)
+  // tested at every poll, also at the poll that finds the motor stopped; a request found is
+  // cleared and ends the wait with USER_INTERRUPTION. Faults after the stop as WaitForStop.
+  void waitUntilStopped(bool ignoreFault);
 
   // A line of this motor's own: "Motor[" + name + "]->" + message, source MOTOR_SOURCE.
   void logMotorMessage(std::string_view message, int16_t level) const;
@@ -102,7 +109,11 @@ class Motor final : public IMotor {
   const tavlo::ClassInfo& classInfo() const override;
 
  private:
+  class StopWait;
+  class StartWait;
+
   bool isAllMotors() const { return index_ == 0; }
+  std::shared_ptr<Motor> self();
   // The link; a motor that was never initialised has none.
   ICommunication& link() const;
   // Index + command through the link, without and with its reply.

@@ -40,84 +40,95 @@ tavlo::MemberInfo updateTuningValuesMember() {
   return member;
 }
 
+// Marks the members that poll a motor with the thread's events running in between.
+tavlo::ClassInfo withWaitsMarked(tavlo::ClassInfo info) {
+  for (const char* name : {"waitForStart", "WaitForStop"}) {
+    tavlo::MemberInfo member = *info.find(name, tavlo::MemberKind::Method);
+    member.waits = true;
+    info.add(std::move(member));
+  }
+  return info;
+}
+
 }  // namespace
 
 tavlo::ClassInfo motorClassInfo(std::string className) {
   using M = IMotor;
-  return tavlo::ClassBuilder<M>(std::move(className))
-      .method("init", &M::init, {{"id"}, {"comm"}, {"motorEncoderCounts"}})
-      .get("name", &M::name)
-      .let("name", &M::setName)
-      .get("motorType", &M::motorType)
-      .let("motorType", &M::setMotorType)
-      .get("motorTypeAsString", &M::motorTypeAsString)
-      .method("home", &M::home,
-              {{"homingOffset"}, {"direction"}, {"force"}, {"dvuSpeed"}, {"dvuAcceleration"}})
-      .method("isHomed", &M::isHomed)
-      .method("invalidateHoming", &M::invalidateHoming)
-      .let("travel", &M::setTravel)
-      .method("Calibrate", &M::Calibrate)
-      .method("getCalibrateStatus", &M::getCalibrateStatus)
-      .get("standbyPower", &M::standbyPower)
-      .let("standbyPower", &M::setStandbyPower)
-      .method("homeDirection", &M::homeDirection)
-      .method("goWithVelocity", &M::goWithVelocity, {{"newVelocity"}, {"newAcceleration"}})
-      .method("goToPosition", &M::goToPosition,
-              {{"newPosition"}, {"newVelocity"}, {"newAcceleration"}})
-      .method("goToRelativePosition", &M::goToRelativePosition,
-              {{"newRelativePosition"}, {"newVelocity"}, {"newAcceleration"}})
-      .member(stopMotionMember())
-      .method("StartProgram", &M::StartProgram, {{"suppressPrintFromMotor"}})
-      .method("StopProgram", &M::StopProgram)
-      .method("suppressPrint", &M::suppressPrint)
-      .method("unsuppressPrint", &M::unsuppressPrint)
-      .method("ignoreAllCommands", &M::ignoreAllCommands, {{"flag"}})
-      .method("startMotion", &M::startMotion)
-      .method("PauseMotion", &M::PauseMotion)
-      .method("setVelocityMode", &M::setVelocityMode)
-      .method("getInputState", &M::getInputState, {{"inputNumber"}})
-      .method("getOutputState", &M::getOutputState, {{"outputNumber"}})
-      .method("setOutputState", &M::setOutputState, {{"outputNumber"}, {"state"}})
-      .method("getResponseOf", &M::getResponseOf, {{"command"}})
-      .method("getIsResponse", &M::getIsResponse, {{"command"}, {"response"}})
-      .method("setPositionMode", &M::setPositionMode)
-      .method("isMoving", &M::isMoving)
-      .method("waitForStart", &M::waitForStart)
-      .method("WaitForStop", &M::WaitForStop,
-              {tavlo::optionalParam("timeOutSeconds", tavlo::Variant(int32_t{-1})),
-               tavlo::optionalParam("ignoreFault", tavlo::Variant(false))})
-      .method("hasFault", &M::hasFault)
-      .method("isServoOff", &M::isServoOff)
-      .method("stopServo", &M::stopServo)
-      .method("brakeRelease", &M::brakeRelease)
-      .method("brakeEngage", &M::brakeEngage)
-      .method("brakeOnlyWhenServoInactive", &M::brakeOnlyWhenServoInactive)
-      .method("brakeReleaseOnlyDuringTrajectory", &M::brakeReleaseOnlyDuringTrajectory)
-      .method("Reset", &M::Reset, {{"flag"}})
-      .method("firmwareReset", &M::firmwareReset)
-      .method("ignoreLimits", &M::ignoreLimits, {{"status"}})
-      .get("temperature", &M::temperature)
-      .get("acceleration", &M::acceleration)
-      .let("acceleration", &M::setAcceleration)
-      .get("bufferedVelocity", &M::bufferedVelocity)
-      .get("velocity", &M::velocity)
-      .let("velocity", &M::setVelocity)
-      .get("bufferedPosition", &M::bufferedPosition)
-      .get("position", &M::position)
-      .let("position", &M::setPosition)
-      .let("relativePosition", &M::setRelativePosition)
-      .get("MaxCurrent", &M::MaxCurrent)
-      .let("MaxCurrent", &M::setMaxCurrent)
-      .get("MaxPositionError", &M::MaxPositionError)
-      .let("MaxPositionError", &M::setMaxPositionError)
-      .method("forceUpload", &M::forceUpload, {{"fileName"}})
-      .method("download", &M::download, {{"fileName"}})
-      .method("canCommunicate", &M::canCommunicate)
-      .method("toString", &M::toString)
-      .method("isBitOn", &M::isBitOn, {{"status"}, {"motorStatusWordBit"}})
-      .method("getTuningValue", &M::getTuningValue, {{"which"}})
-      .member(updateTuningValuesMember())
-      .build();
+  return withWaitsMarked(
+      tavlo::ClassBuilder<M>(std::move(className))
+          .method("init", &M::init, {{"id"}, {"comm"}, {"motorEncoderCounts"}})
+          .get("name", &M::name)
+          .let("name", &M::setName)
+          .get("motorType", &M::motorType)
+          .let("motorType", &M::setMotorType)
+          .get("motorTypeAsString", &M::motorTypeAsString)
+          .method("home", &M::home,
+                  {{"homingOffset"}, {"direction"}, {"force"}, {"dvuSpeed"}, {"dvuAcceleration"}})
+          .method("isHomed", &M::isHomed)
+          .method("invalidateHoming", &M::invalidateHoming)
+          .let("travel", &M::setTravel)
+          .method("Calibrate", &M::Calibrate)
+          .method("getCalibrateStatus", &M::getCalibrateStatus)
+          .get("standbyPower", &M::standbyPower)
+          .let("standbyPower", &M::setStandbyPower)
+          .method("homeDirection", &M::homeDirection)
+          .method("goWithVelocity", &M::goWithVelocity, {{"newVelocity"}, {"newAcceleration"}})
+          .method("goToPosition", &M::goToPosition,
+                  {{"newPosition"}, {"newVelocity"}, {"newAcceleration"}})
+          .method("goToRelativePosition", &M::goToRelativePosition,
+                  {{"newRelativePosition"}, {"newVelocity"}, {"newAcceleration"}})
+          .member(stopMotionMember())
+          .method("StartProgram", &M::StartProgram, {{"suppressPrintFromMotor"}})
+          .method("StopProgram", &M::StopProgram)
+          .method("suppressPrint", &M::suppressPrint)
+          .method("unsuppressPrint", &M::unsuppressPrint)
+          .method("ignoreAllCommands", &M::ignoreAllCommands, {{"flag"}})
+          .method("startMotion", &M::startMotion)
+          .method("PauseMotion", &M::PauseMotion)
+          .method("setVelocityMode", &M::setVelocityMode)
+          .method("getInputState", &M::getInputState, {{"inputNumber"}})
+          .method("getOutputState", &M::getOutputState, {{"outputNumber"}})
+          .method("setOutputState", &M::setOutputState, {{"outputNumber"}, {"state"}})
+          .method("getResponseOf", &M::getResponseOf, {{"command"}})
+          .method("getIsResponse", &M::getIsResponse, {{"command"}, {"response"}})
+          .method("setPositionMode", &M::setPositionMode)
+          .method("isMoving", &M::isMoving)
+          .method("waitForStart", &M::waitForStart)
+          .method("WaitForStop", &M::WaitForStop,
+                  {tavlo::optionalParam("timeOutSeconds", tavlo::Variant(int32_t{-1})),
+                   tavlo::optionalParam("ignoreFault", tavlo::Variant(false))})
+          .method("hasFault", &M::hasFault)
+          .method("isServoOff", &M::isServoOff)
+          .method("stopServo", &M::stopServo)
+          .method("brakeRelease", &M::brakeRelease)
+          .method("brakeEngage", &M::brakeEngage)
+          .method("brakeOnlyWhenServoInactive", &M::brakeOnlyWhenServoInactive)
+          .method("brakeReleaseOnlyDuringTrajectory", &M::brakeReleaseOnlyDuringTrajectory)
+          .method("Reset", &M::Reset, {{"flag"}})
+          .method("firmwareReset", &M::firmwareReset)
+          .method("ignoreLimits", &M::ignoreLimits, {{"status"}})
+          .get("temperature", &M::temperature)
+          .get("acceleration", &M::acceleration)
+          .let("acceleration", &M::setAcceleration)
+          .get("bufferedVelocity", &M::bufferedVelocity)
+          .get("velocity", &M::velocity)
+          .let("velocity", &M::setVelocity)
+          .get("bufferedPosition", &M::bufferedPosition)
+          .get("position", &M::position)
+          .let("position", &M::setPosition)
+          .let("relativePosition", &M::setRelativePosition)
+          .get("MaxCurrent", &M::MaxCurrent)
+          .let("MaxCurrent", &M::setMaxCurrent)
+          .get("MaxPositionError", &M::MaxPositionError)
+          .let("MaxPositionError", &M::setMaxPositionError)
+          .method("forceUpload", &M::forceUpload, {{"fileName"}})
+          .method("download", &M::download, {{"fileName"}})
+          .method("canCommunicate", &M::canCommunicate)
+          .method("toString", &M::toString)
+          .method("isBitOn", &M::isBitOn, {{"status"}, {"motorStatusWordBit"}})
+          .method("getTuningValue", &M::getTuningValue, {{"which"}})
+          .member(updateTuningValuesMember())
+          .build());
 }
 
 }  // namespace korrin
