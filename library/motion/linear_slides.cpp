@@ -9,7 +9,7 @@
 #include "library/model/path_cache_link.h"
 #include "library/motion/path.h"
 #include "library/motion/point.h"
-#include "library/motorlink/motor.h"
+#include "library/motorlink/imotor.h"
 #include "library/settings/database.h"
 #include "library/settings/motor_constants.h"
 #include "platform/automation_error.h"
@@ -64,7 +64,7 @@ std::string LinearSlides::getAxisDefaultName(int32_t Index) const {
 int16_t LinearSlides::getTBPresent() const {
   int16_t count = 0;
   for (int32_t i = 1; i <= motors_->count(); ++i) {
-    if (motors_->itemAs<Motor>(i)->motorType() & MotorConstants::TYPE_TB) ++count;
+    if (motors_->itemAs<IMotor>(i)->motorType() & MotorConstants::TYPE_TB) ++count;
   }
   return count;
 }

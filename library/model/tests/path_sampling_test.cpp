@@ -21,6 +21,7 @@
 #include "platform/member_table.h"
 #include "platform/value_rules.h"
 #include "testsupport/engine_path_host.h"
+#include "testsupport/recording_link.h"
 
 namespace {
 
@@ -50,8 +51,10 @@ class PathSamplingTest : public tavlo::testing::MotionTest {
   // Motors of the chain, types in chain order (1 linear slide, 2 and 4 Tamble actuators).
   void connectMotors(std::initializer_list<int16_t> types) {
     int16_t index = 0;
+    auto link = std::make_shared<tavlo::testing::RecordingLink>();
     for (int16_t type : types) {
-      auto motor = std::make_shared<korrin::Motor>(++index);
+      auto motor = std::make_shared<korrin::Motor>();
+      motor->init(++index, link, 4000);
       motor->setMotorType(type);
       library().linearSlides()->motors()->add(tavlo::Variant(motor), std::to_string(index));
     }

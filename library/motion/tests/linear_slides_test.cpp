@@ -8,6 +8,7 @@
 #include "library/model/slides_link.h"
 #include "library/motorlink/motor.h"
 #include "platform/member_table.h"
+#include "testsupport/recording_link.h"
 #include "testsupport/temp_library.h"
 
 namespace korrin {
@@ -81,8 +82,10 @@ TEST(LinearSlidesTest, TambleActuatorsAreCountedAndLeftOutOfCoordinatedAxes) {
   for (const Case& c : cases) {
     slides.motors()->clear();
     int16_t index = 0;
+    auto link = std::make_shared<tavlo::testing::RecordingLink>();
     for (int16_t type : c.types) {
-      auto motor = std::make_shared<Motor>(++index);
+      auto motor = std::make_shared<Motor>();
+      motor->init(++index, link, 4000);
       motor->setMotorType(type);
       slides.motors()->add(tavlo::Variant(motor), std::to_string(index));
     }
