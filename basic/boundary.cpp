@@ -96,7 +96,8 @@ Variant toVariant(const Value& v) {
       return Variant(v.objectRef());
     case Kind::Array: {
       const ArrRep& a = *v.rawArray();
-      auto out = std::make_shared<VariantArray>(varTypeOfKind(a.element->kind), a.bounds);
+      auto out =
+          std::make_shared<VariantArray>(varTypeOfKind(a.element->kind), a.bounds.toVector());
       for (size_t i = 0; i < a.items.size(); ++i)
         out->atOffset(i) = toVariant(a.items[i]);
       return Variant(std::move(out));

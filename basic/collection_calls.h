@@ -25,7 +25,8 @@ Value callCollection(Frame& f, ProgramCollection& collection, CollectionMember m
 // The collection behind a value when the program made it, else null.
 inline ProgramCollection* programCollectionOf(const Value& v) {
   if (v.kind() != Kind::Object || v.isNothing()) return nullptr;
-  return dynamic_cast<ProgramCollection*>(v.objectRef().get());
+  Dispatch* object = v.objectRef().get();
+  return isProgramObject(object) ? static_cast<ProgramCollection*>(object) : nullptr;
 }
 
 }  // namespace tavlo::basic

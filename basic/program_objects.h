@@ -5,26 +5,23 @@
 
 #include <memory>
 #include <string_view>
+#include <typeinfo>
 
 #include "platform/collection.h"
 
 namespace tavlo::basic {
 
-// Marks an object made by the program itself.
-class ProgramObject {
- public:
-  virtual ~ProgramObject() = default;
-};
-
-class ProgramCollection final : public Collection, public ProgramObject {};
+// A Collection the program made itself.
+class ProgramCollection final : public Collection {};
 
 // The class table of a built-in class by name, or null.
 const ClassInfo* findProgramClass(std::string_view name);
 // A new object of a built-in class; null when there is no such class.
 std::shared_ptr<Dispatch> createProgramObject(std::string_view name);
-// True for objects the program made itself.
+// True for objects the program made itself. An exact type test: it is on the path of every
+// call to an object, and a cast across libraries would cost more than the call.
 inline bool isProgramObject(const Dispatch* object) {
-  return dynamic_cast<const ProgramObject*>(object) != nullptr;
+  return object && typeid(*object) == typeid(ProgramCollection);
 }
 
 }  // namespace tavlo::basic

@@ -131,7 +131,7 @@ size_t weightOf(const DeclaredType& type) {
   return saturatingProduct(count, elementWeight(type));
 }
 
-ArrRep::ArrRep(const DeclaredType* elementType, std::vector<ArrayBound> b)
+ArrRep::ArrRep(const DeclaredType* elementType, ArrayBounds b)
     : element(elementType), bounds(std::move(b)) {
   size_t total = bounds.empty() ? 0 : 1;
   for (const ArrayBound& d : bounds) {

@@ -5,6 +5,7 @@
 
 #include <cassert>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -297,10 +298,53 @@ struct RecordType {
   int fieldIndex(std::string_view name) const;
 };
 
+// The dimensions of an array. Up to two are kept in place, so the common array costs no
+// allocation for them.
+class ArrayBounds {
+ public:
+  ArrayBounds() = default;
+  ArrayBounds(std::initializer_list<ArrayBound> list) {
+    for (const ArrayBound& b : list)
+      push_back(b);
+  }
+  ArrayBounds(const std::vector<ArrayBound>& list) {  // NOLINT: converts implicitly
+    for (const ArrayBound& b : list)
+      push_back(b);
+  }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  ArrayBound& operator[](size_t i) { return data()[i]; }
+  const ArrayBound& operator[](size_t i) const { return data()[i]; }
+  const ArrayBound* begin() const { return data(); }
+  const ArrayBound* end() const { return data() + size_; }
+  void push_back(ArrayBound b) {
+    if (size_ < kInline) {
+      inline_[size_] = b;
+    } else {
+      if (size_ == kInline) heap_.assign(inline_, inline_ + kInline);
+      heap_.push_back(b);
+    }
+    ++size_;
+  }
+  void clear() {
+    size_ = 0;
+    heap_.clear();
+  }
+  std::vector<ArrayBound> toVector() const { return std::vector<ArrayBound>(begin(), end()); }
+
+ private:
+  static constexpr size_t kInline = 2;
+  ArrayBound* data() { return size_ > kInline ? heap_.data() : inline_; }
+  const ArrayBound* data() const { return size_ > kInline ? heap_.data() : inline_; }
+  ArrayBound inline_[kInline];
+  std::vector<ArrayBound> heap_;
+  size_t size_ = 0;
+};
+
 struct ArrRep : HeapRep {
-  ArrRep(const DeclaredType* elementType, std::vector<ArrayBound> b);
-  const DeclaredType* element;     // owned by the program or static; outlives every value
-  std::vector<ArrayBound> bounds;  // empty: a dynamic array not yet dimensioned
+  ArrRep(const DeclaredType* elementType, ArrayBounds b);
+  const DeclaredType* element;  // owned by the program or static; outlives every value
+  ArrayBounds bounds;           // empty: a dynamic array not yet dimensioned
   std::vector<Value> items;        // first index varying fastest
   bool fixed = false;              // declared with bounds: ReDim refused
   uint32_t locks = 0;  // held while an element is passed by reference or walked by For Each
