@@ -56,6 +56,8 @@ struct Expr {
   std::vector<Arg> args;
   UnaryOp unary = UnaryOp::Negate;
   BinOp binary = BinOp::Add;
+  // Levels of the tree below and including this node.
+  int depth = 1;
 
   Expr(ExprKind k, Pos p) : kind(k), pos(p) {}
 };

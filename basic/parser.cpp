@@ -1,6 +1,8 @@
 // Recursive-descent parser of Basic modules.
 #include "basic/parser.h"
 
+#include <algorithm>
+
 #include "basic/compile_error.h"
 #include "basic/currency.h"
 #include "basic/lexer.h"
@@ -14,6 +16,9 @@ using namespace ast;
 
 // Deeper nesting than this is refused rather than risking the parser's stack.
 constexpr int kMaxDepth = 200;
+// Expression trees deeper than this ("1+1+...+1" with more terms, "a.b.c..." with more names)
+// are refused: compiling, running and freeing a tree walks it on the stack.
+constexpr int kMaxExpressionDepth = 1000;
 
 const char* const kNotOffered =
     " is not offered: programs reach the machine only through the registered objects";
@@ -116,6 +121,20 @@ class Parser {
   std::string memberName() {
     if (!at(Tok::Word)) fail("Expected: identifier");
     return next().text;
+  }
+
+  // Sets the depth of a node made from its operands; too deep a tree is a compile error at the
+  // node's operator.
+  ExprPtr measured(ExprPtr e) {
+    int below = 0;
+    if (e->object) below = std::max(below, e->object->depth);
+    if (e->right) below = std::max(below, e->right->depth);
+    for (const Arg& a : e->args) {
+      if (a.expr) below = std::max(below, a.expr->depth);
+    }
+    e->depth = below + 1;
+    if (e->depth > kMaxExpressionDepth) failAt(e->pos, "Expression too complex");
+    return e;
   }
 
   struct DepthGuard {
@@ -649,7 +668,7 @@ class Parser {
     auto call = std::make_unique<Expr>(ExprKind::Call, callee->pos);
     call->object = std::move(callee);
     call->args = argumentList(true);
-    s->target = std::move(call);
+    s->target = measured(std::move(call));
     return s;
   }
 
@@ -845,7 +864,7 @@ class Parser {
       auto m = std::make_unique<Expr>(ExprKind::Member, pos());
       m->name = memberName();
       m->object = std::move(e);
-      e = std::move(m);
+      e = measured(std::move(m));
     }
     return e;
   }
@@ -1117,7 +1136,7 @@ class Parser {
     e->binary = op;
     e->object = std::move(left);
     e->right = std::move(right);
-    return e;
+    return measured(std::move(e));
   }
 
   // expr -> eqvExpr { Imp eqvExpr }
@@ -1184,7 +1203,7 @@ class Parser {
       next();
       e->unary = UnaryOp::Not;
       e->object = notExpression();
-      return e;
+      return measured(std::move(e));
     }
     return compareExpression();
   }
@@ -1301,7 +1320,7 @@ class Parser {
       auto e = std::make_unique<Expr>(ExprKind::Unary, p);
       e->unary = UnaryOp::Negate;
       e->object = std::move(operand);
-      return e;
+      return measured(std::move(e));
     }
     return powExpression();
   }
@@ -1328,7 +1347,7 @@ class Parser {
       auto e = std::make_unique<Expr>(ExprKind::Unary, p);
       e->unary = UnaryOp::Negate;
       e->object = std::move(operand);
-      return e;
+      return measured(std::move(e));
     }
     return postfixExpression();
   }
@@ -1357,7 +1376,7 @@ class Parser {
         m->name = memberName();
         m->suffix = nameTok.suffix;
         m->object = std::move(e);
-        e = std::move(m);
+        e = measured(std::move(m));
       } else if (at(Tok::LParen)) {
         if (asCallee) {
           const size_t after = afterMatchingParen(p_);
@@ -1371,7 +1390,7 @@ class Parser {
         c->args = argumentList(false);
         expect(Tok::RParen, ")");
         c->object = std::move(e);
-        e = std::move(c);
+        e = measured(std::move(c));
       } else if (at(Tok::Bang) && !peek().spaceBefore) {
         fail("The ! member operator is not supported");
       } else {
@@ -1445,7 +1464,7 @@ class Parser {
         auto e = std::make_unique<Expr>(ExprKind::Paren, p);
         e->object = expression();
         expect(Tok::RParen, ")");
-        return e;
+        return measured(std::move(e));
       }
       case Tok::Dot: {
         next();
@@ -1509,7 +1528,7 @@ class Parser {
         expectKw(Kw::Is, "Is");
         if (!at(Tok::Word)) fail("Expected: type name");
         e->name = next().text;
-        return e;
+        return measured(std::move(e));
       }
       case Kw::Me:
         fail("Me is not available in a module");
