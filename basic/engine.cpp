@@ -1,14 +1,14 @@
 // The engine's control surface: program text, registrations and runs on the engine's thread.
 #include "basic/engine.h"
 
-#include <pthread.h>
-
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <system_error>
 
 #include "basic/compile_error.h"
@@ -16,40 +16,56 @@
 #include "basic/interp.h"
 #include "basic/parser.h"
 #include "basic/text_encoding.h"
+#include "basic/worker_thread.h"
+#include "platform/automation_error.h"
 
 namespace tavlo::basic {
 
-// A thread with a stack large enough for deep recursion of programs (the interpreter walks
-// its trees on the machine stack).
-class WorkerThread {
- public:
-  explicit WorkerThread(std::function<void()> body) : body_(std::move(body)) {
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, kStackSize);
-    const int rc = pthread_create(&thread_, &attr, &WorkerThread::entry, this);
-    pthread_attr_destroy(&attr);
-    if (rc != 0) throw std::system_error(rc, std::generic_category(), "pthread_create");
-  }
-  ~WorkerThread() { pthread_join(thread_, nullptr); }
-  WorkerThread(const WorkerThread&) = delete;
-  WorkerThread& operator=(const WorkerThread&) = delete;
-
- private:
-  static constexpr size_t kStackSize = size_t{256} << 20;
-  static void* entry(void* self) {
-    static_cast<WorkerThread*>(self)->body_();
-    return nullptr;
-  }
-  std::function<void()> body_;
-  pthread_t thread_{};
-};
-
 // What one run needs, taken when it starts.
 struct RunPlan {
+  std::string source;
   std::unique_ptr<Program> program;
   RunServices services;
   std::shared_ptr<EngineListener> listener;
+};
+
+// The thread of one run: compiled there, then held until start() has committed the run.
+class RunThread {
+ public:
+  enum class State { Compiling, Compiled, Failed, Go, Cancel };
+
+  // Compile step's outcome, told to start().
+  void compiled(std::optional<RunResult> failure) {
+    std::lock_guard lock(mutex_);
+    failure_ = std::move(failure);
+    state_ = failure_ ? State::Failed : State::Compiled;
+    changed_.notify_all();
+  }
+  std::optional<RunResult> waitCompiled() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return state_ != State::Compiling; });
+    return failure_;
+  }
+  // start() lets the run go on, or calls it off.
+  void release(bool go) {
+    std::lock_guard lock(mutex_);
+    state_ = go ? State::Go : State::Cancel;
+    changed_.notify_all();
+  }
+  bool waitReleased() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return state_ == State::Go || state_ == State::Cancel; });
+    return state_ == State::Go;
+  }
+
+  std::unique_ptr<WorkerThread> thread;
+  std::atomic<bool> done{false};  // set as the thread's last step
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  State state_ = State::Compiling;
+  std::optional<RunResult> failure_;
 };
 
 namespace {
@@ -69,13 +85,38 @@ RunResult compileErrorResult(const CompileError& e) {
   return r;
 }
 
+RunResult startFailureResult(const std::exception& e) {
+  RunResult r;
+  r.outcome = RunResult::Outcome::RuntimeError;
+  r.number = ErrorNumber::OutOfMemory;
+  r.description = std::string("The program could not be started: ") + e.what();
+  return r;
+}
+
 }  // namespace
 
 Engine::Engine() = default;
 
 Engine::~Engine() {
   stop();
-  thread_.reset();
+  std::vector<std::shared_ptr<RunThread>> threads;
+  {
+    std::lock_guard lock(mutex_);
+    threads = std::move(retired_);
+    if (current_) threads.push_back(std::move(current_));
+  }
+  for (auto& t : threads)
+    t->thread.reset();
+}
+
+void Engine::setLimits(const EngineLimits& limits) {
+  std::lock_guard lock(mutex_);
+  limits_ = limits;
+}
+
+EngineLimits Engine::limits() const {
+  std::lock_guard lock(mutex_);
+  return limits_;
 }
 
 bool Engine::loadFile(const std::string& path, std::string* error) {
@@ -196,57 +237,120 @@ void Engine::notifyChanged() {
   if (auto l = listener()) l->changed();
 }
 
+std::unique_ptr<Program> Engine::compile(const std::string& text,
+                                         const std::string& programName) const {
+  const EngineLimits limits = this->limits();
+  if (text.size() > limits.maxProgramBytes) {
+    throw CompileError(
+        1, 1,
+        "Program text too large: more than " + std::to_string(limits.maxProgramBytes) + " bytes");
+  }
+  const ast::Module module = parseModule(text, registeredFirstNames());
+  CompileOptions options;
+  options.registry = &registry_;
+  options.programName = programName;
+  return compileProgram(module, options);
+}
+
 std::optional<RunResult> Engine::check() const {
   const std::string text = source();
+  const std::string programName = titleOf(fileName());
+  std::optional<RunResult> result;
   try {
-    const ast::Module module = parseModule(text, registeredFirstNames());
-    CompileOptions options;
-    options.registry = &registry_;
-    compileProgram(module, options);
-  } catch (const CompileError& e) {
-    return compileErrorResult(e);
+    // On a large-stack thread of its own, never on the caller's (GUI) stack.
+    WorkerThread::runAndWait(
+        [&] {
+          try {
+            compile(text, programName);
+          } catch (const CompileError& e) {
+            result = compileErrorResult(e);
+          }
+        },
+        limits().stackBytes);
+  } catch (const std::exception& e) {
+    result = startFailureResult(e);
   }
-  return std::nullopt;
+  return result;
 }
 
 std::function<bool(std::string_view)> Engine::registeredFirstNames() const {
   return [this](std::string_view first) { return registry_.hasPrefixName(first); };
 }
 
-void Engine::joinFinished() {
-  // The previous run's thread has ended (running_ is false); collect it.
-  thread_.reset();
+void Engine::retireFinished() {
+  // Threads of runs that have ended are joined once they have left their last step; one still
+  // delivering its last event stays retired until the next start or the engine's end.
+  std::vector<std::shared_ptr<RunThread>> ended;
+  {
+    std::lock_guard lock(mutex_);
+    if (current_) retired_.push_back(std::move(current_));
+    for (auto it = retired_.begin(); it != retired_.end();) {
+      if ((*it)->done.load()) {
+        ended.push_back(std::move(*it));
+        it = retired_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (auto& t : ended)
+    t->thread.reset();
 }
 
 bool Engine::start() {
-  std::unique_lock lock(mutex_);
-  if (running_) return false;
-  lock.unlock();
-  joinFinished();
-  lock.lock();
+  // One start at a time; the engine's state is not held while the program compiles.
+  std::lock_guard starting(startMutex_);
   auto plan = std::make_shared<RunPlan>();
-  const std::string programName = titleOf(fileName_);
-  try {
-    const ast::Module module = parseModule(source_, registeredFirstNames());
-    CompileOptions options;
-    options.registry = &registry_;
-    options.programName = programName;
-    plan->program = compileProgram(module, options);
-  } catch (const CompileError& e) {
-    lastResult_ = compileErrorResult(e);
-    return false;
+  EngineLimits limits;
+  {
+    std::lock_guard lock(mutex_);
+    if (running_) return false;
+    plan->source = source_;
+    plan->listener = listener_;
+    plan->services.hook = hook_;
+    plan->services.workingFolder = workingFolder_;
+    plan->services.programName = titleOf(fileName_);
+    limits = limits_;
   }
-  plan->listener = listener_;
-  plan->services.hook = hook_;
+  retireFinished();
   plan->services.registry = &registry_;
   plan->services.control = &control_;
-  plan->services.workingFolder = workingFolder_;
-  plan->services.programName = programName;
+  plan->services.maxStringBytes = limits.maxStringBytes;
   if (plan->listener) {
     std::weak_ptr<EngineListener> weak = plan->listener;
     plan->services.output = [weak](std::string_view line) {
       if (auto l = weak.lock()) l->output(line);
     };
+  }
+  auto run = std::make_shared<RunThread>();
+  try {
+    // The run's own thread compiles the program (on its large stack), tells the outcome and
+    // waits until the run is committed here: no state says "running" before the thread exists.
+    run->thread = std::make_unique<WorkerThread>(
+        [this, plan, run] {
+          try {
+            plan->program = compile(plan->source, plan->services.programName);
+            run->compiled(std::nullopt);
+          } catch (const CompileError& e) {
+            run->compiled(compileErrorResult(e));
+          } catch (const std::exception& e) {
+            run->compiled(startFailureResult(e));
+          }
+          if (plan->program && run->waitReleased()) runThread(plan);
+          plan->program.reset();
+          run->done.store(true);
+        },
+        limits.stackBytes);
+  } catch (const std::exception& e) {
+    std::lock_guard lock(mutex_);
+    lastResult_ = startFailureResult(e);
+    return false;
+  }
+  if (std::optional<RunResult> failure = run->waitCompiled()) {
+    run->thread.reset();  // the thread ends by itself after a failed compile
+    std::lock_guard lock(mutex_);
+    lastResult_ = std::move(*failure);
+    return false;
   }
   control_.reset();
   control_.onPause = [listener = plan->listener] {
@@ -261,11 +365,13 @@ bool Engine::start() {
       listener->changed();
     }
   };
-  running_ = true;
-  endDelivered_ = false;
-  lastResult_ = RunResult();
-  lock.unlock();
-  thread_ = std::make_unique<WorkerThread>([this, plan] { runThread(plan); });
+  {
+    std::lock_guard lock(mutex_);
+    running_ = true;
+    lastResult_ = RunResult();
+    current_ = run;
+  }
+  run->release(true);
   if (plan->listener) plan->listener->changed();
   return true;
 }
@@ -301,18 +407,18 @@ void Engine::runThread(std::shared_ptr<RunPlan> plan) {
   setCurrentRunControl(nullptr);
   {
     std::lock_guard lock(mutex_);
-    running_ = false;
     lastResult_ = result;
   }
-  if (plan->listener) {
-    plan->listener->end(result);
-    plan->listener->changed();
-  }
+  // The run counts as running until its end event has been delivered: a start() meanwhile
+  // (from the handler, or from a thread the handler waits for) is refused, never joins this
+  // thread.
+  if (plan->listener) plan->listener->end(result);
   {
     std::lock_guard lock(mutex_);
-    endDelivered_ = true;
+    running_ = false;
   }
   finished_.notify_all();
+  if (plan->listener) plan->listener->changed();
 }
 
 void Engine::stop() {
@@ -338,7 +444,7 @@ int Engine::stopLine() const {
 
 bool Engine::wait(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
-  return finished_.wait_for(lock, timeout, [this] { return !running_ && endDelivered_; });
+  return finished_.wait_for(lock, timeout, [this] { return !running_; });
 }
 
 RunResult Engine::lastResult() const {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "basic/extension_registry.h"
 #include "basic/host_call.h"
@@ -52,6 +53,13 @@ struct EngineFont {
   double size = 0;
 };
 
+// Limits that keep a hostile program from taking the host down.
+struct EngineLimits {
+  size_t maxProgramBytes = size_t{8} << 20;   // a longer program text is a compile error
+  size_t maxStringBytes = size_t{256} << 20;  // a longer text built at run time: error 14
+  size_t stackBytes = size_t{256} << 20;      // the threads that compile and run programs
+};
+
 class Engine {
  public:
   Engine();
@@ -82,6 +90,9 @@ class Engine {
   void setDefaultMacroName(std::string name);
   // Folder where relative file names of Open, Dir and Kill start (default: the current one).
   void setWorkingFolder(std::string folder);
+  // The limits of later compiles and runs.
+  void setLimits(const EngineLimits& limits);
+  EngineLimits limits() const;
 
   // ---- Registrations (any thread, also while a program runs).
   // "-name." or ".name." binds a dotted name to an object; "~" registers the object's class as
@@ -94,14 +105,18 @@ class Engine {
   void setListener(std::shared_ptr<EngineListener> listener);
 
   // ---- Runs.
-  // Compiles without running: the compile error, if any.
+  // Compiles without running, on a thread of the engine's (the caller's stack is never used):
+  // the compile error, if any. The program text's length limit bounds how long it takes.
   std::optional<RunResult> check() const;
-  // Compiles and starts Sub Main on the engine's thread. False when a program runs already or
-  // the text does not compile (lastResult then holds the compile error). Returns at once.
+  // Compiles and starts Sub Main on the engine's thread. False when a program runs already
+  // (also while the end event of the last run is being delivered), when the text does not
+  // compile or the thread cannot be started (lastResult then says why). Returns once the
+  // program has compiled.
   bool start();
   // Requests: honoured between statements and at interruption points of host code.
   void stop();
   void pause(bool pause);
+  // True from a successful start() until the end event of the run has been delivered.
   bool running() const;
   bool paused() const;
   // The line of the Stop statement the program is paused at; 0 when it is not paused by one.
@@ -120,8 +135,10 @@ class Engine {
   void runThread(std::shared_ptr<struct RunPlan> plan);
   void notifyChanged();
   std::shared_ptr<EngineListener> listener() const;
-  void joinFinished();
+  void retireFinished();
   std::function<bool(std::string_view)> registeredFirstNames() const;
+  std::unique_ptr<struct Program> compile(const std::string& text,
+                                          const std::string& programName) const;
 
   mutable std::mutex mutex_;
   std::string source_;
@@ -135,11 +152,14 @@ class Engine {
   std::shared_ptr<EngineListener> listener_;
   ExtensionRegistry registry_;
   RunControl control_;
+  EngineLimits limits_;
   RunResult lastResult_;
   bool running_ = false;
-  bool endDelivered_ = true;
   std::condition_variable finished_;
-  std::unique_ptr<class WorkerThread> thread_;
+  std::mutex startMutex_;
+  // The thread of the latest run, and those of earlier runs not yet joined.
+  std::shared_ptr<class RunThread> current_;
+  std::vector<std::shared_ptr<class RunThread>> retired_;
 };
 
 }  // namespace tavlo::basic

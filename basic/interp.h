@@ -43,8 +43,9 @@ struct RunServices {
   std::function<void(std::string_view)> output;  // Debug.Print text, line by line
   const ExtensionRegistry* registry = nullptr;
   RunControl* control = nullptr;
-  std::string workingFolder;  // relative file names start here
-  std::string programName;    // Err.Source of the program's own errors
+  std::string workingFolder;                  // relative file names start here
+  std::string programName;                    // Err.Source of the program's own errors
+  size_t maxStringBytes = size_t{256} << 20;  // longer texts: out of string space (14)
 };
 
 // A member resolved on one class, kept by the call site that uses it.

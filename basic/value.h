@@ -345,8 +345,8 @@ struct ArrRep : HeapRep {
   ArrRep(const DeclaredType* elementType, ArrayBounds b);
   const DeclaredType* element;  // owned by the program or static; outlives every value
   ArrayBounds bounds;           // empty: a dynamic array not yet dimensioned
-  std::vector<Value> items;        // first index varying fastest
-  bool fixed = false;              // declared with bounds: ReDim refused
+  std::vector<Value> items;     // first index varying fastest
+  bool fixed = false;           // declared with bounds: ReDim refused
   uint32_t locks = 0;  // held while an element is passed by reference or walked by For Each
 
   // The storage position of the element; subscript out of range (9) otherwise.

@@ -3,9 +3,13 @@
 // are no regular files, and the start and end of runs.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <string>
+#include <thread>
 
 #include "basic/tests/basic_test_support.h"
+#include "basic/worker_thread.h"
 
 namespace tavlo::testing {
 namespace {
@@ -50,10 +54,102 @@ TEST(Limits, LongMemberAndCallChainsAreRefused) {
   for (int i = 0; i < 5000; ++i)
     calls += "(1)";
   for (const std::string& chain : {members, calls}) {
-    const std::string result = transcript("Sub Main()\n  Dim a\n  Debug.Print " + chain +
-                                          "\nEnd Sub\n");
+    const std::string result =
+        transcript("Sub Main()\n  Dim a\n  Debug.Print " + chain + "\nEnd Sub\n");
     EXPECT_EQ(result.substr(0, 16), "compile error 3:") << result.substr(0, 80);
   }
+}
+
+TEST(Limits, ProgramsCompileOffTheCallersStack) {
+  // A caller with a small stack (as a GUI thread may have) checks and starts the deepest
+  // program the engine accepts: compiling happens on the engine's own threads.
+  const std::string deep = chainProgram(990, "+");
+  std::optional<basic::RunResult> checked = basic::RunResult();
+  bool started = false;
+  basic::Engine engine;
+  engine.setSource(deep);
+  basic::WorkerThread::runAndWait(
+      [&] {
+        checked = engine.check();
+        started = engine.start();
+      },
+      size_t{128} << 10);
+  EXPECT_FALSE(checked.has_value());
+  ASSERT_TRUE(started);
+  ASSERT_TRUE(engine.wait(std::chrono::seconds(20)));
+  EXPECT_EQ(engine.lastResult().outcome, basic::RunResult::Outcome::Completed);
+}
+
+TEST(Limits, ProgramTextLength) {
+  basic::Engine engine;
+  basic::EngineLimits limits;
+  limits.maxProgramBytes = 1000;
+  engine.setLimits(limits);
+  engine.setSource(mainWith(std::string(2000, ' ')));
+  const std::optional<basic::RunResult> result = engine.check();
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->description, "Program text too large: more than 1000 bytes");
+  EXPECT_FALSE(engine.start());
+  EXPECT_EQ(engine.lastResult().outcome, basic::RunResult::Outcome::CompileError);
+}
+
+TEST(Limits, AFailedThreadStartLeavesTheEngineStartable) {
+  basic::Engine engine;
+  auto listener = std::make_shared<RecordingListener>();
+  engine.setListener(listener);
+  engine.setSource(mainWith("Debug.Print \"ran\""));
+  basic::WorkerThread::failNextForTesting(1, EAGAIN);
+  EXPECT_FALSE(engine.start());
+  EXPECT_FALSE(engine.running());
+  EXPECT_EQ(engine.shutdown(), 0);
+  EXPECT_EQ(engine.lastResult().number, 7);
+  EXPECT_NE(engine.lastResult().description.find("could not be started"), std::string::npos)
+      << engine.lastResult().description;
+  EXPECT_TRUE(engine.wait(std::chrono::milliseconds(0)));
+  // Nothing was left behind: the next start runs.
+  ASSERT_TRUE(engine.start());
+  ASSERT_TRUE(engine.wait(std::chrono::seconds(20)));
+  EXPECT_EQ(engine.lastResult().outcome, basic::RunResult::Outcome::Completed);
+  EXPECT_EQ(listener->output(), "ran\n");
+}
+
+// Starts the engine again from inside the end event, directly and from another thread the
+// handler waits for (a host that handles events on its GUI thread).
+class RestartingListener : public basic::EngineListener {
+ public:
+  explicit RestartingListener(basic::Engine& engine) : engine_(engine) {}
+  void end(const basic::RunResult&) override {
+    ++ends;
+    startedInHandler = engine_.start();
+    std::thread gui([this] { startedFromOtherThread = engine_.start(); });
+    gui.join();
+    runningInHandler = engine_.running();
+  }
+  std::atomic<int> ends{0};
+  std::atomic<bool> startedInHandler{true};
+  std::atomic<bool> startedFromOtherThread{true};
+  std::atomic<bool> runningInHandler{false};
+
+ private:
+  basic::Engine& engine_;
+};
+
+TEST(Limits, ARunIsRunningUntilItsEndIsDelivered) {
+  basic::Engine engine;
+  auto listener = std::make_shared<RestartingListener>(engine);
+  engine.setListener(listener);
+  engine.setSource(mainWith("Debug.Print 1"));
+  ASSERT_TRUE(engine.start());
+  ASSERT_TRUE(engine.wait(std::chrono::seconds(20)));
+  EXPECT_EQ(listener->ends.load(), 1);
+  EXPECT_FALSE(listener->startedInHandler.load());
+  EXPECT_FALSE(listener->startedFromOtherThread.load());
+  EXPECT_TRUE(listener->runningInHandler.load());
+  EXPECT_FALSE(engine.running());
+  // After the end, a new run starts at once.
+  ASSERT_TRUE(engine.start());
+  ASSERT_TRUE(engine.wait(std::chrono::seconds(20)));
+  EXPECT_EQ(listener->ends.load(), 2);
 }
 
 }  // namespace
