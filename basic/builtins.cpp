@@ -40,6 +40,7 @@ CompareMode compareArg(Frame& f, const Args& a, size_t i) {
 }
 
 Value text(std::string s) {
+  checkStringSize(s.size());
   return Value::string(Str(std::move(s)));
 }
 
@@ -107,7 +108,8 @@ Value fnLen(Frame&, Args a) {
   if (isNull(a[0])) return Value::null();
   const Str s = toStr(a[0]);
   const std::string_view v = s.view();
-  return Value::longValue(static_cast<int32_t>(isAscii(v) ? v.size() : codePointCount(v)));
+  return Value::longValue(
+      checkLong(static_cast<int64_t>(isAscii(v) ? v.size() : codePointCount(v))));
 }
 
 Value fnLeft(Frame&, Args a) {
@@ -159,7 +161,7 @@ Value fnInStr(Frame& f, Args a) {
   if (static_cast<size_t>(start) > h.size()) return Value::longValue(0);
   if (n.empty()) return Value::longValue(start);
   const size_t at = findChars(h, n, static_cast<size_t>(start - 1), mode);
-  return Value::longValue(at == std::u32string::npos ? 0 : static_cast<int32_t>(at + 1));
+  return Value::longValue(at == std::u32string::npos ? 0 : checkLong(static_cast<int64_t>(at) + 1));
 }
 
 Value fnInStrRev(Frame& f, Args a) {
@@ -169,12 +171,12 @@ Value fnInStrRev(Frame& f, Args a) {
   int32_t start = given(a, 2) ? toLong(a[2]) : -1;
   if (start == 0 || start < -1) raiseError(ErrorNumber::InvalidProcedureCall);
   const CompareMode mode = compareArg(f, a, 3);
-  if (start == -1) start = static_cast<int32_t>(h.size());
+  if (start == -1) start = checkLong(static_cast<int64_t>(h.size()));
   if (static_cast<size_t>(start) > h.size()) return Value::longValue(0);
   if (n.empty()) return Value::longValue(start);
   for (int64_t i = start - static_cast<int64_t>(n.size()); i >= 0; --i) {
     if (findChars(h.substr(static_cast<size_t>(i), n.size()), n, 0, mode) == 0) {
-      return Value::longValue(static_cast<int32_t>(i + 1));
+      return Value::longValue(checkLong(i + 1));
     }
   }
   return Value::longValue(0);
@@ -199,6 +201,8 @@ Value fnReplace(Frame& f, Args a) {
     if (at == std::u32string::npos) break;
     out.append(rest, pos, at - pos);
     out += with;
+    // Each character is at least one byte of the result.
+    checkStringSize(out.size());
     pos = at + find.size();
     if (count > 0) --count;
   }
@@ -229,13 +233,13 @@ Value fnLCase(Frame&, Args a) {
 
 Value fnSpace(Frame&, Args a) {
   const int32_t n = nonNegative(a[0]);
-  if (n > (1 << 26)) raiseError(ErrorNumber::OutOfStringSpace);
+  checkStringSize(static_cast<size_t>(n));
   return text(std::string(static_cast<size_t>(n), ' '));
 }
 
 Value fnString(Frame&, Args a) {
   const int32_t n = nonNegative(a[0]);
-  if (n > (1 << 26)) raiseError(ErrorNumber::OutOfStringSpace);
+  checkStringSize(static_cast<size_t>(n));
   if (isNull(a[1])) return Value::null();
   char32_t c = 0;
   if (a[1].kind() == Kind::String) {
@@ -248,6 +252,7 @@ Value fnString(Frame&, Args a) {
   }
   std::string one;
   appendUtf8(one, c);
+  checkStringSize(one.size() * static_cast<size_t>(n));
   std::string out;
   out.reserve(one.size() * static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i)
@@ -300,6 +305,7 @@ Value fnJoin(Frame&, Args a) {
   for (size_t i = 0; i < rep.items.size(); ++i) {
     if (i > 0) out += delimiter;
     if (!isNull(rep.items[i])) out.append(toStr(rep.items[i]).view());
+    checkStringSize(out.size());
   }
   return text(std::move(out));
 }
@@ -813,7 +819,9 @@ Value fnKill(Frame& f, Args a) {
   return Value();
 }
 Value fnSpc(Frame&, Args a) {
-  return text(std::string(static_cast<size_t>(std::min(nonNegative(a[0]), 1 << 20)), ' '));
+  const int32_t n = nonNegative(a[0]);
+  checkStringSize(static_cast<size_t>(n));
+  return text(std::string(static_cast<size_t>(n), ' '));
 }
 
 const std::unordered_map<std::string, BuiltinInfo, NoCaseHash, NoCaseEqual>& table() {

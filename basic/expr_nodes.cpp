@@ -304,8 +304,10 @@ ConcatNode::ConcatNode(std::vector<ExprPtr> parts, bool resultVariant, int line)
       parts_(std::move(parts)) {}
 
 void ConcatNode::appendParts(Frame& f, size_t first, std::string& out) {
-  for (size_t i = first; i < parts_.size(); ++i)
+  for (size_t i = first; i < parts_.size(); ++i) {
     parts_[i]->appendText(f, out);
+    checkStringSize(out.size());
+  }
 }
 
 void ConcatNode::appendText(Frame& f, std::string& out) {
@@ -326,7 +328,9 @@ Value ConcatNode::eval(Frame& f) {
     Value v = p->eval(f);
     if (v.kind() == Kind::Null) continue;
     allNull = false;
-    out.append(toStr(v).view());
+    const Str part = toStr(v);
+    checkStringSize(out.size() + part.size());
+    out.append(part.view());
   }
   if (allNull) return Value::null();
   return Value::text(out);

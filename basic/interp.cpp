@@ -23,6 +23,7 @@ Interp::~Interp() = default;
 
 std::optional<RunFailure> Interp::run() {
   std::optional<RunFailure> failure;
+  setStringLimit(services_.maxStringBytes);
   try {
     for (const auto& [storage, type] : program_.globalInit)
       *storage = defaultValue(*type);
@@ -176,6 +177,7 @@ std::shared_ptr<Dispatch> Interp::createObject(const std::string& typeName) {
 }
 
 void Interp::debugWrite(std::string_view text) {
+  checkStringSize(debugLine_.size() + text.size());
   debugLine_.append(text);
   debugColumn_ += static_cast<int>(codePointCount(text));
 }

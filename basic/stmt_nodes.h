@@ -140,6 +140,7 @@ class AppendStmt final : public StmtNode {
     std::string tail;
     concat_->appendParts(f, 1, tail);
     Value& slot = at.get(f);
+    checkStringSize(slot.strView().size() + tail.size());
     Str text = slot.takeStr();
     text.mutableText().append(tail);
     slot = Value::string(std::move(text));

@@ -10,6 +10,22 @@
 
 namespace tavlo::basic {
 
+namespace {
+thread_local size_t currentStringLimit = size_t{256} << 20;
+}
+
+size_t stringLimit() {
+  return currentStringLimit;
+}
+
+void setStringLimit(size_t bytes) {
+  currentStringLimit = bytes;
+}
+
+void throwOutOfStringSpace() {
+  throw AutomationError(ErrorNumber::OutOfStringSpace);
+}
+
 std::string& Str::mutableText() {
   if (!rep_) {
     rep_ = new StrRep(std::string());

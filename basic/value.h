@@ -58,6 +58,16 @@ struct DeclaredType;
 struct ArrRep;
 struct RecRep;
 
+// The most bytes a text built by the running program may have: a setting of the engine, taken
+// by the interpreter's thread when a run starts. Longer texts are "Out of string space" (14).
+size_t stringLimit();
+void setStringLimit(size_t bytes);
+[[noreturn]] void throwOutOfStringSpace();
+inline void checkStringSize(size_t bytes) {
+  if (bytes > stringLimit()) [[unlikely]]
+    throwOutOfStringSpace();
+}
+
 // A text handle: shares the text until one holder appends to it while others still see it.
 class Str {
  public:
@@ -99,7 +109,10 @@ class Str {
 
   // The text to change in place: copied first when another holder shares it.
   std::string& mutableText();
-  void append(std::string_view more) { mutableText().append(more); }
+  void append(std::string_view more) {
+    checkStringSize(size() + more.size());
+    mutableText().append(more);
+  }
 
  private:
   explicit Str(StrRep* rep) : rep_(rep) {}

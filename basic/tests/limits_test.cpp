@@ -60,6 +60,50 @@ TEST(Limits, LongMemberAndCallChainsAreRefused) {
   }
 }
 
+// Runs a program with a text limit of 4 MiB.
+std::string withStringLimit(const std::string& program) {
+  return transcript(program, [](basic::Engine& e) {
+    basic::EngineLimits limits;
+    limits.maxStringBytes = size_t{4} << 20;
+    e.setLimits(limits);
+  });
+}
+
+TEST(Limits, EveryTextTheProgramBuildsHasOneSizeLimit) {
+  struct Case {
+    const char* name;
+    std::string body;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {"doubling in place", "Dim s As String\ns = \"x\"\nDo\n  s = s & s\nLoop",
+       "error 14 line 5\n"},
+      {"doubling with +", "Dim s As String\ns = \"x\"\nDo\n  s = s + s\nLoop", "error 14 line 5\n"},
+      {"doubling a Variant", "Dim v\nv = \"x\"\nDo\n  v = v & v\nLoop", "error 14 line 5\n"},
+      {"Replace", "Dim s As String\ns = \"x\"\nDo\n  s = Replace(s, \"x\", \"xx\")\nLoop",
+       "error 14 line 5\n"},
+      {"Join",
+       "Dim a(100) As String, i As Integer\nFor i = 0 To 100\n  a(i) = Space(100000)\n"
+       "Next\nDebug.Print Len(Join(a, \"\"))",
+       "error 14 line 6\n"},
+      {"Space and String",
+       "Debug.Print Len(Space(4000000))\nDebug.Print Len(String(5000000, \"a\"))",
+       " 4000000 \nerror 14 line 3\n"},
+      {"trapped, the variable keeps its text",
+       "Dim s As String\ns = Space(3000000)\nOn Error Resume Next\ns = s & s\n"
+       "Debug.Print Err.Number; Len(s)",
+       " 14  3000000 \n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(withStringLimit(mainWith(c.body)), c.expected) << c.name;
+  }
+  // A print line kept open with ";" grows no further than the limit either; what it holds is
+  // written out when the run ends.
+  const std::string printed = withStringLimit(mainWith("Do\n  Debug.Print \"xxxxxxxxxx\";\nLoop"));
+  EXPECT_LE(printed.size(), (size_t{4} << 20) + 100);
+  EXPECT_TRUE(printed.ends_with("error 14 line 3\n"));
+}
+
 TEST(Limits, ProgramsCompileOffTheCallersStack) {
   // A caller with a small stack (as a GUI thread may have) checks and starts the deepest
   // program the engine accepts: compiling happens on the engine's own threads.
