@@ -4,10 +4,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "basic/run_control.h"
 #include "basic/text_encoding.h"
+#include "basic/value.h"
 #include "platform/automation_error.h"
 #include "platform/text_case.h"
 
@@ -63,7 +67,114 @@ int errorOfErrno(int error, FileMode mode) {
   }
 }
 
+constexpr size_t kBlockBytes = size_t{64} << 10;
+
+// Between blocks of a long read: a pending stop ends the program, a pause holds it here.
+void honourRequests() {
+  if (RunControl* control = currentRunControl(); control && control->pending()) control->service();
+}
+
+// UTF-8 validation of a stream fed in blocks of any size.
+class Utf8Check {
+ public:
+  void feed(std::string_view bytes) {
+    for (const char ch : bytes) {
+      if (!valid_) return;
+      const unsigned char c = static_cast<unsigned char>(ch);
+      if (need_ == 0) {
+        if (c < 0x80) continue;
+        if (c >= 0xC2 && c <= 0xDF) {
+          start(1, c & 0x1F);
+        } else if (c >= 0xE0 && c <= 0xEF) {
+          start(2, c & 0x0F);
+        } else if (c >= 0xF0 && c <= 0xF4) {
+          start(3, c & 0x07);
+        } else {
+          valid_ = false;
+        }
+        continue;
+      }
+      if ((c & 0xC0) != 0x80) {
+        valid_ = false;
+        continue;
+      }
+      cp_ = (cp_ << 6) | (c & 0x3F);
+      if (--need_ == 0) {
+        // Overlong forms, surrogates and values beyond Unicode.
+        if ((length_ == 2 && cp_ < 0x800) || (length_ == 3 && (cp_ < 0x10000 || cp_ > 0x10FFFF)) ||
+            (cp_ >= 0xD800 && cp_ <= 0xDFFF)) {
+          valid_ = false;
+        }
+      }
+    }
+  }
+  bool valid() const { return valid_ && need_ == 0; }
+
+ private:
+  void start(int extra, char32_t bits) {
+    need_ = extra;
+    length_ = extra;
+    cp_ = bits;
+  }
+  bool valid_ = true;
+  int need_ = 0;
+  int length_ = 0;
+  char32_t cp_ = 0;
+};
+
+// Opens a regular file only: a device, a pipe or a folder is refused before anything is read
+// from or written to it (opening does not wait for a pipe's other end).
+std::FILE* openRegular(const std::string& name, FileMode mode) {
+  int flags = O_CLOEXEC | O_NONBLOCK;
+  if (mode == FileMode::Input) {
+    flags |= O_RDONLY;
+  } else {
+    flags |= O_WRONLY | O_CREAT | (mode == FileMode::Output ? O_TRUNC : O_APPEND);
+  }
+  const int fd = ::open(name.c_str(), flags, 0666);
+  if (fd < 0) fail(errorOfErrno(errno, mode));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    fail(75);
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* file = ::fdopen(fd, mode == FileMode::Input    ? "rb"
+                                 : mode == FileMode::Output ? "wb"
+                                                            : "ab");
+  if (!file) {
+    ::close(fd);
+    fail(67);
+  }
+  return file;
+}
+
 }  // namespace
+
+bool FileTable::OpenFile::refill() {
+  if (pos < block.size()) return true;
+  honourRequests();
+  block.resize(kBlockBytes);
+  const size_t got = std::fread(block.data(), 1, block.size(), in);
+  block.resize(got);
+  pos = 0;
+  if (got == 0 && std::ferror(in)) fail(57);
+  return got > 0;
+}
+
+int FileTable::OpenFile::peek() {
+  if (!refill()) return -1;
+  return static_cast<unsigned char>(block[pos]);
+}
+
+std::string FileTable::OpenFile::decoded(std::string bytes) const {
+  if (!windows1252) return bytes;
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 8);
+  for (const char c : bytes)
+    appendUtf8(out, windows1252ToUnicode(static_cast<uint8_t>(c)));
+  return out;
+}
 
 FileTable::FileTable(std::string workingFolder) : folder_(std::move(workingFolder)) {}
 
@@ -86,15 +197,30 @@ void FileTable::open(int number, std::string_view path, FileMode mode) {
   OpenFile file;
   file.mode = mode;
   if (mode == FileMode::Input) {
-    std::error_code ec;
-    if (fs::is_directory(name, ec)) fail(75);
-    std::ifstream in(name, std::ios::binary);
-    if (!in) fail(errorOfErrno(errno, mode));
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    file.content = decodeText(bytes);
+    file.in = openRegular(name, mode);
+    try {
+      // One pass decides the encoding of the whole file; the reads then stream it.
+      Utf8Check check;
+      bool first = true;
+      while (file.refill()) {
+        std::string_view bytes(file.block);
+        if (first && bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+        first = false;
+        check.feed(bytes);
+        file.pos = file.block.size();
+      }
+      file.windows1252 = !check.valid();
+      std::rewind(file.in);
+      file.block.clear();
+      file.pos = 0;
+      // A byte-order mark is no text.
+      if (file.refill() && std::string_view(file.block).starts_with("\xEF\xBB\xBF")) file.pos = 3;
+    } catch (...) {
+      std::fclose(file.in);
+      throw;
+    }
   } else {
-    file.out = std::fopen(name.c_str(), mode == FileMode::Output ? "wb" : "ab");
-    if (!file.out) fail(errorOfErrno(errno, mode));
+    file.out = openRegular(name, mode);
   }
   files_.emplace(number, std::move(file));
 }
@@ -102,6 +228,7 @@ void FileTable::open(int number, std::string_view path, FileMode mode) {
 void FileTable::close(int number) {
   const auto it = files_.find(number);
   if (it == files_.end()) return;
+  if (it->second.in) std::fclose(it->second.in);
   if (it->second.out && std::fclose(it->second.out) != 0) {
     files_.erase(it);
     fail(57);
@@ -111,6 +238,7 @@ void FileTable::close(int number) {
 
 void FileTable::closeAll() {
   for (auto& [number, file] : files_) {
+    if (file.in) std::fclose(file.in);
     if (file.out) std::fclose(file.out);
   }
   files_.clear();
@@ -142,61 +270,70 @@ int FileTable::column(int number) {
 
 std::string FileTable::readLine(int number) {
   OpenFile& file = get(number, true);
-  if (file.pos >= file.content.size()) fail(62);
-  const size_t end = file.content.find_first_of("\r\n", file.pos);
+  if (file.peek() < 0) fail(62);
   std::string line;
-  if (end == std::string::npos) {
-    line = file.content.substr(file.pos);
-    file.pos = file.content.size();
-  } else {
-    line = file.content.substr(file.pos, end - file.pos);
-    file.pos = end + 1;
-    if (file.content[end] == '\r' && file.pos < file.content.size() &&
-        file.content[file.pos] == '\n') {
-      ++file.pos;
-    }
+  while (file.refill()) {
+    const std::string_view rest = std::string_view(file.block).substr(file.pos);
+    const size_t end = rest.find_first_of("\r\n");
+    const size_t take = end == std::string_view::npos ? rest.size() : end;
+    checkStringSize(line.size() + take);
+    line.append(rest.substr(0, take));
+    file.pos += take;
+    if (end == std::string_view::npos) continue;
+    // The line end: LF, CR or CR LF (which may straddle two blocks).
+    const bool cr = file.block[file.pos] == '\r';
+    ++file.pos;
+    if (cr && file.peek() == '\n') ++file.pos;
+    break;
   }
-  return line;
+  return file.decoded(std::move(line));
 }
 
 std::string FileTable::readField(int number, bool& quoted) {
   OpenFile& file = get(number, true);
-  const std::string& c = file.content;
-  size_t& p = file.pos;
-  while (p < c.size() && (c[p] == ' ' || c[p] == '\t' || c[p] == '\r' || c[p] == '\n'))
-    ++p;
-  if (p >= c.size()) fail(62);
+  auto take = [&] { return static_cast<char>(file.block[file.pos++]); };
+  int c = file.peek();
+  while (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+    ++file.pos;
+    c = file.peek();
+  }
+  if (c < 0) fail(62);
   std::string field;
-  quoted = c[p] == '"';
+  auto add = [&](char ch) {
+    checkStringSize(field.size() + 1);
+    field += ch;
+  };
+  quoted = c == '"';
   if (quoted) {
-    ++p;
-    while (p < c.size() && c[p] != '"')
-      field += c[p++];
-    if (p < c.size()) ++p;
-    while (p < c.size() && c[p] != ',' && c[p] != '\r' && c[p] != '\n')
-      ++p;
+    ++file.pos;
+    while ((c = file.peek()) >= 0 && c != '"')
+      add(take());
+    if (c == '"') ++file.pos;
+    while ((c = file.peek()) >= 0 && c != ',' && c != '\r' && c != '\n')
+      ++file.pos;
   } else {
-    while (p < c.size() && c[p] != ',' && c[p] != '\r' && c[p] != '\n')
-      field += c[p++];
+    while ((c = file.peek()) >= 0 && c != ',' && c != '\r' && c != '\n')
+      add(take());
     while (!field.empty() && (field.back() == ' ' || field.back() == '\t'))
       field.pop_back();
   }
-  if (p < c.size() && c[p] == ',') {
-    ++p;
-  } else if (p < c.size() && c[p] == '\r') {
-    ++p;
-    if (p < c.size() && c[p] == '\n') ++p;
-  } else if (p < c.size() && c[p] == '\n') {
-    ++p;
+  c = file.peek();
+  if (c == ',') {
+    ++file.pos;
+  } else if (c == '\r') {
+    ++file.pos;
+    if (file.peek() == '\n') ++file.pos;
+  } else if (c == '\n') {
+    ++file.pos;
   }
-  return field;
+  return file.decoded(std::move(field));
 }
 
 bool FileTable::eof(int number) {
   const auto it = files_.find(number);
   if (it == files_.end()) fail(52);
   if (it->second.mode != FileMode::Input) return true;
-  return it->second.pos >= it->second.content.size();
+  return it->second.peek() < 0;
 }
 
 int FileTable::freeFile() const {

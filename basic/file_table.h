@@ -1,7 +1,9 @@
 // Sequential files of a run: Open/Close, Print #, Write #, Line Input #, Input #, EOF, FreeFile,
 // Dir and Kill. Names may use "\" as the separator; relative names start at the run's working
-// folder. Input files are read as UTF-8 (Windows-1252 when not valid UTF-8); output is UTF-8
-// with CR LF line ends.
+// folder. Only regular files open (a device, pipe or folder is error 75). Input files are read
+// as a stream, as UTF-8 (Windows-1252 when the file is not valid UTF-8); a line or field longer
+// than the engine's text limit is error 14, and a stop or pause is honoured between blocks.
+// Output is UTF-8 with CR LF line ends.
 #pragma once
 
 #include <cstdio>
@@ -25,7 +27,7 @@ class FileTable {
   std::string resolve(std::string_view path) const;
 
   // Errors: bad file number 52, already open 55, file not found 53, path not found 76,
-  // permission denied 70.
+  // permission denied 70, not a regular file 75.
   void open(int number, std::string_view path, FileMode mode);
   void close(int number);
   void closeAll();
@@ -49,9 +51,17 @@ class FileTable {
   struct OpenFile {
     FileMode mode = FileMode::Input;
     std::FILE* out = nullptr;
-    std::string content;  // input files: the whole decoded text
-    size_t pos = 0;
     int column = 0;
+    // Input files: the stream, the block read but not yet taken, and the file's encoding.
+    std::FILE* in = nullptr;
+    std::string block;
+    size_t pos = 0;
+    bool windows1252 = false;
+    // The next byte without taking it, or -1 at the end.
+    int peek();
+    // Reads the next block when this one is used up; false at the end.
+    bool refill();
+    std::string decoded(std::string bytes) const;
   };
   OpenFile& get(int number, bool forInput);
 

@@ -8,8 +8,15 @@
 #include <string>
 #include <thread>
 
+#include <sys/stat.h>
+
+#include "basic/file_table.h"
+#include "basic/run_control.h"
 #include "basic/tests/basic_test_support.h"
+#include "basic/value.h"
 #include "basic/worker_thread.h"
+#include "platform/automation_error.h"
+#include "testsupport/temp_folder.h"
 
 namespace tavlo::testing {
 namespace {
@@ -102,6 +109,84 @@ TEST(Limits, EveryTextTheProgramBuildsHasOneSizeLimit) {
   const std::string printed = withStringLimit(mainWith("Do\n  Debug.Print \"xxxxxxxxxx\";\nLoop"));
   EXPECT_LE(printed.size(), (size_t{4} << 20) + 100);
   EXPECT_TRUE(printed.ends_with("error 14 line 3\n"));
+}
+
+TEST(Limits, OnlyRegularFilesOpen) {
+  TempFolder folder;
+  ASSERT_EQ(::mkfifo(folder.file("pipe").c_str(), 0600), 0);
+  std::filesystem::create_directories(folder.path() / "sub");
+  const auto inFolder = [&](basic::Engine& e) { e.setWorkingFolder(folder.path().string()); };
+  struct Case {
+    const char* open;
+    const char* expected;
+  };
+  // A pipe without a writer or reader would block the open; a device streams for ever.
+  const std::vector<Case> cases = {
+      {"Open \"/dev/zero\" For Input As #1", "error 75 line 2\n"},
+      {"Open \"/dev/null\" For Output As #1", "error 75 line 2\n"},
+      {"Open \"pipe\" For Input As #1", "error 75 line 2\n"},
+      {"Open \"pipe\" For Output As #1", "error 75 line 2\n"},
+      {"Open \"pipe\" For Append As #1", "error 75 line 2\n"},
+      {"Open \"sub\" For Input As #1", "error 75 line 2\n"},
+      {"Open \"sub\" For Output As #1", "error 75 line 2\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(transcript(mainWith(c.open), inFolder), c.expected) << c.open;
+  }
+}
+
+TEST(Limits, LinesStreamAcrossBlocksAndStayWithinTheTextLimit) {
+  TempFolder folder;
+  // A CR LF split over the first two 64 KiB blocks, and a character of two bytes split over
+  // the next two: the file is still UTF-8 and still four lines.
+  std::string content(65535, 'a');
+  content += "\r\n";
+  content += std::string(65536 - 2 - 1, 'b');
+  content += "\xc3\xa9\nlast";
+  folder.write("blocks.txt", content);
+  folder.write("long.txt", std::string(5 << 20, 'x') + "\nshort\n");
+  const auto inFolder = [&](basic::Engine& e) {
+    e.setWorkingFolder(folder.path().string());
+    basic::EngineLimits limits;
+    limits.maxStringBytes = size_t{4} << 20;
+    e.setLimits(limits);
+  };
+  EXPECT_EQ(transcript(mainWith("Dim s As String\nOpen \"blocks.txt\" For Input As #1\n"
+                                "Do While Not EOF(1)\n  Line Input #1, s\n  Debug.Print Len(s); "
+                                "Right(s, 1)\nLoop"),
+                       inFolder),
+            " 65535 a\n 65534 \xc3\xa9\n 4 t\n");
+  EXPECT_EQ(transcript(mainWith("Dim s As String\nOpen \"long.txt\" For Input As #1\n"
+                                "On Error Resume Next\nLine Input #1, s\nDebug.Print Err.Number"),
+                       inFolder),
+            " 14 \n");
+}
+
+TEST(Limits, FileReadsHonourStopBetweenBlocks) {
+  TempFolder folder;
+  folder.write("big.txt", std::string(300000, 'x') + "\n");
+  basic::RunControl control;
+  basic::setCurrentRunControl(&control);
+  {
+    // Stopped while the file is looked through on opening.
+    basic::FileTable files(folder.path().string());
+    control.requestStop();
+    EXPECT_THROW(files.open(1, "big.txt", basic::FileMode::Input), basic::StopSignal);
+  }
+  control.reset();
+  {
+    // Stopped while a line is read.
+    basic::FileTable files(folder.path().string());
+    files.open(1, "big.txt", basic::FileMode::Input);
+    control.requestStop();
+    EXPECT_THROW(files.readLine(1), basic::StopSignal);
+  }
+  basic::setCurrentRunControl(nullptr);
+  // Without a stop the line reads whole.
+  basic::FileTable files(folder.path().string());
+  files.open(1, "big.txt", basic::FileMode::Input);
+  EXPECT_EQ(files.readLine(1).size(), 300000u);
+  EXPECT_TRUE(files.eof(1));
 }
 
 TEST(Limits, ProgramsCompileOffTheCallersStack) {
