@@ -92,6 +92,11 @@ TEST(ConformanceVariantArrays, ReDimEraseAndFunctions) {
        "Function Pair()\n  Dim r(1) As Long\n  r(0) = 3: r(1) = 4\n  Pair = r\nEnd Function\n" +
            mainWith("Dim a() As Long\na = Pair()\nDebug.Print a(0) + a(1); Pair()(1)"),
        " 7  4 \n"},
+      {"an array of one record type does not fit an array of another",
+       "Type A\n  x As Long\nEnd Type\nType B\n  s As String\n  n As Long\nEnd Type\n"
+       "Function MakeA()\n  Dim r(1) As A\n  MakeA = r\nEnd Function\n" +
+           mainWith("Dim b() As B\nb = MakeA()"),
+       "error 13 line 14\n"},
       {"a variant holding another element type does not fit a typed array",
        "Function Words()\n  Dim r(1) As String\n  Words = r\nEnd Function\n" +
            mainWith("Dim a() As Long\na = Words()"),
