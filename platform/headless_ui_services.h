@@ -13,7 +13,7 @@ class HeadlessUiServices : public UiServices {
  public:
   struct Call {
     std::string kind;  // "messageBox", "inputBox", "openFileName", "saveFileName", "playSound",
-                       // "openDocument", "startProcess"
+                       // "playSoundLooping", "stopSound", "openDocument", "startProcess"
     std::string text;  // message, prompt, file, program
     std::string title;
     int buttons = 0;
@@ -38,6 +38,8 @@ class HeadlessUiServices : public UiServices {
   std::optional<std::string> openFileName(const FileDialogRequest& request) override;
   std::optional<std::string> saveFileName(const FileDialogRequest& request) override;
   void playSound(std::string_view file) override;
+  void playSoundLooping(std::string_view file) override;
+  void stopSound() override;
   bool openDocument(std::string_view pathOrUrl) override;
   std::unique_ptr<ProcessHandle> startProcess(std::string_view program,
                                               const std::vector<std::string>& args) override;

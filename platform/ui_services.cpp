@@ -136,6 +136,16 @@ void HeadlessUiServices::playSound(std::string_view file) {
   calls_.push_back({"playSound", std::string(file), {}, 0, 0, {}});
 }
 
+void HeadlessUiServices::playSoundLooping(std::string_view file) {
+  std::lock_guard lock(mutex_);
+  calls_.push_back({"playSoundLooping", std::string(file), {}, 0, 0, {}});
+}
+
+void HeadlessUiServices::stopSound() {
+  std::lock_guard lock(mutex_);
+  calls_.push_back({"stopSound", {}, {}, 0, 0, {}});
+}
+
 bool HeadlessUiServices::openDocument(std::string_view pathOrUrl) {
   std::lock_guard lock(mutex_);
   calls_.push_back({"openDocument", std::string(pathOrUrl), {}, 0, 0, {}});

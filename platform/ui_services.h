@@ -66,6 +66,11 @@ class UiServices {
   virtual std::optional<std::string> saveFileName(const FileDialogRequest& request) = 0;
   // Plays a sound file; silent when no audio device exists.
   virtual void playSound(std::string_view file) = 0;
+  // Plays a sound file over and over, asynchronously, until stopSound or another sound replaces
+  // it; silent when no audio device exists or the file cannot be played.
+  virtual void playSoundLooping(std::string_view file) = 0;
+  // Stops the sound that plays; nothing when none does.
+  virtual void stopSound() = 0;
   // Opens a document or help page with the desktop's viewer.
   virtual bool openDocument(std::string_view pathOrUrl) = 0;
   // Starts a program; null when it cannot be started.

@@ -22,6 +22,11 @@ if [ ! -f "$demo/data/data.mdb" ]; then
   echo "Keep this password: it is not shown again."
 fi
 
+# The motion sound of virtual mode, when the demo folder lacks it.
+if [ ! -f "$demo/data/tavlo.wav" ]; then
+  cp build/bin/data/tavlo.wav "$demo/data/tavlo.wav"
+fi
+
 # The demo plant's EBC I/O module: no HEI library exists for Linux, so the simulated one serves
 # the demo device file, and the demo settings name the module's address (each only when the
 # demo folder lacks it).

@@ -25,9 +25,14 @@ TEST(HeadlessUiServicesTest, RecordsCallsAndAnswersFromItsScript) {
   auto process = uiServices()->startProcess("tuner", {"-x"});
   ASSERT_NE(process, nullptr);
   EXPECT_EQ(process->exitCode(), 3);
+  uiServices()->playSoundLooping("/data/tavlo.wav");
+  uiServices()->stopSound();
 
   const auto calls = ui->calls();
-  ASSERT_EQ(calls.size(), 7u);
+  ASSERT_EQ(calls.size(), 9u);
+  EXPECT_EQ(calls[7].kind, "playSoundLooping");
+  EXPECT_EQ(calls[7].text, "/data/tavlo.wav");
+  EXPECT_EQ(calls[8].kind, "stopSound");
   EXPECT_EQ(calls[0].kind, "messageBox");
   EXPECT_EQ(calls[0].text, "Save?");
   EXPECT_EQ(calls[1].icon, static_cast<int>(MessageIcon::Exclamation));

@@ -144,12 +144,37 @@ std::optional<std::string> QtUiServices::saveFileName(const FileDialogRequest& r
   return file.toStdString();
 }
 
-void QtUiServices::playSound(std::string_view file) {
-  if (QMediaDevices::audioOutputs().isEmpty()) return;  // no audio device: stay silent
+namespace {
+
+// One sound at a time, as the system's own sound calls play: a new sound replaces the last.
+QSoundEffect* soundEffect() {
   static QSoundEffect* effect = nullptr;
   if (!effect) effect = new QSoundEffect(QApplication::instance());
+  return effect;
+}
+
+void playFile(std::string_view file, int loops) {
+  if (QMediaDevices::audioOutputs().isEmpty()) return;  // no audio device: stay silent
+  QSoundEffect* effect = soundEffect();
+  effect->stop();
   effect->setSource(QUrl::fromLocalFile(qs(file)));
+  effect->setLoopCount(loops);
   effect->play();
+}
+
+}  // namespace
+
+void QtUiServices::playSound(std::string_view file) {
+  playFile(file, 1);
+}
+
+void QtUiServices::playSoundLooping(std::string_view file) {
+  playFile(file, QSoundEffect::Infinite);
+}
+
+void QtUiServices::stopSound() {
+  if (QMediaDevices::audioOutputs().isEmpty()) return;
+  soundEffect()->stop();
 }
 
 bool QtUiServices::openDocument(std::string_view pathOrUrl) {

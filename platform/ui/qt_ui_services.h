@@ -20,6 +20,8 @@ class QtUiServices : public UiServices {
   std::optional<std::string> openFileName(const FileDialogRequest& request) override;
   std::optional<std::string> saveFileName(const FileDialogRequest& request) override;
   void playSound(std::string_view file) override;
+  void playSoundLooping(std::string_view file) override;
+  void stopSound() override;
   bool openDocument(std::string_view pathOrUrl) override;
   std::unique_ptr<ProcessHandle> startProcess(std::string_view program,
                                               const std::vector<std::string>& args) override;
