@@ -16,6 +16,7 @@
 #include "library/model/measurement.h"
 #include "library/model/path_cache.h"
 #include "library/motion/linear_slides.h"
+#include "library/motorlink/simulation_timer.h"
 #include "library/settings/configuration.h"
 #include "library/settings/database.h"
 #include "library/settings/settings_schema.h"
@@ -98,6 +99,7 @@ void Library::createSingletons() {
   excel_ = std::make_shared<Excel>();
   linearSlides_ = std::make_shared<LinearSlides>();
   server_ = std::make_shared<Server>();
+  simulationTimer_ = std::make_shared<SimulationTimer>();
 }
 
 void Library::bootstrapDatabase(const std::string& databaseFile) {
@@ -148,7 +150,9 @@ void Library::bootstrapDatabase(const std::string& databaseFile) {
 }
 
 void Library::endSingletons() {
-  // Reverse order of creation; the log ends after everything that may still log.
+  // Reverse order of creation; the log ends after everything that may still log. The timer
+  // goes first, with the moving motors it holds.
+  simulationTimer_.reset();
   server_.reset();
   dataSets_.reset();
   configuration_.reset();

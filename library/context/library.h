@@ -28,6 +28,7 @@ class Excel;
 class LinearSlides;
 class Measurement;
 class Server;
+class SimulationTimer;
 class User;
 class Utils;
 
@@ -87,6 +88,9 @@ class Library {
   const std::shared_ptr<LinearSlides>& linearSlides() const { return linearSlides_; }
   // The library's own entry object, created last.
   const std::shared_ptr<Server>& server() const { return server_; }
+  // The 10 ms timer of virtual mode that steps the moving simulated motors (not loaded until
+  // its first use or the start-up loads it).
+  SimulationTimer& simulationTimer() const { return *simulationTimer_; }
   // The settings database; null until the database bootstrap has run.
   const std::shared_ptr<Database>& database() const { return database_; }
   // The configuration; null until the database bootstrap has created it.
@@ -118,6 +122,7 @@ class Library {
   std::shared_ptr<Excel> excel_;
   std::shared_ptr<LinearSlides> linearSlides_;
   std::shared_ptr<Server> server_;
+  std::shared_ptr<SimulationTimer> simulationTimer_;
   std::shared_ptr<Database> database_;
   std::shared_ptr<Configuration> configuration_;
   std::shared_ptr<DataSets> dataSets_;
