@@ -22,6 +22,7 @@
 #include "library/settings/settings_schema.h"
 #include "platform/automation_error.h"
 #include "platform/member_table.h"
+#include "platform/variant.h"
 
 namespace korrin {
 namespace {
@@ -37,6 +38,8 @@ std::unique_ptr<Library>& runningLibrary() {
 
 Library::Library(LibraryOptions options) : options_(std::move(options)) {
   if (options_.programFolder.empty()) options_.programFolder = defaultProgramFolder();
+  registerLibraryParts(parts_);
+  if (options_.parts) options_.parts(parts_);
   if (!options_.clock) options_.clock = [] { return QDateTime::currentDateTime(); };
   folders_ = LibraryFolders::below(options_.programFolder);
 }
@@ -84,27 +87,57 @@ void Library::createSingletons() {
   user_ = std::make_shared<User>();
   log_ = std::make_shared<Log>(utils_, user_, folders_.logs, options_.clock);
   log_->write(LogLevel::info, std::string(46, '='));
-  coordinates_ = std::make_shared<Coordinates>();
-  pathCache_ = PathCache::create();
-  // Unit names for "the display unit" follow the configuration once the database is loaded.
-  measurement_ = std::make_shared<Measurement>([] {
-    const Library* library = Library::running();
-    if (!library || !library->configuration())
-      throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
-    return library->configuration()->unit();
-  });
-  // The checker reads the chain's motor count and the programs folder of the running library.
-  error_ = std::make_shared<Error>();
-  dataImporter_ = std::make_shared<DataImporter>();
-  excel_ = std::make_shared<Excel>();
-  linearSlides_ = std::make_shared<LinearSlides>();
-  server_ = std::make_shared<Server>();
+  for (size_t slot = 0; slot <= static_cast<size_t>(LibrarySlot::Server); ++slot)
+    create(static_cast<LibrarySlot>(slot));
+  for (size_t host = 0; host < kHiddenHostCount; ++host) {
+    auto hidden = std::make_shared<HiddenHost>(
+        std::string(hiddenHostName(static_cast<HiddenHostSlot>(host))));
+    for (const LibraryParts::LoadStep& step : parts_.loadSteps(static_cast<HiddenHostSlot>(host)))
+      hidden->addLoadStep(step.what, step.run);
+    hosts_[host] = std::move(hidden);
+  }
   simulationTimer_ = std::make_shared<SimulationTimer>();
 }
 
+void Library::create(LibrarySlot slot, LibrarySlot from) {
+  const LibraryParts::Factory& factory = parts_.factory(from);
+  objects_[static_cast<size_t>(slot)] = factory ? factory(parts_) : nullptr;
+  refreshViews();
+}
+
+void Library::end(LibrarySlot slot) {
+  objects_[static_cast<size_t>(slot)].reset();
+  refreshViews();
+}
+
+namespace {
+
+template <class T>
+void view(std::shared_ptr<T>& typed, const std::shared_ptr<tavlo::Dispatch>& object) {
+  typed = std::dynamic_pointer_cast<T>(object);
+}
+
+}  // namespace
+
+void Library::refreshViews() {
+  view(views_.coordinates, object(LibrarySlot::Coordinates));
+  view(views_.pathCache, object(LibrarySlot::PathCache));
+  view(views_.measurement, object(LibrarySlot::Measurement));
+  view(views_.error, object(LibrarySlot::Error));
+  view(views_.dataImporter, object(LibrarySlot::DataImporter));
+  view(views_.excel, object(LibrarySlot::Excel));
+  view(views_.linearSlides, object(LibrarySlot::LinearSlides));
+  view(views_.server, object(LibrarySlot::Server));
+}
+
 void Library::bootstrapDatabase(const std::string& databaseFile) {
-  database_ = std::make_shared<Database>(folders_.data);
-  database_->init(databaseFile);
+  // A file that cannot be opened ends the bootstrap before anything is read or replaced.
+  auto database = std::make_shared<Database>(folders_.data);
+  database->init(databaseFile);
+  if (!database->isOpen())
+    raiseError(ErrorCodes::DATABASE_ERROR, "The database " + databaseFile + " cannot be opened. [" +
+                                               database->openFailure() + "]");
+  database_ = std::move(database);
   const int16_t version = database_->Version();
   if (version > kDatabaseVersion) {
     log_->write(LogLevel::WARNING,
@@ -128,8 +161,25 @@ void Library::bootstrapDatabase(const std::string& databaseFile) {
                 "application...");
   }
   configuration_ = std::make_shared<Configuration>(database_);
+  setPitchRatiosFromSlides();
+  dataSets_ = std::make_shared<DataSets>(database_);
+  // The plant I/O, each replacing the object of an earlier bootstrap.
+  for (LibrarySlot slot :
+       {LibrarySlot::Hmi, LibrarySlot::Vision, LibrarySlot::Serial, LibrarySlot::External})
+    create(slot);
+  // Simulated motors bring the simulated external I/O; a value that is no 16-bit number fails.
+  const int16_t softwareMotors =
+      tavlo::Variant(configuration_->getConfigValue("softwareMotors", "")).toInteger();
+  create(LibrarySlot::IOData,
+         softwareMotors > 0 ? LibrarySlot::IODataSimulation : LibrarySlot::IOData);
+  for (const std::shared_ptr<HiddenHost>& host : hosts_)
+    host->load();
+}
+
+void Library::setPitchRatiosFromSlides() {
+  if (!linearSlides()) return;
   // Every axis is measured in the length unit of axis 1: the pitches of the slides of motors
-  // 1 to 3, read by member name. A motor without a slide keeps the ratio 1 (it is measured like
+  // 1 to 3, read by member name. A motor without a slide has the ratio 1 (it is measured like
   // axis 1), so a start never fails on a slide that is still to be chosen.
   std::optional<double> pitch[3];
   for (int32_t i = 0; i < 3; ++i) {
@@ -144,26 +194,30 @@ void Library::bootstrapDatabase(const std::string& databaseFile) {
                   "Motor " + std::to_string(i + 1) + " has no slide. Its pitch ratio is 1.");
   }
   if (pitch[0])
-    linearSlides_->setPitchRatios(*pitch[0], pitch[1].value_or(*pitch[0]),
-                                  pitch[2].value_or(*pitch[0]));
-  dataSets_ = std::make_shared<DataSets>(database_);
+    linearSlides()->setPitchRatios(*pitch[0], pitch[1].value_or(*pitch[0]),
+                                   pitch[2].value_or(*pitch[0]));
+  else
+    linearSlides()->setPitchRatios(1, 1, 1);
 }
 
 void Library::endSingletons() {
-  // Reverse order of creation; the log ends after everything that may still log. The timer
-  // goes first, with the moving motors it holds.
+  // The chain is left at 9600 baud with every motor reset while all it may use still exists.
+  if (linearSlides()) linearSlides()->Class_Terminate();
+  end(LibrarySlot::Server);
+  // The hosts' controls, then the plant I/O (the operator panel stores its images while the
+  // database is open), then the rest in the reverse order of creation; the log ends last.
+  // The timer goes first, with the moving motors it holds.
   simulationTimer_.reset();
-  server_.reset();
+  for (size_t host = kHiddenHostCount; host-- > 0;)
+    hosts_[host].reset();
+  for (size_t slot = static_cast<size_t>(LibrarySlot::IOData);
+       slot >= static_cast<size_t>(LibrarySlot::Hmi); --slot)
+    end(static_cast<LibrarySlot>(slot));
   dataSets_.reset();
   configuration_.reset();
   database_.reset();
-  linearSlides_.reset();
-  excel_.reset();
-  dataImporter_.reset();
-  error_.reset();
-  measurement_.reset();
-  pathCache_.reset();
-  coordinates_.reset();
+  for (size_t slot = static_cast<size_t>(LibrarySlot::Server); slot-- > 0;)
+    end(static_cast<LibrarySlot>(slot));
   log_.reset();
   user_.reset();
   utils_.reset();

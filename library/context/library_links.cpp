@@ -1,8 +1,9 @@
 // The seams of foundation/ (library_links.h), answered from the running library: its log,
-// folders, clock, Utils, the chain's motor count, and the geometry members of Utils.
+// folders, clock, flags, Utils, the chain's motor count, and the geometry members of Utils.
 #include "library/foundation/library_links.h"
 
 #include "library/context/library.h"
+#include "library/foundation/hidden_host.h"
 #include "library/foundation/utils.h"
 #include "library/model/geometry_members.h"
 #include "library/motion/linear_slides.h"
@@ -35,11 +36,26 @@ QDateTime libraryNow() {
   return library ? library->now() : QDateTime::currentDateTime();
 }
 
+LibraryFlags* libraryFlags() {
+  Library* library = Library::running();
+  return library ? &library->flags() : nullptr;
+}
+
 const Utils& libraryUtils() {
   if (const Library* library = Library::running(); library && library->utils())
     return *library->utils();
   static const Utils own;
   return own;
+}
+
+std::shared_ptr<HiddenHost> libraryHiddenHost(std::string_view name) {
+  const Library* library = Library::running();
+  if (!library) return nullptr;
+  for (size_t host = 0; host < kHiddenHostCount; ++host) {
+    const auto slot = static_cast<HiddenHostSlot>(host);
+    if (hiddenHostName(slot) == name) return library->hiddenHost(slot);
+  }
+  return nullptr;
 }
 
 int32_t chainMotorCount() {

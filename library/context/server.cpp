@@ -26,6 +26,12 @@ std::shared_ptr<T> singleton(const std::shared_ptr<T>& (Library::*get)() const) 
   return library ? (library->*get)() : nullptr;
 }
 
+// The object of a slot of the running library; empty when no library runs or the slot is.
+std::shared_ptr<tavlo::Dispatch> slot(LibrarySlot which) {
+  const Library* library = Library::running();
+  return library ? library->object(which) : nullptr;
+}
+
 }  // namespace
 
 Server::Server() {
@@ -39,17 +45,23 @@ Server::~Server() {
 std::shared_ptr<Log> Server::logger() const {
   return singleton(&Library::log);
 }
-std::shared_ptr<Coordinates> Server::coordinates() const {
-  return singleton(&Library::coordinates);
-}
-std::shared_ptr<Measurement> Server::measurement() const {
-  return singleton(&Library::measurement);
-}
 std::shared_ptr<User> Server::user() const {
   return singleton(&Library::user);
 }
 std::shared_ptr<Utils> Server::utils() const {
   return singleton(&Library::utils);
+}
+std::shared_ptr<Configuration> Server::configuration() const {
+  return singleton(&Library::configuration);
+}
+std::shared_ptr<DataSets> Server::dataSets() const {
+  return singleton(&Library::dataSets);
+}
+std::shared_ptr<Coordinates> Server::coordinates() const {
+  return singleton(&Library::coordinates);
+}
+std::shared_ptr<Measurement> Server::measurement() const {
+  return singleton(&Library::measurement);
 }
 std::shared_ptr<DataImporter> Server::dataImporter() const {
   return singleton(&Library::dataImporter);
@@ -60,44 +72,38 @@ std::shared_ptr<Excel> Server::excel() const {
 std::shared_ptr<LinearSlides> Server::getLinearSlides() const {
   return singleton(&Library::linearSlides);
 }
-std::shared_ptr<Configuration> Server::configuration() const {
-  return singleton(&Library::configuration);
-}
-std::shared_ptr<DataSets> Server::dataSets() const {
-  return singleton(&Library::dataSets);
-}
 std::shared_ptr<tavlo::Dispatch> Server::ioData() const {
-  return nullptr;
+  return slot(LibrarySlot::IOData);
 }
 std::shared_ptr<tavlo::Dispatch> Server::hmi() const {
-  return nullptr;
+  return slot(LibrarySlot::Hmi);
 }
 std::shared_ptr<tavlo::Dispatch> Server::vision() const {
-  return nullptr;
+  return slot(LibrarySlot::Vision);
 }
 std::shared_ptr<tavlo::Dispatch> Server::serial() const {
-  return nullptr;
+  return slot(LibrarySlot::Serial);
 }
 std::shared_ptr<tavlo::Dispatch> Server::external() const {
-  return nullptr;
+  return slot(LibrarySlot::External);
 }
 std::shared_ptr<tavlo::Dispatch> Server::calibration() const {
-  return nullptr;
+  return slot(LibrarySlot::Calibration);
 }
 std::shared_ptr<tavlo::Dispatch> Server::programData() const {
-  return nullptr;
+  return slot(LibrarySlot::ProgramData);
 }
 std::shared_ptr<tavlo::Dispatch> Server::singleMotorProgram() const {
-  return nullptr;
+  return slot(LibrarySlot::SingleMotorProgram);
 }
 std::shared_ptr<tavlo::Dispatch> Server::ethernet() const {
-  return nullptr;
+  return slot(LibrarySlot::Ethernet);
 }
 std::shared_ptr<tavlo::Dispatch> Server::commands() const {
-  return nullptr;
+  return slot(LibrarySlot::Commands);
 }
 std::shared_ptr<tavlo::Dispatch> Server::devCommands() const {
-  return nullptr;
+  return slot(LibrarySlot::DevCommands);
 }
 
 const tavlo::ClassInfo& Server::classInfo() const {

@@ -1,6 +1,6 @@
 // Server: the public entry object of the library. Every member hands out one of the library's
 // process-wide singletons; creating and releasing Server objects creates or ends none of them.
-// Members whose singleton does not exist (yet) give an empty reference.
+// Members whose singleton does not exist (yet, or its slot is empty) give an empty reference.
 #pragma once
 
 #include <memory>
@@ -38,7 +38,8 @@ class Server final : public tavlo::Dispatch {
   std::shared_ptr<DataImporter> dataImporter() const;
   std::shared_ptr<Excel> excel() const;
   std::shared_ptr<LinearSlides> getLinearSlides() const;
-  // From the database bootstrap on.
+  // From the database bootstrap on; IOData is the simulated module when the configuration
+  // asks for simulated motors.
   std::shared_ptr<Configuration> configuration() const;
   std::shared_ptr<DataSets> dataSets() const;
   std::shared_ptr<tavlo::Dispatch> ioData() const;
@@ -46,7 +47,7 @@ class Server final : public tavlo::Dispatch {
   std::shared_ptr<tavlo::Dispatch> vision() const;
   std::shared_ptr<tavlo::Dispatch> serial() const;
   std::shared_ptr<tavlo::Dispatch> external() const;
-  // Of subsystems still to come: empty until they exist.
+  // The objects of the start routine's slots that their subsystems fill.
   std::shared_ptr<tavlo::Dispatch> calibration() const;
   std::shared_ptr<tavlo::Dispatch> programData() const;
   std::shared_ptr<tavlo::Dispatch> singleMotorProgram() const;

@@ -1,6 +1,6 @@
 // What the units of foundation/ and the folders above it read of the running library, without
-// knowing the library context: its log, folders, clock, Utils and the chain's motor count. The
-// context (context/) defines these functions; each gives a plain answer when no library runs.
+// knowing the library context: its log, folders, clock, flags, Utils and the chain's motor count.
+// The context (context/) defines these functions; each gives a plain answer when no library runs.
 #pragma once
 
 #include <QDateTime>
@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "library/foundation/library_flags.h"
 #include "library/foundation/library_folders.h"
 #include "library/foundation/log.h"
 #include "platform/member_table.h"
@@ -27,6 +28,8 @@ bool doLogMessage(int16_t level);
 LibraryFolders libraryFolders();
 // The current local time by the running library's clock; without one, the system clock.
 QDateTime libraryNow();
+// The running library's flags; null when no library runs.
+LibraryFlags* libraryFlags();
 // The running library's Utils; one of our own when no library runs.
 const Utils& libraryUtils();
 // The number of motors of the chain now; 0 when no library or no slides run.

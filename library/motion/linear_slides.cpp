@@ -7,6 +7,7 @@
 #include "library/model/node_path.h"
 #include "library/model/path_cache.h"
 #include "library/model/path_cache_link.h"
+#include "library/motion/idiagnostics.h"
 #include "library/motion/path.h"
 #include "library/motion/point.h"
 #include "library/motorlink/imotor.h"
@@ -18,8 +19,9 @@
 
 namespace korrin {
 
-LinearSlides::LinearSlides() {
+LinearSlides::LinearSlides(const Parts& parts) {
   logMessage(LogLevel::DEVELOPER, "Initializing korrin.LinearSlides");
+  if (parts.diagnostics) diagnostics_ = parts.diagnostics(*this);
 }
 
 LinearSlides::~LinearSlides() {
@@ -59,6 +61,26 @@ std::string LinearSlides::getAxisDefaultName(int32_t Index) const {
     return Index >= 1 && Index <= 3 ? kNames[Index] : "";
   }
   return "X" + std::to_string(Index);
+}
+
+void LinearSlides::PauseMotion(bool tmpIsPaused) {
+  LibraryFlags* flags = libraryFlags();
+  if (!flags || flags->pause == tmpIsPaused) return;
+  flags->pause = tmpIsPaused;
+  logMessage(LogLevel::WARNING, tmpIsPaused ? "Pausing..." : "Resuming...");
+}
+
+void LinearSlides::setIsSimulation(bool value) {
+  if (LibraryFlags* flags = libraryFlags()) flags->simulation = value;
+}
+
+bool LinearSlides::getIsSimulation() const {
+  const LibraryFlags* flags = libraryFlags();
+  return flags && flags->simulation;
+}
+
+void LinearSlides::setIsSimulationMute(bool value) {
+  if (LibraryFlags* flags = libraryFlags()) flags->simulationMute = value;
 }
 
 int16_t LinearSlides::getTBPresent() const {
@@ -120,6 +142,13 @@ const tavlo::ClassInfo& LinearSlides::classInfo() const {
           .method("getPitchRatio", &LinearSlides::getPitchRatio, {{"motorIndex"}})
           .method("getMotorDefaultName", &LinearSlides::getMotorDefaultName, {{"Index"}})
           .method("getAxisDefaultName", &LinearSlides::getAxisDefaultName, {{"Index"}})
+          .method("PauseMotion", &LinearSlides::PauseMotion, {{"tmpIsPaused"}})
+          .method("setCoordinatedMotionBaudRate", &LinearSlides::setCoordinatedMotionBaudRate,
+                  {{"newBaudRate"}})
+          .method("getCoordinatedMotionBaudRate", &LinearSlides::getCoordinatedMotionBaudRate)
+          .method("setIsSimulation", &LinearSlides::setIsSimulation, {{"value"}})
+          .method("getIsSimulation", &LinearSlides::getIsSimulation)
+          .method("setIsSimulationMute", &LinearSlides::setIsSimulationMute, {{"value"}})
           .method("getPath", &LinearSlides::getPath)
           .method("removeAllCache", &LinearSlides::removeAllCache)
           .get("motors", &LinearSlides::motors)

@@ -1,10 +1,13 @@
-// LinearSlides: the library's top-level object of the slides. It holds the motors of the
-// connected chain and the pitch ratios that measure every axis in the length unit of axis 1.
-// The connection, the coordinated motion and the runs join it as the motion part grows.
+// LinearSlides: the library's top-level object of the slides. It owns the connection to the
+// motor chain with one motor object per motor and the motor for all of them, the coordinated-
+// motion driver, the path generator and the repair sequence; it keeps the pitch ratios that
+// measure every axis in the length unit of axis 1 and the baud rate of coordinated motion, and
+// sets the library-wide flags of virtual mode, motion sound, pause and motion stop.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,6 +16,7 @@
 
 namespace korrin {
 
+class IDiagnostics;
 class Node;
 class NodePath;
 class Path;
@@ -20,7 +24,15 @@ class Point;
 
 class LinearSlides : public tavlo::Dispatch {
  public:
-  LinearSlides();
+  // What the slides create with themselves; the library's registration point fills it.
+  struct Parts {
+    // The repair sequence of RunDiagnostics, made for these slides. None: RunDiagnostics logs
+    // that it cannot run and returns false.
+    std::function<std::shared_ptr<IDiagnostics>(LinearSlides&)> diagnostics;
+  };
+
+  explicit LinearSlides(const Parts& parts = {});
+  // Runs Class_Terminate; never throws.
   ~LinearSlides() override;
 
   // pitchRatio(1..3) = x/x, y/x, z/x; axes 4..8 keep their ratios. xPitch 0 fails with the
@@ -33,6 +45,19 @@ class LinearSlides : public tavlo::Dispatch {
   std::string getMotorDefaultName(int32_t Index) const;
   // "X", "Y", "Z" with 1 to 3 motors, else "X" & Index.
   std::string getAxisDefaultName(int32_t Index) const;
+
+  // Sets or clears the pause flag; a change is logged ("Pausing...", "Resuming...").
+  void PauseMotion(bool tmpIsPaused);
+  // The baud rate of the chain during coordinated motion (38400 at first); not checked.
+  void setCoordinatedMotionBaudRate(int32_t newBaudRate) {
+    coordinatedMotionBaudRate_ = newBaudRate;
+  }
+  int32_t getCoordinatedMotionBaudRate() const { return coordinatedMotionBaudRate_; }
+  // The library's flags of virtual mode (taken by the next openConnection) and of the motion
+  // sound; without a running library they read false and are not kept.
+  void setIsSimulation(bool value);
+  bool getIsSimulation() const;
+  void setIsSimulationMute(bool value);
 
   // The live motors of the connected chain, position i = motor i, keyed "1".."n"; empty until a
   // connection fills it.
@@ -68,7 +93,9 @@ class LinearSlides : public tavlo::Dispatch {
  private:
   std::shared_ptr<tavlo::Collection> motors_ = tavlo::Collection::create();
   std::shared_ptr<NodePath> generator_;
+  std::shared_ptr<IDiagnostics> diagnostics_;
   std::array<double, 9> pitchRatio_{0, 1, 1, 1, 1, 1, 1, 1, 1};
+  int32_t coordinatedMotionBaudRate_ = 38400;
 };
 
 // The running library's database bootstrap on the settings file of that name (defined by the

@@ -56,9 +56,17 @@ Database::~Database() {
 
 void Database::init(const std::string& fileName) {
   closeConnection();
+  openFailure_.clear();
   fileName_ = fileName;
   filePath_ = dataFolder_ + "/" + fileName;
   try {
+    // The name comes from the login dialog or a setting and stands for a file of the data
+    // folder; a folder part would open a file elsewhere.
+    if (fileName.empty() || fileName.find_first_of("/\\") != std::string::npos ||
+        fileName.find("..") != std::string::npos)
+      throw sql::SqlError(0, "The database name \"" + fileName +
+                                 "\" is not the name of a file in the data folder (it is empty "
+                                 "or holds \"/\", \"\\\" or \"..\").");
     struct stat info {};
     if (::stat(filePath_.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
         (info.st_mode & S_IWUSR) == 0) {
@@ -72,6 +80,8 @@ void Database::init(const std::string& fileName) {
                "Database initialized to m_connectionString = " + connectionString_);
   } catch (const std::exception& e) {
     closeConnection();
+    openFailure_ = e.what();
+    if (openFailure_.empty()) openFailure_ = "The database could not be opened.";
     logMessage(std::string("Got error while initializng database ") + "-->" + e.what(),
                LogSource::All, "Database Initialization Error", LogLevel::Error);
   }

@@ -27,8 +27,13 @@ class Database : public tavlo::Dispatch {
   Database& operator=(const Database&) = delete;
 
   // Opens the file of that name in the data folder (never creating it; a read-only file is
-  // made writable first). A failure is logged and leaves the object without a connection.
+  // made writable first). A failure is logged and leaves the object without a connection. The
+  // name is a file name of the data folder: an empty name and one holding "/", "\" or ".." are
+  // refused before anything is opened.
   void init(const std::string& fileName);
+  // Whether init opened the file; why it could not (empty while open or before init).
+  bool isOpen() const { return connection_ != nullptr; }
+  const std::string& openFailure() const { return openFailure_; }
 
   // The Config value "dbVersion" as a whole number; 0 without the row or without a connection.
   // Values beyond the 16-bit range are held at its ends.
@@ -110,6 +115,7 @@ class Database : public tavlo::Dispatch {
   std::string filePath_;
   std::string connectionString_;
   std::shared_ptr<sql::Connection> connection_;
+  std::string openFailure_;
   bool columnAlreadyExisted_ = false;
   std::string lastBackupPath_;
 };

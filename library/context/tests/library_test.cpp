@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <utility>
 
+#include "library/context/server.h"
 #include "library/foundation/error.h"
 #include "library/foundation/user.h"
 #include "library/foundation/utils.h"
 #include "library/motion/linear_slides.h"
+#include "platform/member_table.h"
 #include "testsupport/temp_library.h"
 
 namespace korrin {
@@ -82,6 +85,154 @@ TEST(LibraryTest, OutsideARunningLibraryItIsReachedWithAClearErrorAndNoneStarts)
   LinearSlides slides;
   EXPECT_THROW(slides.databaseRelatedInit("data.mdb"), std::logic_error);
   EXPECT_EQ(Library::running(), nullptr);
+}
+
+// An object of a class the library does not have yet.
+class Stand final : public tavlo::Dispatch {
+ public:
+  const tavlo::ClassInfo& classInfo() const override {
+    static const tavlo::ClassInfo info("Stand");
+    return info;
+  }
+};
+
+// The member of the entry object that hands out each start slot's object.
+const std::pair<LibrarySlot, const char*> kServerMembers[] = {
+    {LibrarySlot::Coordinates, "Coordinates"},
+    {LibrarySlot::Measurement, "Measurement"},
+    {LibrarySlot::Ethernet, "Ethernet"},
+    {LibrarySlot::ProgramData, "ProgramData"},
+    {LibrarySlot::Calibration, "Calibration"},
+    {LibrarySlot::SingleMotorProgram, "SingleMotorProgram"},
+    {LibrarySlot::Commands, "Commands"},
+    {LibrarySlot::DevCommands, "DevCommands"},
+    {LibrarySlot::DataImporter, "DataImporter"},
+    {LibrarySlot::Excel, "Excel"},
+    {LibrarySlot::LinearSlides, "getLinearSlides"},
+};
+
+// Every start slot filled by a factory that records its call: the library's own class where it
+// has one, a stand-in for the others.
+TEST(LibraryTest, TheStartRoutineFillsEverySlotInItsOrder) {
+  std::vector<std::string> order;
+  LibraryOptions options;
+  options.parts = [&order](LibraryParts& parts) {
+    for (size_t i = 0; i <= static_cast<size_t>(LibrarySlot::Server); ++i) {
+      const auto slot = static_cast<LibrarySlot>(i);
+      parts.fill(slot, [&order, slot, own = parts.factory(slot)](const LibraryParts& all) {
+        order.emplace_back(slotName(slot));
+        return own ? own(all) : std::make_shared<Stand>();
+      });
+    }
+  };
+  TempLibrary lib(options);
+  Library& library = lib.library();
+  EXPECT_EQ(order, (std::vector<std::string>{"Coordinates", "PathCache", "Measurement", "Ethernet",
+                                             "ProgramData", "Calibration", "SingleMotorProgram",
+                                             "Commands", "DevCommands", "Error", "DataImporter",
+                                             "Excel", "LinearSlides", "Server"}));
+  ASSERT_NE(library.server(), nullptr);
+  for (const auto& [slot, member] : kServerMembers) {
+    EXPECT_NE(library.object(slot), nullptr) << member;
+    EXPECT_EQ(tavlo::getMember(*library.server(), member).toObject(), library.object(slot))
+        << member;
+  }
+  EXPECT_EQ(library.object(LibrarySlot::Server), library.server());
+  // Nothing of the database yet.
+  for (LibrarySlot slot : {LibrarySlot::Hmi, LibrarySlot::Vision, LibrarySlot::Serial,
+                           LibrarySlot::External, LibrarySlot::IOData})
+    EXPECT_EQ(library.object(slot), nullptr) << slotName(slot);
+}
+
+TEST(LibraryTest, AnEmptySlotCreatesNothingAndTheServerHandsOutNone) {
+  LibraryOptions options;
+  options.parts = [](LibraryParts& parts) { parts.fill(LibrarySlot::Excel, {}); };
+  TempLibrary lib(options);
+  EXPECT_EQ(lib.library().excel(), nullptr);
+  EXPECT_EQ(tavlo::getMember(*lib.library().server(), "Excel").toObject(), nullptr);
+  // The slots whose classes belong to subsystems still to come are empty in the library as
+  // registered.
+  lib.restart(LibraryOptions{});
+  for (LibrarySlot slot :
+       {LibrarySlot::Ethernet, LibrarySlot::ProgramData, LibrarySlot::Calibration,
+        LibrarySlot::SingleMotorProgram, LibrarySlot::Commands, LibrarySlot::DevCommands})
+    EXPECT_EQ(lib.library().object(slot), nullptr) << slotName(slot);
+  EXPECT_NE(lib.library().excel(), nullptr);
+}
+
+TEST(LibraryTest, EveryStartClearsTheFlagsAndMakesNewSingletons) {
+  TempLibrary lib;
+  LibraryFlags& flags = lib.library().flags();
+  EXPECT_FALSE(flags.programStop || flags.motionStop || flags.pause || flags.simulation ||
+               flags.simulationMute);
+  flags = {true, true, true, true, true};
+  const auto slides = lib.library().linearSlides();
+  const auto coordinates = lib.library().coordinates();
+  lib.restart();
+  const LibraryFlags& fresh = lib.library().flags();
+  EXPECT_FALSE(fresh.programStop || fresh.motionStop || fresh.pause || fresh.simulation ||
+               fresh.simulationMute);
+  EXPECT_NE(lib.library().linearSlides(), slides);
+  EXPECT_NE(lib.library().coordinates(), coordinates);
+  EXPECT_EQ(slides->motors()->count(), 0);
+}
+
+TEST(HiddenHostTest, StepsRunInOrderOnceAndAFailedStepIsTriedAgain) {
+  HiddenHost host("frmInvisible1");
+  std::vector<std::string> ran;
+  bool failOnce = true;
+  host.addLoadStep("timer", [&](HiddenHost& h) {
+    ran.push_back("timer");
+    h.keep("timer", std::make_shared<int>(10));
+  });
+  host.addLoadStep("socket", [&](HiddenHost&) {
+    ran.push_back("socket");
+    if (std::exchange(failOnce, false)) throw std::runtime_error("no socket");
+  });
+  host.addLoadStep("serial", [&](HiddenHost&) { ran.push_back("serial"); });
+  EXPECT_EQ(host.loadSteps(), (std::vector<std::string>{"timer", "socket", "serial"}));
+  EXPECT_THROW(host.load(), std::runtime_error);
+  EXPECT_FALSE(host.isLoaded());
+  host.load();
+  EXPECT_TRUE(host.isLoaded());
+  host.load();
+  EXPECT_EQ(ran, (std::vector<std::string>{"timer", "socket", "socket", "serial"}));
+  ASSERT_NE(host.part<int>("timer"), nullptr);
+  EXPECT_EQ(*host.part<int>("timer"), 10);
+  EXPECT_EQ(host.part<double>("timer"), nullptr) << "another type";
+  EXPECT_EQ(host.part<int>("socket"), nullptr);
+}
+
+TEST(HiddenHostTest, AnyUseOfAHostLoadsIt) {
+  HiddenHost host("frmInvisible2");
+  int loads = 0;
+  host.addLoadStep("modbus", [&](HiddenHost& h) {
+    ++loads;
+    h.keep("slave", std::make_shared<std::string>("slave"));
+  });
+  EXPECT_EQ(*host.part<std::string>("slave"), "slave");
+  EXPECT_TRUE(host.isLoaded());
+  host.load();
+  EXPECT_EQ(loads, 1);
+}
+
+TEST(HiddenHostTest, TheLibraryHandsOutItsHostsByName) {
+  LibraryOptions options;
+  options.parts = [](LibraryParts& parts) {
+    parts.addLoadStep(HiddenHostSlot::frmInvisible, "ebc",
+                      [](HiddenHost& h) { h.keep("ebc", std::make_shared<int>(7)); });
+  };
+  TempLibrary lib(options);
+  const auto host = libraryHiddenHost("frmInvisible");
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(host, lib.library().hiddenHost(HiddenHostSlot::frmInvisible));
+  EXPECT_FALSE(host->isLoaded()) << "the bootstrap loads the hosts";
+  EXPECT_EQ(*host->part<int>("ebc"), 7);
+  EXPECT_EQ(libraryHiddenHost("frmInvisible1"),
+            lib.library().hiddenHost(HiddenHostSlot::frmInvisible1));
+  EXPECT_EQ(libraryHiddenHost("frmMain"), nullptr);
+  Library::shutdown();
+  EXPECT_EQ(libraryHiddenHost("frmInvisible"), nullptr);
 }
 
 }  // namespace

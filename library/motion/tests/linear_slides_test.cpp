@@ -95,6 +95,40 @@ TEST(LinearSlidesTest, TambleActuatorsAreCountedAndLeftOutOfCoordinatedAxes) {
   EXPECT_EQ(tavlo::getMember(slides, "getTBPresent").toInteger(), 2);
 }
 
+TEST(LinearSlidesTest, PauseAndVirtualModeAreTheLibraryFlags) {
+  TempLibrary lib;
+  LinearSlides& slides = *lib.library().linearSlides();
+  LibraryFlags& flags = lib.library().flags();
+  slides.PauseMotion(true);
+  slides.PauseMotion(true);
+  EXPECT_TRUE(flags.pause);
+  tavlo::Variant resume[] = {tavlo::Variant(false)};
+  tavlo::invokeMember(slides, "PauseMotion", tavlo::MemberKind::Method, resume);
+  slides.PauseMotion(false);
+  EXPECT_FALSE(flags.pause);
+  const std::string text = lib.logText();
+  auto count = [&](const std::string& line) {
+    size_t n = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+      ++n;
+    return n;
+  };
+  EXPECT_EQ(count("] Pausing...\r\n"), 1u);
+  EXPECT_EQ(count("] Resuming...\r\n"), 1u);
+  EXPECT_LT(text.find("Pausing..."), text.find("Resuming..."));
+
+  slides.setIsSimulation(true);
+  EXPECT_TRUE(flags.simulation);
+  EXPECT_TRUE(tavlo::getMember(slides, "getIsSimulation").toBool());
+  slides.setIsSimulationMute(true);
+  EXPECT_TRUE(flags.simulationMute);
+  EXPECT_FALSE(flags.motionStop || flags.programStop);
+
+  EXPECT_EQ(slides.getCoordinatedMotionBaudRate(), 38400);
+  slides.setCoordinatedMotionBaudRate(-5);
+  EXPECT_EQ(slides.getCoordinatedMotionBaudRate(), -5) << "not checked";
+}
+
 TEST(LinearSlidesTest, RemoveAllCacheEmptiesBothCoordinateSystems) {
   TempLibrary lib;
   PathCache& cache = *lib.library().pathCache();

@@ -101,7 +101,8 @@ TEST_F(ConfigurationTest, AFailedWriteLeavesTheCacheAsTheTable) {
 
 TEST_F(ConfigurationTest, DuplicateKeyRowsStopTheLoad) {
   load(
-      "DELETE FROM Config WHERE keyName <> 'dbVersion'; INSERT INTO Config (keyName, keyValue) "
+      "DELETE FROM Config WHERE keyName NOT IN ('dbVersion', 'softwareMotors'); "
+      "INSERT INTO Config (keyName, keyValue) "
       "VALUES ('unit', '2'), ('port', 'COM1'), ('Port', 'COM2'), ('later', 'x');");
   EXPECT_TRUE(
       logged("] Can't load the configuration data from the database.-->This key is "

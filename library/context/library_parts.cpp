@@ -1,0 +1,108 @@
+// The parts of the library and the one registration point that fills them. A subsystem whose
+// class takes a slot adds its line here, at the slot's place; nothing else of the start routine
+// or the bootstrap changes.
+#include "library/context/library_parts.h"
+
+#include "library/context/library.h"
+#include "library/context/server.h"
+#include "library/foundation/error.h"
+#include "library/import/data_importer.h"
+#include "library/import/excel.h"
+#include "library/model/coordinates.h"
+#include "library/model/measurement.h"
+#include "library/model/path_cache.h"
+#include "library/motorlink/simulation_links.h"
+#include "library/motorlink/simulation_timer.h"
+#include "library/script/io_data_simulation.h"
+#include "library/settings/configuration.h"
+#include "platform/automation_error.h"
+
+namespace korrin {
+namespace {
+
+constexpr std::string_view kSlotNames[kLibrarySlotCount] = {"Coordinates",
+                                                            "PathCache",
+                                                            "Measurement",
+                                                            "Ethernet",
+                                                            "ProgramData",
+                                                            "Calibration",
+                                                            "SingleMotorProgram",
+                                                            "Commands",
+                                                            "DevCommands",
+                                                            "Error",
+                                                            "DataImporter",
+                                                            "Excel",
+                                                            "LinearSlides",
+                                                            "Server",
+                                                            "Hmi",
+                                                            "Vision",
+                                                            "Serial",
+                                                            "External",
+                                                            "IOData",
+                                                            "IODataSimulation"};
+
+constexpr std::string_view kHostNames[kHiddenHostCount] = {"frmInvisible1", "frmInvisible2",
+                                                           "frmInvisible"};
+
+// A factory of a class created with no arguments.
+template <class T>
+LibraryParts::Factory plain() {
+  return [](const LibraryParts&) { return std::make_shared<T>(); };
+}
+
+}  // namespace
+
+std::string_view slotName(LibrarySlot slot) {
+  return kSlotNames[static_cast<size_t>(slot)];
+}
+
+std::string_view hiddenHostName(HiddenHostSlot host) {
+  return kHostNames[static_cast<size_t>(host)];
+}
+
+void LibraryParts::fill(LibrarySlot slot, Factory factory) {
+  factories_[index(slot)] = std::move(factory);
+}
+
+void LibraryParts::addLoadStep(HiddenHostSlot host, std::string what, HiddenHost::LoadStep step) {
+  loadSteps_[static_cast<size_t>(host)].push_back({std::move(what), std::move(step)});
+}
+
+void registerLibraryParts(LibraryParts& parts) {
+  // The start routine's singletons.
+  parts.fill(LibrarySlot::Coordinates, plain<Coordinates>());
+  parts.fill(LibrarySlot::PathCache, [](const LibraryParts&) { return PathCache::create(); });
+  // Unit names for "the display unit" follow the configuration once the database is loaded.
+  parts.fill(LibrarySlot::Measurement, [](const LibraryParts&) {
+    return std::make_shared<Measurement>([] {
+      const Library* library = Library::running();
+      if (!library || !library->configuration())
+        throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
+      return library->configuration()->unit();
+    });
+  });
+  // Ethernet, ProgramData, Calibration, SingleMotorProgram, Commands and DevCommands: their
+  // subsystems fill these slots.
+  // The checker reads the chain's motor count and the programs folder of the running library.
+  parts.fill(LibrarySlot::Error, plain<Error>());
+  parts.fill(LibrarySlot::DataImporter, plain<DataImporter>());
+  parts.fill(LibrarySlot::Excel, plain<Excel>());
+  parts.fill(LibrarySlot::LinearSlides,
+             [](const LibraryParts& all) { return std::make_shared<LinearSlides>(all.slides); });
+  parts.fill(LibrarySlot::Server, plain<Server>());
+
+  // The repair sequence (RunDiagnostics) and the coordinated-motion drivers: their subsystems
+  // fill parts.slides.
+
+  // The database bootstrap's plant I/O. Hmi, Vision, Serial, External and the real IOData:
+  // their subsystems fill these slots.
+  parts.fill(LibrarySlot::IODataSimulation, plain<IODataSimulation>());
+
+  // The hidden hosts' load steps, each host's in its order: frmInvisible1 (the simulation
+  // timer, the camera socket, the serial control), frmInvisible2 (the operator panel's Modbus
+  // slave), frmInvisible (the EBC control). The subsystems still to come add theirs.
+  parts.addLoadStep(HiddenHostSlot::frmInvisible1, "simulation timer",
+                    [](HiddenHost&) { librarySimulationTimer().load(); });
+}
+
+}  // namespace korrin
