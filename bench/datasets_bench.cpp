@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "bench/settings_plant.h"
 #include "library/context/library.h"
 #include "library/datasets/data_set.h"
 #include "library/datasets/data_sets.h"
@@ -24,12 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kDatasets = 100;
-constexpr int kPathsPerDataset = 5;
-constexpr int kPointsPerPath = 100;
-constexpr int kFreePointsPerDataset = 500;
-constexpr int kPoints = kDatasets * (kPathsPerDataset * kPointsPerPath + kFreePointsPerDataset);
-
 // The loader's three queries.
 const char* const kShellQueries =
     "SELECT datasetKey, datasetName FROM Dataset ORDER BY datasetKey;\n"
@@ -37,44 +32,6 @@ const char* const kShellQueries =
     "SELECT nodeKey, nodeName, p1, p2, p3, p4, p5, p6, p7, p8, pathKey, datasetKey, "
     "orderNumber, speed, acceleration, mode FROM Node "
     "ORDER BY datasetKey ASC, pathKey ASC, orderNumber ASC, nodeKey ASC;\n";
-
-void fill(korrin::sql::Connection& connection) {
-  korrin::sql::Transaction transaction(connection);
-  auto dataset = connection.prepare("INSERT INTO Dataset (datasetName) VALUES (?1)");
-  auto path =
-      connection.prepare("INSERT INTO Path (pathName, pathType, datasetKey) VALUES (?1, ?2, ?3)");
-  auto node = connection.prepare(
-      "INSERT INTO Node (nodeName, p1, p2, p3, p4, p5, p6, p7, p8, pathKey, datasetKey, "
-      "orderNumber, speed, acceleration, mode) "
-      "VALUES (?1, ?2, ?3, ?4, 0, 0, 0, 0, 0, ?5, ?6, ?7, 10, 10, 0)");
-  int64_t pointNumber = 0;
-  auto addPoint = [&](int64_t pathKey, int64_t datasetKey, int64_t order) {
-    ++pointNumber;
-    node.reset();
-    node.bindAll("Point" + std::to_string(pointNumber), pointNumber % 5000, pointNumber % 3000,
-                 pointNumber % 700, pathKey, datasetKey, order)
-        .run();
-  };
-  for (int d = 1; d <= kDatasets; ++d) {
-    int64_t datasetKey = 1;  // the global dataset comes with the file
-    if (d > 1) {
-      dataset.reset();
-      dataset.bindAll("Dataset" + std::to_string(d)).run();
-      datasetKey = connection.lastInsertKey();
-    }
-    for (int p = 1; p <= kPathsPerDataset; ++p) {
-      path.reset();
-      path.bindAll("Path" + std::to_string(p), static_cast<int64_t>(p % 2 ? 1 : 2), datasetKey)
-          .run();
-      const int64_t pathKey = connection.lastInsertKey();
-      for (int i = 1; i <= kPointsPerPath; ++i)
-        addPoint(pathKey, datasetKey, i);
-    }
-    for (int i = 1; i <= kFreePointsPerDataset; ++i)
-      addPoint(0, datasetKey, i);
-  }
-  transaction.commit();
-}
 
 // A library in a temporary program folder whose settings file holds the datasets.
 struct Plant {
@@ -87,7 +44,7 @@ struct Plant {
     fs::create_directories(folder.file("data"));
     file = folder.file("data/data.mdb");
     korrin::createSettingsDatabase(file);
-    fill(*korrin::sql::Connection::open(file));
+    benchplant::fill(*korrin::sql::Connection::open(file));
     korrin::library().bootstrapDatabase("data.mdb");
     // The reference: the best of three shell runs.
     std::vector<double> runs;
@@ -131,7 +88,7 @@ void BM_LoadDatasets(benchmark::State& state) {
     sets.reset();
     state.ResumeTiming();
   }
-  if (points != kPoints) state.SkipWithError("not every point was loaded");
+  if (points != benchplant::kPoints) state.SkipWithError("not every point was loaded");
   state.counters["points"] = points;
   state.counters["shell_ms"] = p.shellSeconds * 1000;
   state.counters["times_shell"] =
