@@ -27,6 +27,13 @@ void ClassInfo::add(MemberInfo member) {
   }
 }
 
+void ClassInfo::setCallKind(std::string_view name, CallKind kind) {
+  const auto it = index_.find(name);
+  if (it == index_.end()) return;
+  for (int slot : it->second)
+    if (slot >= 0) members_[static_cast<size_t>(slot)].callKind = kind;
+}
+
 const MemberInfo* ClassInfo::find(std::string_view name, MemberKind kind) const {
   const auto it = index_.find(name);
   if (it == index_.end()) return nullptr;

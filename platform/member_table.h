@@ -24,6 +24,12 @@ namespace tavlo {
 
 enum class MemberKind : uint8_t { Method = 0, Get = 1, Let = 2, Set = 3 };
 
+// How a call of the member from a program's thread runs. Plain: the whole call is carried to the
+// GUI thread. Wait: the member runs on the program's thread and carries its own steps
+// (platform/stepped_wait.h). LongOperation: the call is carried to the GUI thread through the
+// gate of long operations (platform/long_operation_gate.h).
+enum class CallKind : uint8_t { Plain = 0, Wait = 1, LongOperation = 2 };
+
 struct ParamInfo {
   std::string name;
   VarType type = VarType::Variant;
@@ -48,9 +54,7 @@ struct MemberInfo {
   std::vector<ParamInfo> params;
   VarType resultType = VarType::Empty;
   Invoker invoke;
-  // The member waits (for a motor, an input, a time) by polling with the thread's events
-  // running in between; a program's own thread runs such a wait poll by poll.
-  bool waits = false;
+  CallKind callKind = CallKind::Plain;
 };
 
 class ClassInfo {
@@ -62,6 +66,8 @@ class ClassInfo {
 
   // Adds a member; a member of the same name and kind is replaced.
   void add(MemberInfo member);
+  // Sets the call kind of every member of that name.
+  void setCallKind(std::string_view name, CallKind kind);
   // The member of that name and kind, or null.
   const MemberInfo* find(std::string_view name, MemberKind kind) const;
   // The member that a call or a read of that name reaches: a method, else a property get.
@@ -283,6 +289,11 @@ class ClassBuilder {
     } else {
       return let(std::move(name), setter);
     }
+  }
+  // Sets how programs' calls of the members of that name run (default Plain).
+  ClassBuilder& callKind(std::string_view name, CallKind kind) {
+    info_.setCallKind(name, kind);
+    return *this;
   }
   // A member with a hand-written invoker.
   ClassBuilder& member(MemberInfo info) {

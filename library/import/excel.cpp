@@ -64,8 +64,8 @@ int16_t Excel::columnIndex(const std::string& col) const {
 const tavlo::ClassInfo& Excel::classInfo() const {
   static const tavlo::ClassInfo info =
       tavlo::ClassBuilder<Excel>("Excel")
-          .method("ReadFile", &Excel::scriptReadFile, {{"fileName"}, {"sheetName"}})
-          .method("GetValue", &Excel::scriptGetValue, {{"row"}, {"col"}})
+          .method("ReadFile", &Excel::ReadFile, {{"fileName"}, {"sheetName"}})
+          .method("GetValue", &Excel::GetValue, {{"row"}, {"col"}})
           .build();
   return info;
 }

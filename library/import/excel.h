@@ -38,12 +38,6 @@ class Excel final : public tavlo::Dispatch {
   const tavlo::ClassInfo& classInfo() const override;
 
  private:
-  // The script forms take their arguments by reference.
-  bool scriptReadFile(std::string& fileName, std::string& sheetName) {
-    return ReadFile(fileName, sheetName);
-  }
-  std::string scriptGetValue(int16_t& row, std::string& col) const { return GetValue(row, col); }
-
   std::chrono::milliseconds readDeadline_;
   std::shared_ptr<tavlo::Collection> rows_;
 };

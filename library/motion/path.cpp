@@ -86,7 +86,7 @@ void Path::setPathType(int16_t value) {
 const tavlo::ClassInfo& Path::classInfo() const {
   static const tavlo::ClassInfo info =
       tavlo::ClassBuilder<Path>("Path")
-          .method("addPoint", &Path::scriptAddPoint,
+          .method("addPoint", &Path::addPoint,
                   {{"tmpPoint"}, tavlo::optionalParam("whichPoint", tavlo::Variant("end"))})
           .let("name", &Path::setName, {{"value"}})
           .get("name", &Path::name)

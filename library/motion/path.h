@@ -40,10 +40,6 @@ class Path final : public tavlo::Dispatch {
 
  private:
   NodePath& wrapped() const;
-  // The script form, with both arguments by reference.
-  void scriptAddPoint(std::shared_ptr<Point>& tmpPoint, std::string& whichPoint) {
-    addPoint(tmpPoint, whichPoint);
-  }
 
   std::shared_ptr<NodePath> nodePath_;
 };

@@ -42,11 +42,8 @@ tavlo::MemberInfo updateTuningValuesMember() {
 
 // Marks the members that poll a motor with the thread's events running in between.
 tavlo::ClassInfo withWaitsMarked(tavlo::ClassInfo info) {
-  for (const char* name : {"waitForStart", "WaitForStop"}) {
-    tavlo::MemberInfo member = *info.find(name, tavlo::MemberKind::Method);
-    member.waits = true;
-    info.add(std::move(member));
-  }
+  for (const char* name : {"waitForStart", "WaitForStop"})
+    info.setCallKind(name, tavlo::CallKind::Wait);
   return info;
 }
 
