@@ -85,6 +85,12 @@ void NodePath::init(const std::shared_ptr<tavlo::Dispatch>& comm) {
   dirty_ = false;
 }
 
+void NodePath::bindEnginePath(std::shared_ptr<dri::IDRIPath> enginePath) {
+  engineHost_.reset();
+  enginePath_ = std::move(enginePath);
+  dirty_ = false;
+}
+
 int16_t NodePath::size() const {
   return tavlo::toInt16(count());
 }

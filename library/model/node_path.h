@@ -75,6 +75,9 @@ class NodePath final : public tavlo::Dispatch {
   // path-generation interface: a host without that interface is a type mismatch (13), and
   // failures of getObject reach the caller. Then clears the dirty flag.
   void init(const std::shared_ptr<tavlo::Dispatch>& comm);
+  // The same for a link reached in C++: binds the engine's path-generation interface of the
+  // link's host (none leaves the path unbound); getObject stays none. Clears the dirty flag.
+  void bindEnginePath(std::shared_ptr<dri::IDRIPath> enginePath);
 
   // The point collection itself; points of stored paths are keyed by their key's decimal text.
   // The path generator's list is none after a failed or empty generation, and the path cache's

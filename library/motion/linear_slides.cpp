@@ -1,4 +1,5 @@
-// LinearSlides: motors, pitch ratios, default names and the end of life.
+// LinearSlides: pitch ratios, default names, flags, the motors of the chain, the database
+// bootstrap and the script objects it hands out; its member table.
 #include "library/motion/linear_slides.h"
 
 #include "library/foundation/library_links.h"
@@ -8,8 +9,10 @@
 #include "library/model/path_cache.h"
 #include "library/model/path_cache_link.h"
 #include "library/motion/idiagnostics.h"
+#include "library/motion/imotion.h"
 #include "library/motion/path.h"
 #include "library/motion/point.h"
+#include "library/motorlink/icommunication.h"
 #include "library/motorlink/imotor.h"
 #include "library/settings/database.h"
 #include "library/settings/motor_constants.h"
@@ -19,9 +22,9 @@
 
 namespace korrin {
 
-LinearSlides::LinearSlides(const Parts& parts) {
+LinearSlides::LinearSlides(const Parts& parts) : parts_(parts) {
   logMessage(LogLevel::DEVELOPER, "Initializing korrin.LinearSlides");
-  if (parts.diagnostics) diagnostics_ = parts.diagnostics(*this);
+  if (parts_.diagnostics) diagnostics_ = parts_.diagnostics(*this);
 }
 
 LinearSlides::~LinearSlides() {
@@ -127,21 +130,17 @@ std::shared_ptr<Path> LinearSlides::getPathFromNodePath(
   return path;
 }
 
-void LinearSlides::Class_Terminate() {
-  try {
-    logMessage(LogLevel::DEVELOPER, "Terminating korrin.LinearSlides");
-  } catch (...) {
-  }
-}
-
 const tavlo::ClassInfo& LinearSlides::classInfo() const {
   static const tavlo::ClassInfo info =
       tavlo::ClassBuilder<LinearSlides>("LinearSlides")
           .method("setPitchRatios", &LinearSlides::setPitchRatios,
                   {{"xPitch"}, {"yPitch"}, {"zPitch"}})
           .method("getPitchRatio", &LinearSlides::getPitchRatio, {{"motorIndex"}})
+          .method("openConnection", &LinearSlides::openConnection, {{"baudRate"}, {"portName"}})
           .method("getMotorDefaultName", &LinearSlides::getMotorDefaultName, {{"Index"}})
           .method("getAxisDefaultName", &LinearSlides::getAxisDefaultName, {{"Index"}})
+          .method("RunDiagnostics", &LinearSlides::RunDiagnostics)
+          .method("stopMotors", &LinearSlides::stopMotors, {{"decelerate"}})
           .method("PauseMotion", &LinearSlides::PauseMotion, {{"tmpIsPaused"}})
           .method("setCoordinatedMotionBaudRate", &LinearSlides::setCoordinatedMotionBaudRate,
                   {{"newBaudRate"}})
@@ -149,10 +148,16 @@ const tavlo::ClassInfo& LinearSlides::classInfo() const {
           .method("setIsSimulation", &LinearSlides::setIsSimulation, {{"value"}})
           .method("getIsSimulation", &LinearSlides::getIsSimulation)
           .method("setIsSimulationMute", &LinearSlides::setIsSimulationMute, {{"value"}})
+          .method("getCommunication", &LinearSlides::getCommunication)
+          .method("getMotion", &LinearSlides::getMotion)
           .method("getPath", &LinearSlides::getPath)
           .method("removeAllCache", &LinearSlides::removeAllCache)
+          .method("closeConnection", &LinearSlides::closeConnection,
+                  {tavlo::optionalParam("newBaudRate", tavlo::Variant(int32_t{NO_VALUE}))})
           .get("motors", &LinearSlides::motors)
+          .get("AllMotors", &LinearSlides::AllMotors)
           .method("getTBPresent", &LinearSlides::getTBPresent)
+          .get("currentBaudRate", &LinearSlides::currentBaudRate)
           .method("databaseRelatedInit", &LinearSlides::databaseRelatedInit, {{"databaseFile"}})
           .method("preInitializeConfigGet", &LinearSlides::preInitializeConfigGet,
                   {{"db"}, {"key"}})

@@ -11,12 +11,16 @@
 #include <memory>
 #include <string>
 
+#include "library/foundation/no_value.h"
 #include "platform/collection.h"
 #include "platform/dispatch.h"
 
 namespace korrin {
 
+class ICommunication;
 class IDiagnostics;
+class IMotion;
+class IMotor;
 class Node;
 class NodePath;
 class Path;
@@ -29,6 +33,10 @@ class LinearSlides : public tavlo::Dispatch {
     // The repair sequence of RunDiagnostics, made for these slides. None: RunDiagnostics logs
     // that it cannot run and returns false.
     std::function<std::shared_ptr<IDiagnostics>(LinearSlides&)> diagnostics;
+    // The coordinated-motion drivers of a real and of a virtual connection. None: the
+    // connection has no driver (getMotion gives none).
+    std::function<std::shared_ptr<IMotion>()> motion;
+    std::function<std::shared_ptr<IMotion>()> motionSimulation;
   };
 
   explicit LinearSlides(const Parts& parts = {});
@@ -46,6 +54,25 @@ class LinearSlides : public tavlo::Dispatch {
   // "X", "Y", "Z" with 1 to 3 motors, else "X" & Index.
   std::string getAxisDefaultName(int32_t Index) const;
 
+  // Connects to the chain: closes the last connection (no baud change), makes the link (the
+  // simulated chain in virtual mode), the driver and the path generator, opens the port at the
+  // rate, addresses up to 8 motors and makes the motor for all of them and one motor object per
+  // motor; the generator's time step follows the motor count. A chain without motors is no
+  // error. Every failure is OPEN_CONNECTION_FAILED (101) with the failure's description,
+  // source, help file and help context; what was made before it stays.
+  void openConnection(int32_t baudRate, const std::string& portName);
+  // Resets every motor and releases the motor objects, then switches the chain to the rate
+  // (NO_VALUE: no change) and closes the port; link, driver and generator stay. A failure is
+  // logged and the port's part tried once more; a second failure reaches the caller.
+  void closeConnection(int32_t newBaudRate = NO_VALUE);
+
+  // Runs the repair sequence up to three times until a pass leaves the chain working; logs each
+  // pass. Never fails: a failure inside (no link, no repair sequence) is logged and the result so
+  // far (false when no pass ended) returned.
+  bool RunDiagnostics();
+
+  // Sets the motion-stop flag and stops every motor, decelerating or at once.
+  void stopMotors(bool decelerate);
   // Sets or clears the pause flag; a change is logged ("Pausing...", "Resuming...").
   void PauseMotion(bool tmpIsPaused);
   // The baud rate of the chain during coordinated motion (38400 at first); not checked.
@@ -59,9 +86,16 @@ class LinearSlides : public tavlo::Dispatch {
   bool getIsSimulation() const;
   void setIsSimulationMute(bool value);
 
+  // The link, driver and path generator of the last connection (none before the first).
+  const std::shared_ptr<ICommunication>& getCommunication() const { return link_; }
+  const std::shared_ptr<IMotion>& getMotion() const { return driver_; }
   // The live motors of the connected chain, position i = motor i, keyed "1".."n"; empty until a
   // connection fills it.
   const std::shared_ptr<tavlo::Collection>& motors() const { return motors_; }
+  // The motor of index 0, which reaches every motor; none without a connected motor.
+  const std::shared_ptr<IMotor>& AllMotors() const { return allMotors_; }
+  // The rate the chain runs at now (the link's); object variable not set (91) without a link.
+  int32_t currentBaudRate() const;
   // The number of motors whose type is of the Tamble family (bits 2 or 4, TYPE_TB), which stand
   // at the end of the chain.
   int16_t getTBPresent() const;
@@ -85,15 +119,31 @@ class LinearSlides : public tavlo::Dispatch {
   std::shared_ptr<Point> getPointFromNode(const std::shared_ptr<Node>& tmpNode) const;
   std::shared_ptr<Path> getPathFromNodePath(const std::shared_ptr<NodePath>& tmpNodePath) const;
 
-  // End of life: logs its termination; ignores every failure. Runs again at destruction.
+  // End of life: logs its termination and closes the connection at 9600 baud, so the chain is
+  // left at that rate with every motor reset; ignores every failure. A second call (also the
+  // one of the destructor) sends nothing more.
   void Class_Terminate();
 
   const tavlo::ClassInfo& classInfo() const override;
 
  private:
+  // The steps of closeConnection on the motors and on the port.
+  void releaseMotors();
+  void closePort(int32_t newBaudRate);
+  // The motor objects of the connection's kind.
+  std::shared_ptr<IMotor> newMotor(bool simulated) const;
+  // Gives the motors the default names of the final count.
+  void nameMotors();
+
+  Parts parts_;
   std::shared_ptr<tavlo::Collection> motors_ = tavlo::Collection::create();
+  std::shared_ptr<IMotor> allMotors_;
+  std::shared_ptr<ICommunication> link_;
+  std::shared_ptr<IMotion> driver_;
   std::shared_ptr<NodePath> generator_;
   std::shared_ptr<IDiagnostics> diagnostics_;
+  // Whether the connection was ended by Class_Terminate (and not opened again since).
+  bool terminated_ = false;
   std::array<double, 9> pitchRatio_{0, 1, 1, 1, 1, 1, 1, 1, 1};
   int32_t coordinatedMotionBaudRate_ = 38400;
 };
