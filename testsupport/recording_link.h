@@ -18,9 +18,12 @@ class RecordingLink final : public korrin::ICommunication {
   std::vector<std::string> lines;
   // Replies by whole command line ("1RP").
   std::map<std::string, std::string> replies;
+  // What addressing the chain finds, and the engine host handed out as the link's object.
+  int16_t motorCount = 0;
+  std::shared_ptr<dri::IDRIComm> host;
 
-  std::shared_ptr<dri::IDRIComm> getObject() override { return nullptr; }
-  int16_t initMotors(int32_t) override { return 0; }
+  std::shared_ptr<dri::IDRIComm> getObject() override { return host; }
+  int16_t initMotors(int32_t) override { return motorCount; }
   void forceUpload(int32_t, const std::string&) override {}
   void download(int32_t, const std::string&) override {}
   void OpenPort(const std::string&, int32_t) override {}

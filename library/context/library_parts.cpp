@@ -91,8 +91,8 @@ void registerLibraryParts(LibraryParts& parts) {
              [](const LibraryParts& all) { return std::make_shared<LinearSlides>(all.slides); });
   parts.fill(LibrarySlot::Server, plain<Server>());
 
-  // The repair sequence (RunDiagnostics) and the coordinated-motion drivers: their subsystems
-  // fill parts.slides.
+  // The repair sequence (RunDiagnostics), the coordinated-motion drivers and the simulated chain
+  // and motor of virtual mode: their subsystems fill parts.slides.
 
   // The database bootstrap's plant I/O. Hmi, Vision, Serial, External and the real IOData:
   // their subsystems fill these slots.

@@ -37,6 +37,10 @@ class LinearSlides : public tavlo::Dispatch {
     // connection has no driver (getMotion gives none).
     std::function<std::shared_ptr<IMotion>()> motion;
     std::function<std::shared_ptr<IMotion>()> motionSimulation;
+    // The simulated chain and the simulated motor of virtual mode. None: a connection in
+    // virtual mode fails with OPEN_CONNECTION_FAILED (101).
+    std::function<std::shared_ptr<ICommunication>()> communicationSimulation;
+    std::function<std::shared_ptr<IMotor>()> motorSimulation;
   };
 
   explicit LinearSlides(const Parts& parts = {});

@@ -48,12 +48,12 @@ void LinearSlides::openConnection(int32_t baudRate, const std::string& portName)
     terminated_ = false;
     const LibraryFlags* flags = libraryFlags();
     const bool simulated = flags && flags->simulation;
-    if (simulated) {
+    if (simulated && !(parts_.communicationSimulation && parts_.motorSimulation)) {
       throw tavlo::AutomationError(ErrorCodes::OPEN_CONNECTION_FAILED,
                                    "Virtual mode is not available in this version of the library.",
                                    kErrorSource);
     }
-    link_ = std::make_shared<Communication>();
+    link_ = simulated ? parts_.communicationSimulation() : std::make_shared<Communication>();
     driver_ = nullptr;
     const auto& makeDriver = simulated ? parts_.motionSimulation : parts_.motion;
     if (makeDriver) {
@@ -83,7 +83,8 @@ void LinearSlides::openConnection(int32_t baudRate, const std::string& portName)
   }
 }
 
-std::shared_ptr<IMotor> LinearSlides::newMotor(bool /*simulated*/) const {
+std::shared_ptr<IMotor> LinearSlides::newMotor(bool simulated) const {
+  if (simulated) return parts_.motorSimulation();
   return std::make_shared<Motor>();
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "engine/dri_host.h"
 #include "library/context/library.h"
 #include "library/foundation/error_codes.h"
 #include "library/foundation/user.h"
@@ -17,10 +18,12 @@
 #include "library/motion/linear_slides.h"
 #include "library/motorlink/icommunication.h"
 #include "library/motorlink/imotor.h"
+#include "library/motorlink/motor.h"
 #include "platform/automation_error.h"
 #include "platform/member_table.h"
 #include "testsupport/motor_chain_emulator.h"
 #include "testsupport/motor_chain_fixture.h"
+#include "testsupport/recording_link.h"
 #include "testsupport/settings_fixtures.h"
 #include "testsupport/temp_library.h"
 
@@ -307,6 +310,81 @@ TEST(DiagnosticsSlotTest, WithoutARepairSequenceRunDiagnosticsLogsAndReturnsFals
   EXPECT_NE(lib.logText().find(
                 "] Can't run diagnostics ->Object variable or With block variable not set\r\n"),
             std::string::npos);
+}
+
+// Virtual mode connects through the slides' simulated-chain slot: here a recording link that
+// reports a chosen number of motors and hands out an engine host whose port is never opened,
+// and motors made by the slot's factory.
+struct VirtualChain {
+  std::shared_ptr<tavlo::testing::RecordingLink> link =
+      std::make_shared<tavlo::testing::RecordingLink>();
+  int motorsMade = 0;
+
+  LibraryOptions options() {
+    LibraryOptions options;
+    options.parts = [this](LibraryParts& parts) {
+      parts.slides.communicationSimulation = [this] { return link; };
+      parts.slides.motorSimulation = [this] {
+        ++motorsMade;
+        return std::make_shared<Motor>();
+      };
+    };
+    return options;
+  }
+};
+
+TEST(VirtualConnectionTest, TheSimulatedChainGivesItsMotorsTimeStepAndNames) {
+  struct Case {
+    int16_t motors;
+    int16_t timeDelta;
+    std::vector<std::string> names;  // AllMotors, then motors 1..n
+  };
+  const Case cases[] = {
+      {3, 128, {"MotorAll", "MotorX", "MotorY", "MotorZ"}},
+      {4, 256, {"Motor0", "Motor1", "Motor2", "Motor3", "Motor4"}},
+      {7, 512, {"Motor0", "Motor1", "Motor2", "Motor3", "Motor4", "Motor5", "Motor6", "Motor7"}},
+      {0, 128, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.motors);
+    VirtualChain chain;
+    chain.link->motorCount = c.motors;
+    chain.link->host = std::make_shared<dri::DRIHost>();
+    TempLibrary lib(chain.options());
+    LinearSlides& slides = *lib.library().linearSlides();
+    slides.setIsSimulation(true);
+    slides.openConnection(9600, "COM1");
+    EXPECT_EQ(slides.getCommunication(), chain.link);
+    EXPECT_EQ(chain.motorsMade, c.motors == 0 ? 0 : c.motors + 1);
+    ASSERT_EQ(slides.motors()->count(), c.motors);
+    ASSERT_NE(slides.getPath(), nullptr);
+    EXPECT_NE(slides.getPath()->enginePath(), nullptr) << "bound to the simulated chain's host";
+    if (c.motors == 0) {
+      EXPECT_EQ(slides.AllMotors(), nullptr);
+      continue;
+    }
+    EXPECT_EQ(slides.getPath()->timeDelta(), c.timeDelta);
+    EXPECT_EQ(slides.AllMotors()->index(), 0);
+    EXPECT_EQ(slides.AllMotors()->name(), c.names[0]);
+    for (int i = 1; i <= c.motors; ++i) {
+      const auto motor = slides.motors()->itemAs<IMotor>(std::to_string(i));
+      EXPECT_EQ(motor->index(), i);
+      EXPECT_EQ(motor->name(), c.names[i]);
+    }
+  }
+}
+
+TEST(VirtualConnectionTest, WithoutASimulatedChainVirtualModeFailsToConnect) {
+  TempLibrary lib;
+  LinearSlides& slides = *lib.library().linearSlides();
+  slides.setIsSimulation(true);
+  try {
+    slides.openConnection(9600, "COM1");
+    FAIL();
+  } catch (const tavlo::AutomationError& e) {
+    EXPECT_EQ(e.number(), ErrorCodes::OPEN_CONNECTION_FAILED);
+  }
+  EXPECT_EQ(slides.motors()->count(), 0);
 }
 
 }  // namespace
