@@ -213,6 +213,26 @@ TEST_F(DatabaseBootstrapTest, AFileThatCannotBeOpenedFailsAtOnceAndReplacesNothi
 
 // The login dialog's reads and writes of one setting share the name check, as their failures
 // are handled: the read gives the empty text, the write is logged.
+TEST_F(DatabaseBootstrapTest, SettingsOfAnotherFileLeaveTheLibrarysConnectionOnItsFile) {
+  createSettingsDatabase(path);
+  const std::string other = lib.file("data/other.mdb");
+  createSettingsDatabase(other);
+  tavlo::testing::sqlite3Cli(other,
+                             "INSERT INTO Config (keyName, keyValue) VALUES ('port', 'COM7');");
+  slides().databaseRelatedInit("data.mdb");
+  const std::shared_ptr<Database> own = lib.library().database();
+
+  EXPECT_EQ(slides().preInitializeConfigGet("other.mdb", "port"), "COM7");
+  slides().preInitializeConfigSet("other.mdb", "port", "COM8");
+  EXPECT_EQ(
+      tavlo::testing::sqlite3Cli(other, "SELECT keyValue FROM Config WHERE keyName = 'port';"),
+      "COM8\n");
+  EXPECT_EQ(tavlo::testing::sqlite3Cli(path, "SELECT count(*) FROM Config WHERE keyName = 'port';"),
+            "0\n");
+  EXPECT_EQ(lib.library().database(), own);
+  EXPECT_EQ(own->preInitializeConfigGet("port"), "") << "still on its own file";
+}
+
 TEST_F(DatabaseBootstrapTest, SettingsBeforeTheBootstrapRefuseNamesOutsideTheDataFolder) {
   createSettingsDatabase(lib.file("outside.mdb"));
   EXPECT_EQ(slides().preInitializeConfigGet("../outside.mdb", "dbVersion"), "");

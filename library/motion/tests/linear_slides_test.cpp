@@ -62,6 +62,27 @@ TEST(LinearSlidesTest, DefaultNamesDependOnTheMotorCount) {
   EXPECT_EQ(slides.getAxisDefaultName(4), "X4");
 }
 
+// Every index 0..8 for chains of 0, 2, 3, 5 and 8 motors: the letter names with 1 to 3 motors
+// (none beyond), the numbered ones otherwise.
+TEST(LinearSlidesTest, DefaultNamesForEveryIndexAndChainLength) {
+  TempLibrary lib;
+  LinearSlides& slides = *lib.library().linearSlides();
+  const std::vector<std::string> kLetterMotors = {"MotorAll", "MotorX", "MotorY", "MotorZ", "",
+                                                  "",         "",       "",       ""};
+  const std::vector<std::string> kLetterAxes = {"", "X", "Y", "Z", "", "", "", "", ""};
+  for (const int n : {0, 2, 3, 5, 8}) {
+    addMotors(slides, n);
+    const bool letters = n >= 1 && n <= 3;
+    for (int32_t index = 0; index <= 8; ++index) {
+      SCOPED_TRACE(std::to_string(n) + " motors, index " + std::to_string(index));
+      EXPECT_EQ(slides.getMotorDefaultName(index),
+                letters ? kLetterMotors[index] : "Motor" + std::to_string(index));
+      EXPECT_EQ(slides.getAxisDefaultName(index),
+                letters ? kLetterAxes[index] : "X" + std::to_string(index));
+    }
+  }
+}
+
 TEST(LinearSlidesTest, MotorsAreTheLiveCollectionByName) {
   TempLibrary lib;
   LinearSlides& slides = *lib.library().linearSlides();
