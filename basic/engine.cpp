@@ -223,6 +223,11 @@ void Engine::setHostCallHook(HostCallHook hook) {
   hook_ = std::move(hook);
 }
 
+void Engine::setObjectAdopter(ObjectAdopter adopter) {
+  std::lock_guard lock(mutex_);
+  adopter_ = std::move(adopter);
+}
+
 void Engine::setListener(std::shared_ptr<EngineListener> listener) {
   std::lock_guard lock(mutex_);
   listener_ = std::move(listener);
@@ -308,6 +313,7 @@ bool Engine::start() {
     plan->source = source_;
     plan->listener = listener_;
     plan->services.hook = hook_;
+    plan->services.adopt = adopter_;
     plan->services.workingFolder = workingFolder_;
     plan->services.programName = titleOf(fileName_);
     limits = limits_;
@@ -461,6 +467,7 @@ bool Engine::disconnect() {
   registry_.clear();
   std::lock_guard lock(mutex_);
   hook_ = nullptr;
+  adopter_ = nullptr;
   return true;
 }
 

@@ -102,6 +102,7 @@ class Engine {
 
   // ---- Host wiring (set before start; a run keeps what it started with).
   void setHostCallHook(HostCallHook hook);
+  void setObjectAdopter(ObjectAdopter adopter);
   void setListener(std::shared_ptr<EngineListener> listener);
 
   // ---- Runs.
@@ -149,6 +150,7 @@ class Engine {
   std::string defaultMacroName_;
   std::string workingFolder_;
   HostCallHook hook_;
+  ObjectAdopter adopter_;
   std::shared_ptr<EngineListener> listener_;
   ExtensionRegistry registry_;
   RunControl control_;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string_view>
 
 #include "platform/dispatch.h"
@@ -42,5 +43,11 @@ class HostCall {
 // Runs the call where the objects live and returns when it has finished. The default hook runs
 // it directly on the interpreter thread.
 using HostCallHook = std::function<void(const HostCall& call)>;
+
+// Takes every object that enters the program from a host call (a result, a ByRef argument
+// written back, a created object, an item of a walk) and gives the reference the program keeps:
+// the host makes it one whose last release happens where its objects live. The object itself
+// must stay the same.
+using ObjectAdopter = std::function<std::shared_ptr<Dispatch>(std::shared_ptr<Dispatch>)>;
 
 }  // namespace tavlo::basic

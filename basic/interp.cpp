@@ -160,10 +160,27 @@ Value Interp::invokeMember(const std::shared_ptr<Dispatch>& object, std::string_
   hostCall(HostCallKind::Invoke, &target, member->name, work);
   for (size_t i = 0; i < writeBack.size() && i < member->params.size(); ++i) {
     if (writeBack[i].slot && member->params[i].byRef) {
-      storeTyped(*writeBack[i].slot, fromVariant(args[i]), *writeBack[i].type);
+      storeTyped(*writeBack[i].slot, fromHost(args[i]), *writeBack[i].type);
     }
   }
-  return fromVariant(result);
+  return fromHost(result);
+}
+
+Value Interp::fromHost(const Variant& v) const {
+  Value value = fromVariant(v);
+  if (services_.adopt) adoptObjects(value);
+  return value;
+}
+
+void Interp::adoptObjects(Value& v) const {
+  if (!services_.adopt) return;
+  if (v.kind() == Kind::Object) {
+    if (!v.isNothing() && !isProgramObject(v.objectRef().get()))
+      v = Value::object(services_.adopt(v.objectRef()));
+  } else if (v.kind() == Kind::Array) {
+    for (Value& item : v.rawArray()->items)
+      adoptObjects(item);
+  }
 }
 
 std::shared_ptr<Dispatch> Interp::createObject(const std::string& typeName) {
@@ -173,6 +190,7 @@ std::shared_ptr<Dispatch> Interp::createObject(const std::string& typeName) {
   std::shared_ptr<Dispatch> object;
   const std::function<void()> work = [&] { object = cls->create(); };
   hostCall(HostCallKind::Create, nullptr, typeName, work);
+  if (services_.adopt && object) object = services_.adopt(std::move(object));
   return object;
 }
 

@@ -40,6 +40,7 @@ struct RunFailure {
 
 struct RunServices {
   HostCallHook hook;                             // null: run host calls directly
+  ObjectAdopter adopt;                           // null: objects from host calls as they are
   std::function<void(std::string_view)> output;  // Debug.Print text, line by line
   const ExtensionRegistry* registry = nullptr;
   RunControl* control = nullptr;
@@ -84,6 +85,9 @@ class Interp {
                      std::span<const WriteBack> writeBack, std::span<const std::string> names,
                      std::span<Value> namedValues, MemberCache* cache);
   std::shared_ptr<Dispatch> createObject(const std::string& typeName);
+  // A value that a host call handed back, its objects adopted by the host (RunServices::adopt).
+  Value fromHost(const Variant& v) const;
+  void adoptObjects(Value& v) const;
 
   // Between statements: honours stop and pause.
   void checkRequests() {

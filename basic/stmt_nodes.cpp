@@ -115,7 +115,7 @@ bool advance(Frame& f, ExprNode& counter, Value& iteratorHolder) {
   const std::function<void()> work = [&] { has = state.walk->next(item); };
   f.in->hostCall(HostCallKind::Enumerate, state.source.get(), {}, work);
   if (!has) return false;
-  counter.assign(f, fromVariant(item), item.isObject());
+  counter.assign(f, f.in->fromHost(item), item.isObject());
   return true;
 }
 

@@ -13,6 +13,16 @@ bool haveEventLoop() {
   return QCoreApplication::instance() != nullptr;
 }
 
+thread_local int pumpDepth = 0;
+
+// Counts a wait of this thread for as long as it runs.
+struct PumpScope {
+  PumpScope() { ++pumpDepth; }
+  ~PumpScope() { --pumpDepth; }
+  PumpScope(const PumpScope&) = delete;
+  PumpScope& operator=(const PumpScope&) = delete;
+};
+
 int millisecondsUntil(MonotonicClock::time_point deadline) {
   const auto remaining = deadline - MonotonicClock::now();
   if (remaining <= MonotonicClock::duration::zero()) return 0;
@@ -23,11 +33,18 @@ int millisecondsUntil(MonotonicClock::time_point deadline) {
 
 }  // namespace
 
+int eventPumpDepth() {
+  return pumpDepth;
+}
+
 void processPendingEvents() {
-  if (haveEventLoop()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (!haveEventLoop()) return;
+  const PumpScope scope;
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void pumpEventsUntil(MonotonicClock::time_point deadline) {
+  const PumpScope scope;
   if (!haveEventLoop()) {
     std::this_thread::sleep_until(deadline);
     return;

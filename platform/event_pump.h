@@ -23,4 +23,8 @@ bool pumpEventsUntil(MonotonicClock::time_point deadline, const std::function<bo
 // Runs the events that are ready now, without waiting.
 void processPendingEvents();
 
+// How many of the waits above run on this thread right now, one inside the other (0 when the
+// thread is not inside one): events handled meanwhile run nested inside a wait.
+int eventPumpDepth();
+
 }  // namespace tavlo

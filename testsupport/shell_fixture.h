@@ -34,6 +34,7 @@
 #include "library/login/password_hash.h"
 #include "library/login/privileged_accounts.h"
 #include "library/settings/settings_schema.h"
+#include "library/settings/sql_connection.h"
 #include "platform/settings_store.h"
 #include "testsupport/sqlite_cli.h"
 #include "testsupport/temp_library.h"
@@ -68,10 +69,16 @@ class ShellFixture {
     std::filesystem::create_directories(lib_.file("data"));
     std::filesystem::create_directories(lib_.file("programs"));
     korrin::createSettingsDatabase(database());
-    sqlite3Cli(database(),
-               "INSERT INTO USER (name, password, role, company) VALUES ('" + std::string(kExpert) +
-                   "', '" + korrin::hashPassword(kExpertPassword, korrin::HashStrength::Fastest) +
-                   "', 1, NULL);\n");
+    // In process, as tavlo-accounts adds it (no child process: the thread tests run under
+    // ThreadSanitizer, which does not follow a fork of a process that has threads).
+    {
+      const auto connection = korrin::sql::Connection::open(database());
+      korrin::sql::Statement insert = connection->prepare(
+          "INSERT INTO USER (name, password, role, company) VALUES (?, ?, 1, NULL)");
+      insert.bind(1, kExpert)
+          .bind(2, korrin::hashPassword(kExpertPassword, korrin::HashStrength::Fastest));
+      insert.run();
+    }
     std::filesystem::copy_file(shippedDataFile("smp_syntax.txt"), lib_.file("data/smp_syntax.txt"));
     // The developer account as tavlo-accounts writes it, with the fastest hash.
     {
@@ -120,6 +127,10 @@ class ShellFixture {
     state.linearSlides = state.serviceLocator->linearSlides();
     state.log = state.serviceLocator->log();
     stateSetUp_ = true;
+  }
+  // How long the main window's unload lets programs end.
+  void setProgramShutDownTimeout(std::chrono::milliseconds timeout) {
+    shell::shellState().programShutDownTimeout = timeout;
   }
   // Lets developer lines through the log, as a developer login does.
   void logAsDeveloper() { lib_.library().user()->setUserRole(korrin::UserRoles::DEVELOPER); }

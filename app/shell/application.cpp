@@ -86,8 +86,4 @@ MainWindow* Application::mainWindow() const {
   return mainWindow_.data();
 }
 
-void Application::removeAllMMPForms() {
-  // The program windows join with the program threads; none is open before.
-}
-
 }  // namespace tavlo::shell

@@ -369,7 +369,7 @@ void LoginDialog::login() {
   const std::string password = utf8(txtPassword_->text());
   if (name.empty() || password.empty()) {
     tavlo::uiServices()->messageBox("User Name or Password is empty", "Login Error",
-                                   tavlo::MessageButtons::Ok, tavlo::MessageIcon::None);
+                                    tavlo::MessageButtons::Ok, tavlo::MessageIcon::None);
     return;
   }
   try {
@@ -382,8 +382,8 @@ void LoginDialog::login() {
         setMousePointer(MousePointer::Default);
         isLoggedIn_ = false;
         tavlo::uiServices()->messageBox("Invalid Login or Password, please try again!",
-                                       "Login Error", tavlo::MessageButtons::Ok,
-                                       tavlo::MessageIcon::None);
+                                        "Login Error", tavlo::MessageButtons::Ok,
+                                        tavlo::MessageIcon::None);
         txtUserName_->setFocus();
         txtUserName_->selectAll();
         return;
@@ -412,7 +412,7 @@ void LoginDialog::login() {
 void LoginDialog::loginFailed(const std::string& description) {
   windowLog(korrin::LogLevel::Error, "Got error while logging in -> " + description);
   tavlo::uiServices()->messageBox("Got error while logging in ->" + description, "Login error",
-                                 tavlo::MessageButtons::Ok, tavlo::MessageIcon::Critical);
+                                  tavlo::MessageButtons::Ok, tavlo::MessageIcon::Critical);
   setMousePointer(MousePointer::Default);
   endDialog(isLoggedIn_ ? Outcome::LoggedIn : Outcome::Failed);
 }

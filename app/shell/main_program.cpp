@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QThread>
 #include <memory>
 
 #include "app/editors/syntax_file.h"
@@ -16,11 +17,14 @@
 #include "app/shell/shell_state.h"
 #include "app/shell/splash_window.h"
 #include "app/shell/state_settings.h"
+#include "app/shell/threaded_window.h"
 #include "library/foundation/log.h"
 #include "library/foundation/utils.h"
 #include "library/motion/linear_slides.h"
 #include "library/settings/configuration.h"
 #include "platform/automation_error.h"
+#include "platform/gui_thread_calls.h"
+#include "platform/long_operation_gate.h"
 #include "platform/object_factory.h"
 
 namespace tavlo::shell {
@@ -159,6 +163,10 @@ std::string processMarkerCaption(long long processId) {
 int runProgram(const ProgramOptions& options) {
   ProgramRun run;
   ProgramRun::current() = &run;
+  // Programs may call the library, and their long operations start from this run's loop.
+  tavlo::openGuiThreadCalls();
+  tavlo::prepareGuiThreadCalls();
+  tavlo::setMainEventLoopLevel(QThread::currentThread()->loopLevel() + 1);
   const StartResult start = Main(options);
   const int status = start.running ? run.exec() : start.status;
   ProgramRun::current() = nullptr;
@@ -187,6 +195,8 @@ void unloadProcessWindow() {
 }
 
 void registerShellClasses() {
+  tavlo::registerCreatableClass("Tavlo.ThreadedWindow",
+                                [] { return std::make_shared<ThreadedWindow>(); });
   tavlo::registerCreatableClass("Tavlo.ServiceLocator",
                                 [] { return std::make_shared<ServiceLocator>(); });
   tavlo::registerCreatableClass("Tavlo.Profile", [] { return std::make_shared<Profile>(); });

@@ -47,7 +47,7 @@ std::string processMarkerCaption(long long processId);
 namespace tavlo::shell {
 
 // Registers the creatable classes of the main program under their programmatic identifiers
-// ("Tavlo.ServiceLocator", "Tavlo.Profile").
+// ("Tavlo.ThreadedWindow", "Tavlo.ServiceLocator", "Tavlo.Profile").
 void registerShellClasses();
 
 }  // namespace tavlo::shell

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <cmath>
 
@@ -22,6 +23,8 @@
 #include "library/foundation/utils.h"
 #include "library/motion/linear_slides.h"
 #include "platform/automation_error.h"
+#include "platform/event_pump.h"
+#include "platform/long_operation_gate.h"
 #include "platform/member_table.h"
 #include "platform/ui_services.h"
 
@@ -125,8 +128,8 @@ void MainWindow::toolbarCommand(void (MainWindow::*command)()) {
     (this->*command)();
   } catch (const std::exception& e) {
     tavlo::uiServices()->messageBox("Can't execute the command. -> " + descriptionOf(e),
-                                   "Command failed.", tavlo::MessageButtons::Ok,
-                                   tavlo::MessageIcon::None);
+                                    "Command failed.", tavlo::MessageButtons::Ok,
+                                    tavlo::MessageIcon::None);
   }
 }
 
@@ -143,8 +146,19 @@ void MainWindow::stopAll() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (unloading_) {
+    event->accept();
+    return;
+  }
+  // Inside a yield (a long operation, a wait) the unload would end the program under that
+  // operation: the programs are asked to stop and the close comes again from the main loop.
+  if (tavlo::longOperationRunning() || tavlo::eventPumpDepth() > 0) {
+    event->ignore();
+    if (application_) application_->terminateMMP("");
+    QTimer::singleShot(50, this, [this] { close(); });
+    return;
+  }
   event->accept();
-  if (unloading_) return;
   unloading_ = true;
   unload();
 }
@@ -152,7 +166,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::unload() {
   try {
     saveWindowState("Main", *this);
-    if (application_) application_->removeAllMMPForms();
+    if (application_) {
+      application_->removeAllMMPForms();
+      application_->shutDownPrograms(shellState().programShutDownTimeout);
+    }
     // The last reference: the Application ends here and closes the motor connection.
     application_.reset();
     const std::vector<QWidget*> forms = loadedForms();

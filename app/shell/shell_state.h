@@ -7,6 +7,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,6 +45,9 @@ struct ShellState {
   int64_t processId = 0;
   // The hidden marker window; closed by unloadProcessWindow.
   QPointer<QWidget> processMarker;
+
+  // How long the main window's unload lets running programs end (events keep flowing).
+  std::chrono::milliseconds programShutDownTimeout{10000};
 
   // The loaded windows, in order of loading; a window drops out when it is deleted.
   std::vector<QPointer<QWidget>> loadedForms;

@@ -40,7 +40,8 @@ tavlo::MemberInfo updateTuningValuesMember() {
   return member;
 }
 
-// Marks the members that poll a motor with the thread's events running in between.
+// Marks the members that poll a motor as waits: called for a program, they run poll by poll
+// from the program's own thread.
 tavlo::ClassInfo withWaitsMarked(tavlo::ClassInfo info) {
   for (const char* name : {"waitForStart", "WaitForStop"})
     info.setCallKind(name, tavlo::CallKind::Wait);

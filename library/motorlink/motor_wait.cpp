@@ -1,6 +1,8 @@
 // The loop of the motion waits and their clock.
 #include "library/motorlink/motor_wait.h"
 
+#include "platform/stepped_wait.h"
+
 namespace korrin {
 namespace {
 
@@ -12,10 +14,13 @@ MotorWaitClock& installedClock() {
 }  // namespace
 
 bool runMotorWait(MotorWaitStep& step) {
-  for (;;) {
-    if (const std::optional<bool> result = step.poll()) return *result;
-    tavlo::processPendingEvents();
-  }
+  std::optional<bool> result;
+  tavlo::FunctionWait wait([&] {
+    result = step.poll();
+    return result.has_value();
+  });
+  tavlo::runSteppedWait(wait);
+  return *result;
 }
 
 tavlo::MonotonicClock::time_point motorWaitNow() {

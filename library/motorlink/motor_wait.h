@@ -18,8 +18,9 @@ class MotorWaitStep {
   virtual std::optional<bool> poll() = 0;
 };
 
-// Runs a wait's steps until it ends, letting the thread's ready events run between two polls
-// (timers, the Stop button, calls from program threads).
+// Runs a wait's steps until it ends. On the GUI thread the thread's ready events run between two
+// polls (timers, the Stop button, calls from program threads); called for a program, on its own
+// thread, each poll is carried to the GUI thread (platform/stepped_wait.h).
 bool runMotorWait(MotorWaitStep& step);
 
 // The clock of every motor wait and of the homing sequence: the monotonic clock unless a test

@@ -284,12 +284,12 @@ TEST_F(MotorMotionTest, WaitForStopByNameTakesItsDefaults) {
             }),
             "#8")
       << "faults are not ignored";
-  EXPECT_TRUE(fx_.motor(1)->classInfo().find("WaitForStop", MemberKind::Method)->callKind ==
-              tavlo::CallKind::Wait);
-  EXPECT_TRUE(fx_.motor(1)->classInfo().find("waitForStart", MemberKind::Method)->callKind ==
-              tavlo::CallKind::Wait);
-  EXPECT_FALSE(fx_.motor(1)->classInfo().find("isMoving", MemberKind::Method)->callKind ==
-               tavlo::CallKind::Wait);
+  EXPECT_EQ(fx_.motor(1)->classInfo().find("WaitForStop", MemberKind::Method)->callKind,
+            tavlo::CallKind::Wait);
+  EXPECT_EQ(fx_.motor(1)->classInfo().find("waitForStart", MemberKind::Method)->callKind,
+            tavlo::CallKind::Wait);
+  EXPECT_EQ(fx_.motor(1)->classInfo().find("isMoving", MemberKind::Method)->callKind,
+            tavlo::CallKind::Plain);
 }
 
 TEST_F(MotorMotionTest, WaitForStartEndsOnAMoveOrTheStopRequest) {

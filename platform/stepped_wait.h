@@ -1,0 +1,71 @@
+// Waits as steps. A wait (for a motor to stop, a switch, a reply) is an object with a start step,
+// a poll step and a finish step, each run on the GUI thread where the library lives. Called on
+// the GUI thread (by a window), the steps run in a loop that lets the thread's events run between
+// polls. Called on another thread (a program's interpreter), the loop runs on that thread and
+// carries each step to the GUI thread like any call, pausing briefly and checking for a stop or
+// pause between steps: two programs' waits never sit inside each other on the GUI thread's
+// stack, and each ends at the first poll that sees its own condition.
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+namespace tavlo {
+
+class SteppedWait {
+ public:
+  virtual ~SteppedWait() = default;
+  // Once, before the first poll.
+  virtual void start() {}
+  // One poll: the queries, then the checks (time-out, stop flag, fault). True when the wait is
+  // over (the object keeps its result); an exception ends the wait with that error.
+  virtual bool poll() = 0;
+  // Once, after the poll that ended the wait (not after an error).
+  virtual void finish() {}
+};
+
+// What a wait does between its steps on a thread other than the GUI thread. The host of program
+// threads installs them on each such thread: pause waits for the duration but wakes at once on a
+// stop; interruptionPoint ends the program on a stop (by throwing) and holds while it is paused.
+// Without hooks the thread just sleeps.
+// stopSignal, called on the waiting thread, gives a check that any thread may call while that
+// thread's run lasts: whether the run has been asked to stop.
+struct WaitingThreadHooks {
+  std::function<void(std::chrono::microseconds)> pause;
+  std::function<void()> interruptionPoint;
+  std::function<std::function<bool()>()> stopSignal;
+};
+// Installs the hooks for the calling thread (null removes them); the caller keeps them alive.
+void setWaitingThreadHooks(const WaitingThreadHooks* hooks);
+const WaitingThreadHooks* waitingThreadHooks();
+
+// The pause between two steps of a wait (default 1 ms).
+void setWaitStepPause(std::chrono::microseconds pause);
+std::chrono::microseconds waitStepPause();
+
+// Runs the wait as the header says; returns after its finish step, or with its error. The pause
+// between steps applies to other threads; on the GUI thread the polls follow one another with
+// the ready events run in between.
+void runSteppedWait(SteppedWait& wait);
+
+// A wait built from functions (the start and finish may be empty).
+class FunctionWait : public SteppedWait {
+ public:
+  FunctionWait(std::function<bool()> poll, std::function<void()> start = {},
+               std::function<void()> finish = {})
+      : poll_(std::move(poll)), start_(std::move(start)), finish_(std::move(finish)) {}
+  void start() override {
+    if (start_) start_();
+  }
+  bool poll() override { return poll_(); }
+  void finish() override {
+    if (finish_) finish_();
+  }
+
+ private:
+  std::function<bool()> poll_;
+  std::function<void()> start_;
+  std::function<void()> finish_;
+};
+
+}  // namespace tavlo
