@@ -58,6 +58,13 @@ std::shared_ptr<HiddenHost> libraryHiddenHost(std::string_view name) {
   return nullptr;
 }
 
+int32_t libraryRandom(int32_t low, int32_t high) {
+  if (const Library* library = Library::running(); library && library->utils())
+    return library->utils()->random(low, high);
+  static Utils own;
+  return own.random(low, high);
+}
+
 int32_t chainMotorCount() {
   const Library* library = Library::running();
   return library && library->linearSlides() ? library->linearSlides()->motors()->count() : 0;

@@ -32,6 +32,9 @@ QDateTime libraryNow();
 LibraryFlags* libraryFlags();
 // The running library's Utils; one of our own when no library runs.
 const Utils& libraryUtils();
+// Utils.random of the running library (its seeded generator); a generator of the process's own
+// when no library runs.
+int32_t libraryRandom(int32_t low, int32_t high);
 // The number of motors of the chain now; 0 when no library or no slides run.
 int32_t chainMotorCount();
 // Utils' member table with the members that the folders above publish on it (the geometry

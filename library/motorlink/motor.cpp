@@ -7,6 +7,7 @@
 #include "library/motorlink/icommunication.h"
 #include "library/motorlink/motor_replies.h"
 #include "library/motorlink/motor_status_bits.h"
+#include "library/motorlink/motor_type_lookup.h"
 #include "library/motorlink/motorlink_links.h"
 #include "library/settings/configuration.h"
 #include "library/settings/motor_constants.h"
@@ -137,33 +138,11 @@ void Motor::init(int32_t id, std::shared_ptr<ICommunication> comm, int16_t motor
 }
 
 int16_t Motor::motorType() {
-  if (motorType_ != NO_VALUE) return motorType_;
-  try {
-    // The type of the slide fitted to the record at the motor's position.
-    const std::shared_ptr<Configuration> configuration = loadedConfiguration();
-    if (!configuration) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
-    const auto record = configuration->motorsData()->itemAs<MotorData>(index_);
-    if (!record || !record->slideData())
-      throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
-    motorType_ = record->slideData()->motorType();
-    return motorType_;
-  } catch (const tavlo::AutomationError& e) {
-    logMessage(LogLevel::Error, "Failed to get type for motor " + name_ + " ->" + e.description());
-    return 0;
-  }
+  return cachedMotorType(motorType_, index_, name_);
 }
 
 std::string Motor::motorTypeAsString() {
-  switch (motorType()) {
-    case MotorConstants::TYPE_DV:
-      return "Drivon";
-    case MotorConstants::TYPE_VD:
-      return "Vandry";
-    case MotorConstants::TYPE_OZ:
-      return "Oskel";
-    default:
-      return "Motor";
-  }
+  return motorTypeName(motorType());
 }
 
 // --- Command channel ---
