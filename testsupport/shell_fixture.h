@@ -1,10 +1,10 @@
 // The main program started in process for a test: a temporary program folder with a fresh
 // settings file holding one expert account (as tavlo-accounts adds one) and the shipped keyword
-// colouring file, a developer account in the machine-wide settings, XDG folders of its own,
-// headless UI services that record and answer every box, a priority seam that records instead
-// of renicing the test process, and the motion library started in the folder. run() runs the
-// program's own start and event loop; onWindow() acts on a window once it is shown (inside
-// modal loops too), as a user would.
+// colouring file, a developer account in a settings file that grants rights of its own, XDG
+// folders of its own, headless UI services that record and answer every box, a priority seam
+// that records instead of renicing the test process, and the motion library started in the
+// folder. run() runs the program's own start and event loop; onWindow() acts on a window once it
+// is shown (inside modal loops too), as a user would.
 #pragma once
 
 #include <sys/stat.h>
@@ -33,9 +33,11 @@
 #include "library/foundation/user.h"
 #include "library/login/password_hash.h"
 #include "library/login/privileged_accounts.h"
+#include "library/login/rights_settings.h"
 #include "library/settings/settings_schema.h"
 #include "library/settings/sql_connection.h"
 #include "platform/settings_store.h"
+#include "testsupport/rights_file.h"
 #include "testsupport/sqlite_cli.h"
 #include "testsupport/temp_library.h"
 
@@ -80,16 +82,16 @@ class ShellFixture {
       insert.run();
     }
     std::filesystem::copy_file(shippedDataFile("smp_syntax.txt"), lib_.file("data/smp_syntax.txt"));
-    // The developer account as tavlo-accounts writes it, with the fastest hash.
+    // The developer account as tavlo-accounts writes it, with the fastest hash, in the test's
+    // own settings file that grants rights.
     {
-      SettingsKey key =
-          SettingsStore::create(korrin::kPrivilegedAccountsKey, SettingsScope::Machine);
+      SettingsKey key = korrin::rightsSettingsForWriting("PrivilegedAccounts");
       key.setText("developerLogin", kDeveloper);
       key.setText("developerPasswordHash",
                   korrin::hashPassword(kDeveloperPassword, korrin::HashStrength::Fastest));
       key.sync();
     }
-    ::chmod(korrin::privilegedAccountsFile().c_str(), 0644);
+    ::chmod(korrin::rightsSettingsFile().c_str(), 0644);
     shell::setPrioritySystem(priorities_);
   }
   ~ShellFixture() {
@@ -214,6 +216,7 @@ class ShellFixture {
       if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible()) dialog->reject();
   }
 
+  TestRightsFile rights_;
   TempLibrary lib_;
   std::shared_ptr<RecordingPriorities> priorities_;
   std::vector<QPointer<QTimer>> pending_;

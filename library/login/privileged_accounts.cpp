@@ -1,12 +1,11 @@
-// Reading and writing the privileged accounts in the machine-wide settings file.
+// Reading and writing the privileged accounts in the settings that grant rights.
 #include "library/login/privileged_accounts.h"
 
 #include <sys/stat.h>
 
-#include <filesystem>
-
 #include "library/foundation/user.h"
 #include "library/login/password_hash.h"
+#include "library/login/rights_settings.h"
 #include "platform/automation_error.h"
 #include "platform/settings_store.h"
 #include "platform/value_rules.h"
@@ -15,8 +14,8 @@ namespace korrin {
 
 namespace {
 
-using tavlo::SettingsScope;
-using tavlo::SettingsStore;
+// The section of the accounts in the settings that grant rights.
+constexpr std::string_view kSection = "PrivilegedAccounts";
 
 std::string_view prefixOf(int16_t role) {
   if (role == UserRoles::DEVELOPER) return "developer";
@@ -45,8 +44,6 @@ std::optional<PrivilegedAccount> readAccount(const tavlo::SettingsKey& key, int1
 
 void writeKey(tavlo::SettingsKey& key) {
   const std::string file = key.filePath();
-  std::error_code error;
-  std::filesystem::create_directories(std::filesystem::path(file).parent_path(), error);
   if (!key.sync()) failToWrite(file);
   // Readable by everyone (every user logs in), writable by the administrator only.
   if (::chmod(file.c_str(), 0644) != 0) failToWrite(file);
@@ -54,31 +51,21 @@ void writeKey(tavlo::SettingsKey& key) {
 
 }  // namespace
 
-std::string privilegedAccountsFile() {
-  return SettingsStore::filePathOf(kPrivilegedAccountsKey, SettingsScope::Machine);
-}
-
 PrivilegedAccounts readPrivilegedAccounts() {
   PrivilegedAccounts accounts;
-  const std::string file = privilegedAccountsFile();
-  struct stat info {};
-  if (::stat(file.c_str(), &info) != 0) {
-    accounts.problem = "the settings file " + file + " does not exist";
+  const std::optional<std::string> problem =
+      readRightsSettings(kSection, [&](const tavlo::SettingsKey& key) {
+        accounts.developer = readAccount(key, UserRoles::DEVELOPER);
+        accounts.debug = readAccount(key, UserRoles::DEBUGONLY);
+      });
+  if (problem) {
+    // What was read before the problem showed counts for nothing.
+    accounts = PrivilegedAccounts();
+    accounts.problem = problem;
     return accounts;
-  }
-  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    accounts.problem = "the settings file " + file +
-                       " may be written by other users than its owner and is not trusted";
-    return accounts;
-  }
-  const std::optional<tavlo::SettingsKey> key =
-      SettingsStore::open(kPrivilegedAccountsKey, SettingsScope::Machine);
-  if (key) {
-    accounts.developer = readAccount(*key, UserRoles::DEVELOPER);
-    accounts.debug = readAccount(*key, UserRoles::DEBUGONLY);
   }
   if (!accounts.developer && !accounts.debug) {
-    accounts.problem = "the settings file " + file + " names no privileged account";
+    accounts.problem = "the file " + rightsSettingsFile() + " names no privileged account";
   }
   return accounts;
 }
@@ -91,7 +78,7 @@ void writePrivilegedAccount(int16_t role, std::string_view login, std::string_vi
     throw tavlo::AutomationError(tavlo::ErrorNumber::InvalidProcedureCall,
                                  "A privileged account needs a login name and a password");
   }
-  tavlo::SettingsKey key = SettingsStore::create(kPrivilegedAccountsKey, SettingsScope::Machine);
+  tavlo::SettingsKey key = rightsSettingsForWriting(kSection);
   key.setText(prefix + "Login", name);
   key.setText(prefix + "PasswordHash", hashPassword(secret));
   writeKey(key);
@@ -99,7 +86,7 @@ void writePrivilegedAccount(int16_t role, std::string_view login, std::string_vi
 
 void removePrivilegedAccount(int16_t role) {
   const std::string prefix(prefixOf(role));
-  tavlo::SettingsKey key = SettingsStore::create(kPrivilegedAccountsKey, SettingsScope::Machine);
+  tavlo::SettingsKey key = rightsSettingsForWriting(kSection);
   key.remove(prefix + "Login");
   key.remove(prefix + "PasswordHash");
   writeKey(key);

@@ -1,6 +1,7 @@
 // The two privileged accounts that do not live in the settings database, the developer account
-// and the debug account. Their login names and password hashes are kept in a machine-wide
-// settings file that only an administrator can write; without it the privileged login is off.
+// and the debug account. Their login names and password hashes are kept in the section
+// "PrivilegedAccounts" of the settings that grant rights (rights_settings.h), which only root can
+// write; without a trusted file the privileged login is off.
 #pragma once
 
 #include <cstdint>
@@ -9,12 +10,6 @@
 #include <string_view>
 
 namespace korrin {
-
-// The settings key: the file "Marrek/korrinLogins.ini" of the machine-wide settings folder
-// (/etc/xdg unless XDG_CONFIG_DIRS names another), section "PrivilegedAccounts". A file of its
-// own, so that making it readable by all users exposes no other setting.
-inline constexpr std::string_view kPrivilegedAccountsKey =
-    "SOFTWARE\\Marrek\\korrinLogins\\PrivilegedAccounts";
 
 struct PrivilegedAccount {
   // UserRoles::DEVELOPER or UserRoles::DEBUGONLY.
@@ -31,9 +26,8 @@ struct PrivilegedAccounts {
   std::optional<std::string> problem;
 };
 
-// Reads the accounts from the machine-wide settings file only (never from a per-user file). An
-// account counts when both its login name and its password hash are set. A file that users
-// other than its owner may write is not trusted: no account is read from it.
+// Reads the accounts from the settings that grant rights, only when that file is trusted. An
+// account counts when both its login name and its password hash are set.
 PrivilegedAccounts readPrivilegedAccounts();
 
 // Sets an account: the login name (blanks at both ends removed) and the hash of the password
@@ -44,8 +38,5 @@ void writePrivilegedAccount(int16_t role, std::string_view login, std::string_vi
 
 // Removes an account, turning its login off.
 void removePrivilegedAccount(int16_t role);
-
-// The path of the machine-wide settings file that holds the accounts.
-std::string privilegedAccountsFile();
 
 }  // namespace korrin

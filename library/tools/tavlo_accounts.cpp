@@ -1,5 +1,5 @@
 // tavlo-accounts: sets the login accounts. The two privileged accounts (developer, debug) live in
-// the machine-wide settings file and need an administrator; the accounts of a plant live in
+// the settings file that grants rights, which only root may write; the accounts of a plant live in
 // table USER of its settings database. Passwords are stored only as salted hashes; they are
 // typed at a prompt, read from standard input, or made up and shown once (--random-password),
 // never taken from the command line, where other users could see them.
@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -15,6 +16,10 @@
 #include "library/foundation/user.h"
 #include "library/login/password_hash.h"
 #include "library/login/privileged_accounts.h"
+#include "library/login/rights_settings.h"
+#ifdef TAVLO_TEST_SEAMS
+#include "library/login/rights_settings_seam.h"
+#endif
 #include "library/settings/sql_connection.h"
 #include "platform/automation_error.h"
 #include "platform/text_case.h"
@@ -28,8 +33,8 @@ constexpr const char* kUsage =
     "      adds the account NAME to table USER of the settings database file DATABASE, or\n"
     "      changes its password and role (and company, when given) when it exists.\n"
     "  tavlo-accounts privileged developer|debug LOGIN [--random-password]\n"
-    "      sets the login name and password of a privileged account in the machine-wide\n"
-    "      settings file (run as an administrator).\n"
+    "      sets the login name and password of a privileged account in the settings file\n"
+    "      that grants rights, which only root may write (run as root).\n"
     "  tavlo-accounts privileged developer|debug --off\n"
     "      removes a privileged account; its login is off from then on.\n"
     "Without --random-password the password is asked for (twice) on a terminal, or read as\n"
@@ -147,7 +152,7 @@ int run(std::vector<std::string> args) {
       if (words.size() != 2 || random) throw UsageError{"--off takes only the account."};
       const int16_t role = privilegedRole(words[1]);
       korrin::removePrivilegedAccount(role);
-      std::cout << "The " << words[1] << " login is off (" << korrin::privilegedAccountsFile()
+      std::cout << "The " << words[1] << " login is off (" << korrin::rightsSettingsFile()
                 << ").\n";
       return 0;
     }
@@ -157,7 +162,7 @@ int run(std::vector<std::string> args) {
     const auto [password, madeUp] = newPassword(random, login);
     korrin::writePrivilegedAccount(role, login, password);
     std::cout << "Set the " << names.getRoleName(role) << " account " << login << " in "
-              << korrin::privilegedAccountsFile() << ".\n";
+              << korrin::rightsSettingsFile() << ".\n";
     if (madeUp) std::cout << "Login: " << login << "\nPassword: " << password << "\n";
     return 0;
   }
@@ -181,6 +186,12 @@ int run(std::vector<std::string> args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef TAVLO_TEST_SEAMS
+  // Test builds: the account command's tests write to a file of their own.
+  std::optional<korrin::testing::ScopedRightsSettings> testFile;
+  if (const char* file = std::getenv("TAVLO_TEST_RIGHTS_FILE"))
+    testFile.emplace(file, tavlo::TrustRule{});
+#endif
   try {
     return run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const UsageError& e) {

@@ -11,6 +11,10 @@ add_dependencies(korrin korrin-xls-reader)
 # The account command: privileged accounts in the machine-wide settings, accounts of table USER.
 add_executable(tavlo-accounts ${CMAKE_CURRENT_LIST_DIR}/tavlo_accounts.cpp)
 target_link_libraries(tavlo-accounts PRIVATE korrin)
+# Its tests point it at a file of their own (TAVLO_TEST_RIGHTS_FILE), in test builds only.
+if(TAVLO_TESTS OR TAVLO_BENCHMARKS)
+  target_compile_definitions(tavlo-accounts PRIVATE TAVLO_TEST_SEAMS)
+endif()
 
 # The import tests run the sheet reader, the login tests the account command.
 if(TARGET korrin_import_tests)

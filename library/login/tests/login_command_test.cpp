@@ -4,13 +4,16 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <filesystem>
 
 #include "library/context/library.h"
 #include "library/foundation/user.h"
 #include "library/login/privileged_accounts.h"
+#include "library/login/rights_settings.h"
 #include "library/settings/settings_schema.h"
+#include "testsupport/rights_file.h"
 #include "testsupport/sqlite_cli.h"
 #include "testsupport/temp_library.h"
 
@@ -28,6 +31,10 @@ struct CommandResult {
 
 CommandResult runAccounts(const QStringList& args, const std::string& input = {}) {
   QProcess command;
+  // The command writes the test's own file of the settings that grant rights.
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("TAVLO_TEST_RIGHTS_FILE", QString::fromStdString(rightsSettingsFile()));
+  command.setProcessEnvironment(environment);
   command.start(QCoreApplication::applicationDirPath() + "/tavlo-accounts", args);
   command.write(input.data(), static_cast<qint64>(input.size()));
   command.closeWriteChannel();
@@ -52,6 +59,7 @@ class AccountCommandTest : public ::testing::Test {
   User& user() { return *lib.library().user(); }
 
   TempLibrary lib;
+  tavlo::testing::TestRightsFile rights;
   std::string database = lib.file("data/data.mdb");
   QString db = QString::fromStdString(database);
 };
@@ -90,7 +98,7 @@ TEST_F(AccountCommandTest, ChangesAnExistingAccountWithAPasswordFromStandardInpu
 TEST_F(AccountCommandTest, SetsAndRemovesAPrivilegedAccount) {
   const CommandResult set = runAccounts({"privileged", "debug", "fixer"}, "Deep Look\n");
   ASSERT_EQ(set.exitCode, 0) << set.errors;
-  EXPECT_EQ(set.output, "Set the Debug account fixer in " + privilegedAccountsFile() + ".\n");
+  EXPECT_EQ(set.output, "Set the Debug account fixer in " + rightsSettingsFile() + ".\n");
   EXPECT_TRUE(user().validatePrivateLogin("fixer", "Deep Look"));
   EXPECT_EQ(user().userRole(), UserRoles::DEBUGONLY);
   ASSERT_EQ(runAccounts({"privileged", "debug", "--off"}).exitCode, 0);

@@ -2,6 +2,7 @@
 // accounts of table USER in a settings database written with the sqlite3 shell.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,8 +12,10 @@
 #include "library/foundation/user.h"
 #include "library/login/password_hash.h"
 #include "library/login/privileged_accounts.h"
+#include "library/login/rights_settings.h"
 #include "library/settings/settings_schema.h"
 #include "platform/settings_store.h"
+#include "testsupport/rights_file.h"
 #include "testsupport/sqlite_cli.h"
 #include "testsupport/temp_library.h"
 
@@ -22,6 +25,11 @@ namespace {
 namespace fs = std::filesystem;
 using tavlo::testing::sqlite3Cli;
 using tavlo::testing::TempLibrary;
+
+// How the trust checks name the test's user.
+std::string ownerName() {
+  return ::geteuid() == 0 ? "root" : "user " + std::to_string(::geteuid());
+}
 
 struct Logged {
   std::string message;
@@ -50,14 +58,13 @@ class LoginTest : public ::testing::Test {
   // Writes the privileged accounts as the account command does, with the fastest hash.
   void setPrivileged(const std::string& developer, const std::string& developerPassword,
                      const std::string& debug, const std::string& debugPassword) {
-    tavlo::SettingsKey key =
-        tavlo::SettingsStore::create(kPrivilegedAccountsKey, tavlo::SettingsScope::Machine);
+    tavlo::SettingsKey key = rightsSettingsForWriting("PrivilegedAccounts");
     key.setText("developerLogin", developer);
     key.setText("developerPasswordHash", hashPassword(developerPassword, HashStrength::Fastest));
     key.setText("debugLogin", debug);
     key.setText("debugPasswordHash", hashPassword(debugPassword, HashStrength::Fastest));
     ASSERT_TRUE(key.sync());
-    ::chmod(privilegedAccountsFile().c_str(), 0644);
+    ::chmod(rightsSettingsFile().c_str(), 0644);
   }
 
   // A fresh settings database with the given USER rows (SQL value lists), loaded.
@@ -83,6 +90,7 @@ class LoginTest : public ::testing::Test {
   }
 
   TempLibrary lib;
+  tavlo::testing::TestRightsFile rights;
   std::vector<Logged> logged;
   Event<const std::string&, int16_t>::Connection listening =
       lib.library().log()->messagedLogged.connect([this](const std::string& m, int16_t level) {
@@ -139,27 +147,62 @@ TEST_F(LoginTest, WithoutConfiguredAccountsThePrivilegedLoginIsOffAndSaysSoOnce)
   const std::vector<Logged> warnings = errorsAndWarnings();
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0].level, LogLevel::WARNING);
-  EXPECT_EQ(warnings[0].message, "The developer and debug logins are off: the settings file " +
-                                     privilegedAccountsFile() +
+  EXPECT_EQ(warnings[0].message, "The developer and debug logins are off: the file " +
+                                     rightsSettingsFile() +
                                      " does not exist. An administrator sets them with the "
                                      "command tavlo-accounts.");
 }
 
 TEST_F(LoginTest, ASettingsFileThatOthersMayWriteIsNotTrusted) {
   setPrivileged("dev", "Secret 1", "dbg", "Other 2");
-  ASSERT_EQ(::chmod(privilegedAccountsFile().c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(rightsSettingsFile().c_str(), 0666), 0);
   EXPECT_FALSE(user().validatePrivateLogin("dev", "Secret 1"));
   ASSERT_EQ(errorsAndWarnings().size(), 1u);
-  EXPECT_NE(errorsAndWarnings()[0].message.find("may be written by other users"),
+  EXPECT_EQ(errorsAndWarnings()[0].message,
+            "The developer and debug logins are off: the file " + rightsSettingsFile() +
+                " may be written by users other than " + ownerName() +
+                ". An administrator sets them with the command tavlo-accounts.");
+}
+
+TEST_F(LoginTest, AccountsWhereTheUsersSettingsFoldersPointAreNotRead) {
+  // The old way: a file of the user's own in the folder XDG_CONFIG_DIRS names.
+  tavlo::SettingsKey key = tavlo::SettingsStore::create(
+      "SOFTWARE\\Marrek\\korrinLogins\\PrivilegedAccounts", tavlo::SettingsScope::Machine);
+  key.setText("developerLogin", "me");
+  key.setText("developerPasswordHash", hashPassword("mine", HashStrength::Fastest));
+  ASSERT_TRUE(key.sync());
+  ASSERT_NE(key.filePath(), rightsSettingsFile());
+  EXPECT_FALSE(user().validatePrivateLogin("me", "mine"));
+  EXPECT_EQ(user().userRole(), UserRoles::NOTSET);
+  ASSERT_EQ(errorsAndWarnings().size(), 1u);
+  EXPECT_NE(errorsAndWarnings()[0].message.find(rightsSettingsFile() + " does not exist"),
             std::string::npos);
+}
+
+TEST_F(LoginTest, ARootOwnedFileInFoldersOnlyRootMayWriteOpensTheLogins) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: the file must belong to root";
+  setPrivileged("dev", "Secret 1", "dbg", "Other 2");
+  EXPECT_TRUE(user().validatePrivateLogin("dev", "Secret 1"));
+  // The same file given to another user is not trusted any more.
+  ASSERT_EQ(::chown(rightsSettingsFile().c_str(), 65534, 65534), 0);
+  EXPECT_FALSE(user().validatePrivateLogin("dev", "Secret 1"));
+  ASSERT_EQ(errorsAndWarnings().size(), 1u);
+  EXPECT_NE(errorsAndWarnings()[0].message.find(rightsSettingsFile() +
+                                                " belongs to user 65534, not to root"),
+            std::string::npos);
+}
+
+TEST(RightsSettingsTest, TheFileIsFixedWhenTheSystemIsBuilt) {
+  tavlo::testing::ScopedSettingsFolders elsewhere;  // XDG_CONFIG_DIRS names a folder of ours
+  EXPECT_EQ(rightsSettingsFile(), TAVLO_RIGHTS_FILE);
 }
 
 TEST_F(LoginTest, TheAccountCommandStoresOnlyAHashReadableByAll) {
   writePrivilegedAccount(UserRoles::DEVELOPER, " chief ", " Plain Text 9 ");
   struct stat info {};
-  ASSERT_EQ(::stat(privilegedAccountsFile().c_str(), &info), 0);
+  ASSERT_EQ(::stat(rightsSettingsFile().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0644u);
-  const std::string file = TempLibrary::readAll(privilegedAccountsFile());
+  const std::string file = TempLibrary::readAll(rightsSettingsFile());
   EXPECT_EQ(file.find("Plain Text 9"), std::string::npos);
   EXPECT_NE(file.find("$argon2id$"), std::string::npos);
   // Only the developer account is set: the debug login stays off, the developer one works.

@@ -1,0 +1,29 @@
+// The settings that grant rights: the privileged accounts and the batch-mode permission. They
+// live in one file at a fixed system path chosen when the system is built
+// ("/etc/xdg/Marrek/korrinLogins.ini" unless the build names another), never found through the
+// environment, and are read only when root owns that file and every folder above it and no one
+// else may write them: no user can grant themselves a right with a file of their own.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/settings_store.h"
+
+namespace korrin {
+
+// The path of the file.
+std::string rightsSettingsFile();
+
+// Reads one section of the file through `read` while the checked file stays open. Returns why
+// the file is not trusted or cannot be read (then `read` is not called), or nothing.
+std::optional<std::string> readRightsSettings(
+    std::string_view section, const std::function<void(const tavlo::SettingsKey&)>& read);
+
+// The section for writing (the account command, run by root); the file and its folders are made
+// when it is written.
+tavlo::SettingsKey rightsSettingsForWriting(std::string_view section);
+
+}  // namespace korrin

@@ -1,0 +1,159 @@
+// Opening a file that grants rights: each folder of the path is opened below the one before
+// without following links and checked on its descriptor, then the file itself.
+#include "platform/trusted_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+#include <vector>
+
+namespace tavlo {
+
+namespace {
+
+// A descriptor closed when it goes out of scope.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+std::string ownerName(uid_t owner) {
+  return owner == 0 ? "root" : "user " + std::to_string(owner);
+}
+
+// Why an object of the path cannot be trusted, or nothing.
+std::optional<std::string> untrusted(const struct stat& info, const std::string& what,
+                                     const TrustRule& rule) {
+  if (info.st_uid != rule.owner) {
+    return what + " belongs to " + ownerName(info.st_uid) + ", not to " + ownerName(rule.owner);
+  }
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    return what + " may be written by users other than " + ownerName(rule.owner);
+  return std::nullopt;
+}
+
+// The names below `from` that lead to `path`; nullopt when the path does not lie below it or
+// holds "." or "..".
+std::optional<std::vector<std::string>> namesBelow(const std::string& path,
+                                                   const std::string& from) {
+  if (path.empty() || path[0] != '/' || from.empty() || from[0] != '/') return std::nullopt;
+  std::string base = from;
+  while (base.size() > 1 && base.back() == '/')
+    base.pop_back();
+  std::string rest;
+  if (base == "/") {
+    rest = path.substr(1);
+  } else if (path.starts_with(base + "/")) {
+    rest = path.substr(base.size() + 1);
+  } else {
+    return std::nullopt;
+  }
+  std::vector<std::string> names;
+  size_t start = 0;
+  while (start <= rest.size()) {
+    const size_t end = std::min(rest.find('/', start), rest.size());
+    const std::string name = rest.substr(start, end - start);
+    if (name == "." || name == "..") return std::nullopt;
+    if (!name.empty()) names.push_back(name);
+    start = end + 1;
+  }
+  if (names.empty()) return std::nullopt;
+  return names;
+}
+
+}  // namespace
+
+TrustedFile::TrustedFile(std::string path, int descriptor, std::string problem, bool missing)
+    : path_(std::move(path)),
+      descriptor_(descriptor),
+      problem_(std::move(problem)),
+      missing_(missing) {}
+
+TrustedFile::TrustedFile(TrustedFile&& other) noexcept
+    : path_(std::move(other.path_)),
+      descriptor_(std::exchange(other.descriptor_, -1)),
+      problem_(std::move(other.problem_)),
+      missing_(other.missing_) {}
+
+TrustedFile& TrustedFile::operator=(TrustedFile&& other) noexcept {
+  std::swap(path_, other.path_);
+  std::swap(descriptor_, other.descriptor_);
+  std::swap(problem_, other.problem_);
+  std::swap(missing_, other.missing_);
+  return *this;
+}
+
+TrustedFile::~TrustedFile() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+TrustedFile TrustedFile::open(const std::string& path, const TrustRule& rule) {
+  const auto refuse = [&](std::string problem, bool missing = false) {
+    return TrustedFile(path, -1, std::move(problem), missing);
+  };
+  const std::optional<std::vector<std::string>> names = namesBelow(path, rule.checkedFrom);
+  if (!names) return refuse("the file " + path + " does not lie below " + rule.checkedFrom);
+
+  Descriptor folder(::open(rule.checkedFrom.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  std::string folderPath = rule.checkedFrom;
+  for (size_t i = 0;; ++i) {
+    struct stat info {};
+    if (folder.get() < 0 || ::fstat(folder.get(), &info) != 0)
+      return refuse("the folder " + folderPath + " cannot be opened", errno == ENOENT);
+    if (auto problem = untrusted(info, "the folder " + folderPath, rule)) return refuse(*problem);
+
+    const std::string& name = (*names)[i];
+    folderPath = (folderPath == "/" ? "" : folderPath) + "/" + name;
+    if (i + 1 == names->size()) break;
+    Descriptor next(
+        ::openat(folder.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (next.get() < 0) {
+      if (errno == ENOENT) return refuse("the file " + path + " does not exist", true);
+      if (errno == ENOTDIR || errno == ELOOP)
+        return refuse("the folder " + folderPath + " is a symbolic link or no folder");
+      return refuse("the folder " + folderPath + " cannot be opened");
+    }
+    folder = std::move(next);
+  }
+
+  // No link, and no device or pipe that could hold the open.
+  Descriptor file(::openat(folder.get(), names->back().c_str(),
+                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (file.get() < 0) {
+    if (errno == ENOENT) return refuse("the file " + path + " does not exist", true);
+    if (errno == ELOOP) return refuse("the file " + path + " is a symbolic link");
+    return refuse("the file " + path + " cannot be opened");
+  }
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) return refuse("the file " + path + " cannot be opened");
+  if (!S_ISREG(info.st_mode)) return refuse("the file " + path + " is no regular file");
+  if (auto problem = untrusted(info, "the file " + path, rule)) return refuse(*problem);
+  return TrustedFile(path, file.release(), {}, false);
+}
+
+bool TrustedFile::stillAtItsPath() const {
+  if (descriptor_ < 0) return false;
+  struct stat opened {};
+  struct stat named {};
+  if (::fstat(descriptor_, &opened) != 0 || ::lstat(path_.c_str(), &named) != 0) return false;
+  return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+}  // namespace tavlo
