@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/automation_error.h"
 #include "platform/member_table.h"
 
 namespace korrin {
@@ -15,19 +16,40 @@ TEST(UserTest, RoleNames) {
     EXPECT_EQ(user.getRoleName(role), name) << role;
 }
 
-TEST(UserTest, NewSessionIsEmptyAndEveryMemberIsWritableByName) {
+TEST(UserTest, ByNameTheSessionIsReadOnlyButForTheCompany) {
   auto user = std::make_shared<User>();
   EXPECT_EQ(user->userRole(), UserRoles::NOTSET);
   EXPECT_EQ(user->userKey(), 0);
-  for (const char* member : {"connectTime", "userName", "userPassword", "userCompany"}) {
-    EXPECT_EQ(tavlo::getMember(*user, member).toString(), "") << member;
-    tavlo::assignMember(*user, member, tavlo::Variant(std::string("v-") + member));
-    EXPECT_EQ(tavlo::getMember(*user, member).toString(), std::string("v-") + member);
+  user->setUserName("anna");
+  user->setUserRole(UserRoles::OPERATOR);
+  user->setUserKey(4);
+  user->setConnectTime("08:15:00");
+  user->setUserPassword("$argon2id$stored");
+  const std::pair<const char*, tavlo::Variant> identity[] = {
+      {"connectTime", tavlo::Variant(std::string("08:15:00"))},
+      {"USERROLE", tavlo::Variant(int16_t{2})},
+      {"userName", tavlo::Variant(std::string("anna"))},
+      {"userKey", tavlo::Variant(int16_t{4})},
+  };
+  for (const auto& [member, value] : identity) {
+    EXPECT_EQ(tavlo::getMember(*user, member).toString(), value.toString()) << member;
+    try {
+      tavlo::assignMember(*user, member, tavlo::Variant(int16_t{-1}));
+      ADD_FAILURE() << member << " was written";
+    } catch (const tavlo::AutomationError& e) {
+      EXPECT_EQ(e.number(), tavlo::ErrorNumber::PermissionDenied) << member;
+      EXPECT_EQ(e.description(), "The user session can be changed only by a login") << member;
+    }
+    EXPECT_EQ(tavlo::getMember(*user, member).toString(), value.toString()) << member;
   }
-  tavlo::assignMember(*user, "USERROLE", tavlo::Variant(int16_t{-1}));
-  EXPECT_EQ(user->userRole(), UserRoles::DEVELOPER);
-  tavlo::assignMember(*user, "userKey", tavlo::Variant(int16_t{7}));
-  EXPECT_EQ(user->userKey(), 7);
+  // The stored password is not there for callers by name at all.
+  EXPECT_THROW(tavlo::getMember(*user, "userPassword"), tavlo::AutomationError);
+  EXPECT_THROW(tavlo::assignMember(*user, "userPassword", tavlo::Variant(std::string("x"))),
+               tavlo::AutomationError);
+  EXPECT_EQ(user->userPassword(), "$argon2id$stored");
+  // The main program's windows set the company.
+  tavlo::assignMember(*user, "userCompany", tavlo::Variant(std::string("Acme")));
+  EXPECT_EQ(user->userCompany(), "Acme");
   std::vector<tavlo::Variant> args{tavlo::Variant(int16_t{2})};
   EXPECT_EQ(tavlo::invokeMember(*user, "getRoleName", tavlo::MemberKind::Method, args).toString(),
             "Operator");
