@@ -303,7 +303,8 @@ std::shared_ptr<NodePath> DataSets::AppendPaths(const std::shared_ptr<NodePath>&
           LogSource::All, kUnknownCode, LogLevel::Error);
       return nullptr;
     }
-    // Chains built here are copies and cannot loop; one linked back by hand would never end.
+    // Chains cannot loop (NodePath::setNextPath refuses the link); the walk still ends at the
+    // first path seen twice.
     NodePath* last = &first;
     std::unordered_set<const NodePath*> seen{last};
     while (last->nextPath()) {

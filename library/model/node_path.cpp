@@ -5,6 +5,7 @@
 #include <atomic>
 #include <unordered_set>
 
+#include "library/foundation/error_codes.h"
 #include "library/model/coordinate_system.h"
 #include "library/model/motion_log.h"
 #include "library/model/node.h"
@@ -60,6 +61,12 @@ void NodePath::setPathType(int16_t value) {
 }
 
 void NodePath::setNextPath(std::shared_ptr<NodePath> value) {
+  std::unordered_set<const NodePath*> seen;
+  for (const NodePath* p = value.get(); p && seen.insert(p).second; p = p->nextPath_.get()) {
+    if (p == this)
+      raiseError(ErrorCodes::INVALID_ARGUMENTS,
+                 "The chain of paths appended to " + name_ + " loops back on itself.");
+  }
   nextPath_ = std::move(value);
   revision_ = nextRevision();
 }
@@ -291,8 +298,8 @@ std::string NodePath::toString() const {
 
 std::string NodePath::toStringAppendedPaths() const {
   std::string text = name_;
-  // The datasets build chains of copies, which cannot loop; a chain linked back onto itself by
-  // hand ends at the first path seen twice instead of running for ever.
+  // Chains cannot loop (setNextPath refuses the link); the walk still ends at the first path
+  // seen twice.
   std::unordered_set<const NodePath*> seen{this};
   for (const NodePath* p = nextPath_.get(); p && seen.insert(p).second; p = p->nextPath_.get())
     text += " -> " + p->name_;

@@ -63,7 +63,9 @@ class NodePath final : public tavlo::Dispatch {
   double effectiveLength() const;
   void setEffectiveLength(double value);
 
-  // The next path of an appended chain (a reference, not a copy).
+  // The next path of an appended chain (a reference, not a copy). A link that would close a loop
+  // (the path itself, or a chain that leads back to it) is refused with error 11: a loop would
+  // keep its paths, and the engine host they hold with its serial port, alive for ever.
   const std::shared_ptr<NodePath>& nextPath() const { return nextPath_; }
   void setNextPath(std::shared_ptr<NodePath> value);
 

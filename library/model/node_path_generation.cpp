@@ -24,8 +24,9 @@ namespace korrin {
 
 namespace {
 
-// The paths of a chain in order, the path itself first. Scripts can link paths by hand, so a
-// chain that comes back to one of its paths is refused before anything is generated.
+// The paths of a chain in order, the path itself first. A link that closes a loop is refused
+// where it is made (NodePath::setNextPath); a chain that came back to one of its paths would
+// still be refused here before anything is generated.
 std::vector<const NodePath*> chainOf(const NodePath& first) {
   std::vector<const NodePath*> chain{&first};
   std::unordered_set<const NodePath*> seen{&first};

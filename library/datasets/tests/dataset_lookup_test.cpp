@@ -173,19 +173,23 @@ TEST_F(DatasetLookupTest, UnstoredPathsAreNeverRefused) {
   EXPECT_EQ(draft->toStringAppendedPaths(), "Draft -> Draft");
 }
 
-TEST_F(DatasetLookupTest, AChainLinkedBackOnItselfFailsInsteadOfHanging) {
+TEST_F(DatasetLookupTest, AChainCannotBeLinkedBackOnItselfSoAppendingEnds) {
   auto weld = path(1, 12);
   auto bend = path(3, 13);
   weld->setNextPath(bend);
-  bend->setNextPath(weld);
   try {
-    sets().AppendPaths(weld, path(2, 5));
+    bend->setNextPath(weld);
     FAIL() << "no error";
   } catch (const tavlo::AutomationError& e) {
     EXPECT_EQ(e.number(), 11);
+    EXPECT_EQ(e.description(),
+              "The chain of paths appended to " + bend->name() + " loops back on itself.");
   }
-  bend->setNextPath(nullptr);  // the objects would otherwise keep each other alive
-  weld->setNextPath(nullptr);
+  EXPECT_EQ(bend->nextPath(), nullptr);
+  // Appending goes on at the chain's end.
+  EXPECT_EQ(sets().AppendPaths(weld, path(2, 5)), weld);
+  ASSERT_NE(bend->nextPath(), nullptr);
+  EXPECT_EQ(bend->nextPath()->nextPath(), nullptr);
 }
 
 TEST_F(DatasetLookupTest, AppendingToNothingFails) {

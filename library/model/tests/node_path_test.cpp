@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/path_members.h"
+#include "library/foundation/error_codes.h"
 #include "library/foundation/log.h"
 #include "library/model/point_geometry.h"
 #include "library/model/tests/motion_fixture.h"
@@ -345,10 +346,45 @@ TEST_F(NodePathTest, TextForms) {
   p->setNextPath(b);
   b->setNextPath(c);
   EXPECT_EQ(p->toStringAppendedPaths(), "P -> B -> C");
-  // A chain linked back onto itself ends at the first repeated path.
-  c->setNextPath(p);
-  EXPECT_EQ(p->toStringAppendedPaths(), "P -> B -> C");
-  c->setNextPath(nullptr);
+}
+
+TEST_F(NodePathTest, ALinkThatClosesALoopIsRefused) {
+  auto a = NodePath::create();
+  a->setName("A");
+  auto b = NodePath::create();
+  b->setName("B");
+  auto c = NodePath::create();
+  c->setName("C");
+  a->setNextPath(b);
+  b->setNextPath(c);
+  struct Case {
+    const char* what;
+    std::shared_ptr<NodePath> from;
+    std::shared_ptr<NodePath> to;
+  };
+  for (const Case& loop :
+       {Case{"itself", a, a}, Case{"back to the start", c, a}, Case{"A -> B -> A", b, a}}) {
+    const std::shared_ptr<NodePath> before = loop.from->nextPath();
+    try {
+      loop.from->setNextPath(loop.to);
+      ADD_FAILURE() << loop.what << " was linked";
+    } catch (const tavlo::AutomationError& e) {
+      EXPECT_EQ(e.number(), korrin::ErrorCodes::INVALID_ARGUMENTS) << loop.what;
+      EXPECT_EQ(e.description(),
+                "The chain of paths appended to " + loop.from->name() + " loops back on itself.")
+          << loop.what;
+    }
+    EXPECT_EQ(loop.from->nextPath(), before) << loop.what;
+  }
+  // Scripts set it by reference: "p.nextPath = p" fails the same way.
+  EXPECT_THROW(tavlo::assignMember(*a, "nextPath", Variant(a)), tavlo::AutomationError);
+  EXPECT_EQ(a->toStringAppendedPaths(), "A -> B -> C");
+  // The chain's paths end with their last reference: no loop keeps them.
+  std::weak_ptr<NodePath> gone = c;
+  a.reset();
+  b.reset();
+  c.reset();
+  EXPECT_TRUE(gone.expired());
 }
 
 TEST_F(NodePathTest, EndingAPathLogsItsPointCount) {

@@ -274,23 +274,23 @@ TEST_F(PathSamplingTest, EngineRefusalsReachTheCallerAndLeaveNoSamples) {
   EXPECT_EQ(generator_->nodes(), nullptr);
 }
 
-TEST_F(PathSamplingTest, AChainThatLoopsBackIsRefusedBeforeAnythingIsGenerated) {
+TEST_F(PathSamplingTest, AChainCannotLoopBackSoNothingLoopingIsGenerated) {
   auto a = path({point({0, 0, 0}), point({1000, 0, 0})});
   auto b = path({point({1000, 0, 0}), point({2000, 0, 0})});
   a->setName("A");
   a->setKey(3);
+  b->setName("B");
   a->setNextPath(b);
-  b->setNextPath(a);
+  // The link back is refused where it is made (NodePath::setNextPath).
   try {
-    generator_->generatePath(a, 5, 0.01, true, 0);
+    b->setNextPath(a);
     ADD_FAILURE() << "not refused";
   } catch (const tavlo::AutomationError& e) {
     EXPECT_EQ(e.number(), 11);
-    EXPECT_EQ(e.description(), "The chain of paths appended to A loops back on itself.");
+    EXPECT_EQ(e.description(), "The chain of paths appended to B loops back on itself.");
   }
+  EXPECT_EQ(b->nextPath(), nullptr);
   EXPECT_EQ(engine_->createCalls, 0);
-  EXPECT_EQ(generator_->nodes(), nullptr);
-  b->setNextPath(nullptr);  // let the two paths go
 }
 
 TEST_F(PathSamplingTest, ALineMovesTheCoordinatedAxesInProportion) {
