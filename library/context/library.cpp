@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <tuple>
 
 #include "library/context/server.h"
 #include "library/datasets/data_sets.h"
@@ -137,6 +138,19 @@ void Library::bootstrapDatabase(const std::string& databaseFile) {
   if (!database->isOpen())
     raiseError(ErrorCodes::DATABASE_ERROR, "The database " + databaseFile + " cannot be opened. [" +
                                                database->openFailure() + "]");
+  // A failure from here on puts back what an earlier bootstrap loaded (nothing before the first)
+  // and closes the failed file: no half-loaded state is left for the next attempt.
+  const auto previous = std::tuple(database_, configuration_, dataSets_);
+  try {
+    loadDatabase(std::move(database));
+  } catch (...) {
+    if (database_ && database_ != std::get<0>(previous)) database_->closeConnection();
+    std::tie(database_, configuration_, dataSets_) = previous;
+    throw;
+  }
+}
+
+void Library::loadDatabase(std::shared_ptr<Database> database) {
   database_ = std::move(database);
   const int16_t version = database_->Version();
   if (version > kDatabaseVersion) {

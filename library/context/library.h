@@ -114,10 +114,14 @@ class Library {
   // name in the data folder, checks and migrates its schema, creates the configuration, the
   // datasets and the plant I/O (replacing those of an earlier bootstrap) and loads the hidden
   // hosts not loaded yet. A file that cannot be opened, a newer schema and a failed migration
-  // raise DATABASE_ERROR; other failures reach the caller as they are.
+  // raise DATABASE_ERROR; other failures reach the caller as they are. After a failure the
+  // database, configuration and datasets are those of the earlier bootstrap (none before the
+  // first), and the file that failed is closed.
   void bootstrapDatabase(const std::string& databaseFile);
 
  private:
+  // The bootstrap past the opening of the file.
+  void loadDatabase(std::shared_ptr<Database> database);
   explicit Library(LibraryOptions options);
   void createSingletons();
   void endSingletons();

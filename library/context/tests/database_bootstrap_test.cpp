@@ -123,9 +123,8 @@ TEST_F(DatabaseBootstrapTest, NewerFileIsRefused) {
       logged("You are trying to run an old application with a new database version_13"
              "\r\nPlease reinstall the latest application and try again. Exiting..."));
   EXPECT_FALSE(logged("Database data.mdb loaded successfully."));
-  // The database stays open on the file; nothing after the check is created.
-  ASSERT_NE(lib.library().database(), nullptr);
-  EXPECT_EQ(lib.library().database()->Version(), 13);
+  // Nothing of the refused file stays loaded: the next attempt starts clean.
+  EXPECT_EQ(lib.library().database(), nullptr);
   EXPECT_EQ(lib.library().configuration(), nullptr);
 }
 

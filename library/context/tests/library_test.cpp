@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <stdexcept>
 #include <utility>
 
@@ -10,7 +11,10 @@
 #include "library/foundation/user.h"
 #include "library/foundation/utils.h"
 #include "library/motion/linear_slides.h"
+#include "library/settings/database.h"
+#include "library/settings/settings_schema.h"
 #include "platform/member_table.h"
+#include "testsupport/sqlite_cli.h"
 #include "testsupport/temp_library.h"
 
 namespace korrin {
@@ -233,6 +237,34 @@ TEST(HiddenHostTest, TheLibraryHandsOutItsHostsByName) {
   EXPECT_EQ(libraryHiddenHost("frmMain"), nullptr);
   Library::shutdown();
   EXPECT_EQ(libraryHiddenHost("frmInvisible"), nullptr);
+}
+
+TEST(LibraryTest, AFailedDatabaseBootstrapPutsBackWhatWasLoadedAndASecondOneStartsClean) {
+  TempLibrary lib;
+  std::filesystem::create_directories(lib.file("data"));
+  // A file of a newer schema than the library knows.
+  createSettingsDatabase(lib.file("data/new.mdb"));
+  tavlo::testing::sqlite3Cli(lib.file("data/new.mdb"),
+                             "UPDATE Config SET keyValue = '13' WHERE keyName = 'dbVersion';");
+  createSettingsDatabase(lib.file("data/data.mdb"));
+
+  Library& library = lib.library();
+  library.bootstrapDatabase("data.mdb");
+  const auto database = library.database();
+  const auto configuration = library.configuration();
+  const auto dataSets = library.dataSets();
+  ASSERT_NE(database, nullptr);
+  EXPECT_THROW(library.bootstrapDatabase("new.mdb"), tavlo::AutomationError);
+  EXPECT_EQ(library.database(), database);
+  EXPECT_EQ(library.configuration(), configuration);
+  EXPECT_EQ(library.dataSets(), dataSets);
+
+  library.bootstrapDatabase("data.mdb");
+  ASSERT_NE(library.database(), nullptr);
+  EXPECT_NE(library.database(), database);
+  EXPECT_EQ(library.database()->fileName(), "data.mdb");
+  EXPECT_NE(library.configuration(), nullptr);
+  EXPECT_NE(library.dataSets(), nullptr);
 }
 
 }  // namespace
