@@ -38,6 +38,13 @@ int32_t toInt32(double value) {
   return static_cast<int32_t>(roundHalfEven(value));
 }
 
+std::optional<int64_t> toInt64(double value) {
+  // 2^63 is the first double beyond the range; every double below it converts exactly.
+  const double rounded = roundHalfEven(value);
+  if (!(rounded >= -0x1p63 && rounded < 0x1p63)) return std::nullopt;
+  return static_cast<int64_t>(rounded);
+}
+
 namespace {
 
 bool isBlankForVal(char c) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,9 @@ double roundHalfEven(double value);
 int16_t toInt16(double value);
 // Conversion to a 32-bit whole number, as toInt16.
 int32_t toInt32(double value);
+// Conversion to a 64-bit whole number, halves to even; nullopt when the rounded value (or NaN)
+// lies outside the range, for callers whose bad values fail with an error of their own.
+std::optional<int64_t> toInt64(double value);
 
 // Val: the number at the start of the text. Blanks, tabs and line feeds are skipped anywhere;
 // "&H" and "&O" prefixes read hexadecimal and octal; reading stops at the first character that

@@ -205,7 +205,12 @@ std::optional<int64_t> Statement::integer(int column) const {
     return sqlite3_column_int64(statement_, column);
   const std::optional<double> value = number(column);
   if (!value) return std::nullopt;
-  return static_cast<int64_t>(tavlo::roundHalfEven(*value));
+  const std::optional<int64_t> whole = tavlo::toInt64(*value);
+  if (!whole)
+    throw SqlError(SQLITE_MISMATCH, "The value " + tavlo::doubleToText(*value) + " of column " +
+                                        sqlite3_column_name(statement_, column) +
+                                        " is not a whole number within range.");
+  return whole;
 }
 
 Transaction::Transaction(Connection& connection) : connection_(connection) {

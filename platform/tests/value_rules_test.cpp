@@ -57,6 +57,11 @@ TEST(ValueRulesTest, WholeNumberConversionsRoundHalvesToEven) {
   EXPECT_EQ(errorOf([] { toInt32(-2147483648.6); }), 6);
   EXPECT_EQ(toInt32(4.5), 4);
   EXPECT_EQ(toInt32(5.5), 6);
+  EXPECT_EQ(toInt64(-0x1p63), INT64_MIN);
+  EXPECT_EQ(toInt64(0x1p63 - 1024), INT64_C(9223372036854774784));
+  EXPECT_EQ(toInt64(2.5), 2);
+  for (double outside : {0x1p63, -0x1p63 - 2048, 1e300, -1e300, double(INFINITY), double(NAN)})
+    EXPECT_EQ(toInt64(outside), std::nullopt) << outside;
 }
 
 TEST(ValueRulesTest, ValReadsTheLeadingNumber) {

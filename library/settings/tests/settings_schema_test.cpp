@@ -76,6 +76,14 @@ TEST(SettingsSchemaTest, TypedReadsTellNullFromEmpty) {
   EXPECT_EQ(row.integer(3), std::optional<int64_t>(2)) << "halves to the even neighbour";
   EXPECT_EQ(row.integer(4), std::optional<int64_t>(3));
   EXPECT_THROW(row.number(5), sql::SqlError);
+  // A number beyond the 64-bit range is a bad value like any other, never a wrapped one.
+  auto wide = connection->prepare(
+      "SELECT 1e300, '1e300', -9.3e18, 9223372036854775808.0, 9.2e18, -9223372036854775808");
+  ASSERT_TRUE(wide.step());
+  for (int column : {0, 1, 2, 3})
+    EXPECT_THROW(wide.integer(column), sql::SqlError) << column;
+  EXPECT_EQ(wide.integer(4), std::optional<int64_t>(9200000000000000000));
+  EXPECT_EQ(wide.integer(5), std::optional<int64_t>(INT64_MIN));
   // Parameters only, so a value never changes what a statement does.
   auto insert = connection->prepare("INSERT INTO Config (keyName, keyValue) VALUES (?1, ?2)");
   EXPECT_EQ(insert.bindAll("x'); DROP TABLE Node; --", "v").run(), 1);
