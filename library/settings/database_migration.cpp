@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <cerrno>
+#include <cmath>
 #include <map>
 #include <tuple>
 
@@ -13,6 +14,7 @@
 #include "library/foundation/library_links.h"
 #include "library/foundation/text_file.h"
 #include "library/settings/database.h"
+#include "library/settings/settings_links.h"
 #include "library/settings/settings_schema.h"
 #include "library/settings/sql_connection.h"
 #include "platform/automation_error.h"
@@ -34,13 +36,15 @@ std::string numberText(double value) {
   return tavlo::doubleToText(value);
 }
 
-// A value given as text, bound as a number: whole numbers as integers.
+// A value given as text, bound as a number: whole numbers within the 64-bit range as integers,
+// others as they are.
 void bindNumber(sql::Statement& statement, int index, const std::string& value) {
   double number = 0;
-  if (!tavlo::parseNumber(value, number))
+  if (!tavlo::parseNumber(value, number) || !std::isfinite(number))
     throw sql::SqlError(0, "The value " + value + " is not a number");
-  if (number == static_cast<double>(static_cast<int64_t>(number)))
-    statement.bind(index, static_cast<int64_t>(number));
+  const std::optional<int64_t> whole = tavlo::toInt64(number);
+  if (whole && static_cast<double>(*whole) == number)
+    statement.bind(index, *whole);
   else
     statement.bind(index, number);
 }
@@ -49,9 +53,64 @@ QDateTime localNow() {
   return libraryNow();
 }
 
-// Copies a file to a new file that must not exist yet; throws the file error of a failure.
-void copyToNewFile(const std::string& from, const std::string& to) {
-  writeNewFileBytes(to, readFileBytes(from));
+// Stores every password of table USER that is still in the clear (older tools kept them so) as
+// its hash, as the login does for one account at a time: the blanks at both ends dropped, as the
+// login drops them when it compares. Freed space in the file is overwritten (secure_delete), and
+// a write-ahead log is emptied afterwards, so that the clear texts stay nowhere in the file's
+// bytes. Returns how many were replaced; throws on failure (the transaction is rolled back).
+int hashClearPasswords(sql::Connection& connection) {
+  if (!connection
+           .prepare("SELECT 1 FROM pragma_table_info('USER') WHERE name = 'password' "
+                    "COLLATE NOCASE")
+           .step())
+    return 0;
+  std::vector<std::pair<int64_t, std::string>> clear;
+  {
+    auto rows = connection.prepare("SELECT rowid, password FROM USER WHERE password IS NOT NULL");
+    while (rows.step()) {
+      std::string password = *rows.text(1);
+      if (!isStoredPasswordHash(password))
+        clear.emplace_back(*rows.integer(0), std::move(password));
+    }
+  }
+  if (clear.empty()) return 0;
+
+  auto secureDelete = connection.prepare("PRAGMA secure_delete");
+  const bool wasSecure = secureDelete.step() && secureDelete.integer(0).value_or(0) != 0;
+  connection.execute("PRAGMA secure_delete = ON");
+  try {
+    sql::Transaction transaction(connection);
+    auto update = connection.prepare("UPDATE USER SET password = ?1 WHERE rowid = ?2");
+    for (const auto& [row, password] : clear) {
+      update.reset();
+      update.bindAll(storedPasswordHash(tavlo::trimBlanks(password)), row).run();
+    }
+    transaction.commit();
+  } catch (...) {
+    if (!wasSecure) connection.execute("PRAGMA secure_delete = OFF");
+    throw;
+  }
+  if (!wasSecure) connection.execute("PRAGMA secure_delete = OFF");
+  auto journal = connection.prepare("PRAGMA journal_mode");
+  if (journal.step() && tavlo::equalsNoCase(journal.text(0).value_or(""), "wal"))
+    connection.execute("PRAGMA wal_checkpoint(TRUNCATE)");
+  return static_cast<int>(clear.size());
+}
+
+// Replaces the clear passwords of a file; a failure is logged and leaves them (each is replaced
+// at its account's next login all the same).
+void hashClearPasswordsOf(sql::Connection& connection, const std::string& file) {
+  try {
+    const int replaced = hashClearPasswords(connection);
+    if (replaced > 0)
+      logMessage(LogLevel::info, std::to_string(replaced) +
+                                     " passwords of table USER stored in the clear are stored as "
+                                     "hashes now in " +
+                                     file + ".");
+  } catch (const std::exception& e) {
+    logMessage(LogLevel::WARNING, "The passwords of table USER stored in the clear in " + file +
+                                      " could not be replaced by hashes-->" + e.what());
+  }
 }
 
 }  // namespace
@@ -87,6 +146,7 @@ bool Database::migrate(int16_t fromVersion, int16_t toVersion) {
       return false;
     }
   }
+  if (connection_ && connection_->isOpen()) hashClearPasswordsOf(*connection_, filePath_);
   return true;
 }
 
@@ -102,16 +162,25 @@ bool Database::backUp() {
   for (int n = 2; ::access(backup.c_str(), F_OK) == 0; ++n)
     backup = base + "_" + std::to_string(n);
   logMessage(LogLevel::info, "Backing up the database from " + filePath_ + " to " + backup);
+  // Through SQLite, so that a file in write-ahead mode is copied with what its log holds; the
+  // copy is readable by no one who cannot read the file itself.
   try {
-    copyToNewFile(filePath_, backup);
-    lastBackupPath_ = backup;
-    return true;
-  } catch (const tavlo::AutomationError& e) {
-    logMessage(LogLevel::Error, "Error reading " + filePath_ + "-->" + e.description());
+    sql::Connection::open(filePath_)->backUpTo(backup);
+  } catch (const std::exception& e) {
+    logMessage(LogLevel::Error, "Error reading " + filePath_ + "-->" + e.what());
     logMessage(LogLevel::Error,
                "The database could not be backed up to " + backup + "; it is not migrated.");
     return false;
   }
+  lastBackupPath_ = backup;
+  // The copy is kept for ever: it keeps no password in the clear either.
+  try {
+    hashClearPasswordsOf(*sql::Connection::open(backup), backup);
+  } catch (const std::exception& e) {
+    logMessage(LogLevel::WARNING, "The passwords of table USER stored in the clear in " + backup +
+                                      " could not be replaced by hashes-->" + e.what());
+  }
+  return true;
 }
 
 bool Database::runStep(int16_t version) {

@@ -1,11 +1,14 @@
 // SQLite connections, statements and transactions.
 #include "library/settings/sql_connection.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "platform/value_rules.h"
@@ -53,6 +56,49 @@ std::shared_ptr<Connection> Connection::open(const std::string& path, OpenMode m
                    "The file " + path + " is not a settings database (" + e.what() + ").");
   }
   return connection;
+}
+
+void Connection::backUpTo(const std::string& path) {
+  sqlite3* db = checkedHandle();
+  struct stat source {};
+  if (::stat(path_.c_str(), &source) != 0)
+    throw SqlError(
+        0, "The database file " + path_ + " cannot be read (" + std::strerror(errno) + ").");
+  // The copy is made empty with the source's permission bits before SQLite writes to it, and
+  // SQLite gives its journal the same ones.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0)
+    throw SqlError(0, "The copy " + path + " cannot be made (" + std::strerror(errno) + ").");
+  const bool permitted = ::fchmod(fd, source.st_mode & 0777) == 0;
+  ::close(fd);
+  const auto removeCopy = [&] {
+    ::unlink(path.c_str());
+    ::unlink((path + "-journal").c_str());
+  };
+  if (!permitted) {
+    removeCopy();
+    throw SqlError(0, "The copy " + path + " cannot be made (" + std::strerror(errno) + ").");
+  }
+
+  sqlite3* copy = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &copy, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_busy_timeout(copy, kBusyTimeoutMs);
+    sqlite3_backup* backup = sqlite3_backup_init(copy, "main", db, "main");
+    if (!backup) {
+      rc = sqlite3_extended_errcode(copy);
+    } else {
+      rc = sqlite3_backup_step(backup, -1);
+      const int finished = sqlite3_backup_finish(backup);
+      rc = rc == SQLITE_DONE ? finished : rc;
+    }
+  }
+  const std::string description = copy ? sqlite3_errmsg(copy) : sqlite3_errstr(rc);
+  sqlite3_close(copy);
+  if (rc != SQLITE_OK) {
+    removeCopy();
+    throw SqlError(rc, "The database cannot be copied to " + path + " (" + description + ").");
+  }
 }
 
 Connection::~Connection() {

@@ -54,6 +54,11 @@ class Connection {
   // Runs statements that take no parameters (schema statements, scripts).
   void execute(std::string_view sql);
 
+  // Copies the whole database, what a write-ahead log holds included, into a new file (which
+  // must not exist yet) made with the permission bits of this connection's file, never wider.
+  // Throws SqlError; a failed copy leaves no file behind.
+  void backUpTo(const std::string& path);
+
   // Rows changed by the last insert, update or delete.
   int64_t changes() const;
   // The key the database gave the last inserted row.

@@ -4,8 +4,10 @@
 
 #include "library/context/library.h"
 #include "library/foundation/user.h"
+#include "library/login/password_hash.h"
 #include "library/settings/database.h"
 #include "library/settings/settings_schema.h"
+#include "library/settings/sql_connection.h"
 #include "platform/automation_error.h"
 #include "testsupport/settings_fixtures.h"
 #include "testsupport/sqlite_cli.h"
@@ -40,13 +42,30 @@ class MigrationTest : public ::testing::Test {
   bool logged(const std::string& line) const {
     return lib.logText().find("] " + line + "\r\n") != std::string::npos;
   }
+  // A file's tables and rows as SQL text, without the passwords of table USER (the migration
+  // stores those as hashes, in the backup too).
+  std::string contentOf(const std::string& file) const {
+    const std::string copy = lib.file("compared.mdb");
+    fs::remove(copy);
+    sqlite3Cli(file, ".backup '" + copy + "'\n");
+    sqlite3Cli(copy, "UPDATE USER SET password = NULL;");
+    return sqlite3Cli(copy, ".dump\n");
+  }
   // Migrates the fixture as the start does; returns migrate's result.
   bool migrateFixture(const SettingsFixture& f) {
     createSettingsFixture(path, f);
-    original = TempLibrary::readAll(path);
+    original = contentOf(path);
     Database db;
     db.init("data.mdb");
     EXPECT_EQ(db.Version(), f.version);
+    const bool ok = db.migrate(db.Version(), kDatabaseVersion);
+    backup = db.lastBackupPath();
+    return ok;
+  }
+  // Migrates the file at `path` as it stands.
+  bool migrateFixtureInPlace() {
+    Database db;
+    db.init("data.mdb");
     const bool ok = db.migrate(db.Version(), kDatabaseVersion);
     backup = db.lastBackupPath();
     return ok;
@@ -60,7 +79,7 @@ TEST_F(MigrationTest, Version0BecomesAFreshSchemaWithItsData) {
   EXPECT_EQ(normalizedSchema(path), freshSchema());
   EXPECT_EQ(query("SELECT keyValue FROM Config WHERE keyName = 'dbVersion'"), "12\n");
   EXPECT_EQ(backup, path + "_2009_3_7_9_5");
-  EXPECT_EQ(TempLibrary::readAll(backup), original) << "the backup is the file before the steps";
+  EXPECT_EQ(contentOf(backup), original) << "the backup is the file before the steps";
   // Every old path became linear; points numbered per path and per dataset in key order, with
   // speed, acceleration and mode reset and the new axes 0.
   EXPECT_EQ(query("SELECT pathKey, pathType FROM Path"), "1|1\n");
@@ -165,7 +184,7 @@ TEST_F(MigrationTest, FailedStepLeavesThePreviousVersionAndEachRunKeepsItsBackup
   sqlite3Cli(path,
              "CREATE TRIGGER refuse BEFORE INSERT ON Slide BEGIN SELECT RAISE(ABORT, 'no new "
              "slides'); END;");
-  const std::string before = TempLibrary::readAll(path);
+  const std::string before = contentOf(path);
   {
     Database db;
     db.init("data.mdb");
@@ -179,13 +198,13 @@ TEST_F(MigrationTest, FailedStepLeavesThePreviousVersionAndEachRunKeepsItsBackup
   EXPECT_EQ(query("SELECT count(*) FROM Slide"), "2\n") << "no half-done catalogue";
 
   sqlite3Cli(path, "DROP TRIGGER refuse;");
-  const std::string second = TempLibrary::readAll(path);
+  const std::string second = contentOf(path);
   Database db;
   db.init("data.mdb");
   EXPECT_TRUE(db.migrate(9, 12));
   EXPECT_EQ(db.lastBackupPath(), path + "_2009_3_7_9_5_2") << "the same minute: a new name";
-  EXPECT_EQ(TempLibrary::readAll(path + "_2009_3_7_9_5"), before);
-  EXPECT_EQ(TempLibrary::readAll(path + "_2009_3_7_9_5_2"), second);
+  EXPECT_EQ(contentOf(path + "_2009_3_7_9_5"), before);
+  EXPECT_EQ(contentOf(path + "_2009_3_7_9_5_2"), second);
   EXPECT_EQ(db.Version(), 12);
 }
 
@@ -207,9 +226,68 @@ TEST_F(MigrationTest, NoBackupNoMigration) {
   Database db;
   db.init("data.mdb");
   EXPECT_FALSE(db.migrate(db.Version(), 12));
-  EXPECT_TRUE(logged("Error reading " + path + "-->File not found")) << lib.logText();
+  EXPECT_TRUE(logged("Error reading " + path + "-->The database file " + path + " does not exist."))
+      << lib.logText();
   EXPECT_FALSE(logged("    -- Migrating database from version_0 to version_1"));
   EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(MigrationTest, TheBackupIsNoMoreReadableThanTheFile) {
+  for (const fs::perms mode : {fs::perms(0600), fs::perms(0640), fs::perms(0644)}) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(mode)));
+    fs::remove(path);
+    createSettingsFixture(path, {11});
+    fs::permissions(path, mode);
+    Database db;
+    db.init("data.mdb");
+    ASSERT_TRUE(db.migrate(11, 12));
+    EXPECT_EQ(fs::status(db.lastBackupPath()).permissions(), mode);
+  }
+}
+
+TEST_F(MigrationTest, AWriteAheadLogIsBackedUpWithTheFile) {
+  createSettingsFixture(path, {11});
+  sqlite3Cli(path, "PRAGMA journal_mode = WAL;");
+  // Rows that live only in the log: a connection that writes them and stays open, with the
+  // automatic checkpoint off.
+  auto writer = sql::Connection::open(path);
+  writer->execute("PRAGMA wal_autocheckpoint = 0");
+  writer->execute("INSERT INTO Dataset (datasetName) VALUES ('logged only')");
+  ASSERT_GT(fs::file_size(path + "-wal"), 0u);
+  {
+    Database db;
+    db.init("data.mdb");
+    ASSERT_TRUE(db.migrate(11, 12));
+    backup = db.lastBackupPath();
+  }
+  EXPECT_EQ(sqlite3Cli(backup, "SELECT count(*) FROM Dataset WHERE datasetName = 'logged only';"),
+            "1\n");
+  EXPECT_EQ(sqlite3Cli(backup, "PRAGMA integrity_check;"), "ok\n");
+}
+
+TEST_F(MigrationTest, NoPasswordStaysInTheClearInTheFileOrItsBackup) {
+  createSettingsFixture(path, {2});
+  sqlite3Cli(path,
+             "INSERT INTO USER (name, password, role) VALUES ('anna', '  Plain-Secret-4711  ', 1);"
+             "INSERT INTO USER (name, password, role) VALUES ('kept', NULL, 2);");
+  ASSERT_NE(TempLibrary::readAll(path).find("Plain-Secret-4711"), std::string::npos);
+  ASSERT_TRUE(migrateFixtureInPlace());
+  for (const std::string& file : {path, backup}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(TempLibrary::readAll(file).find("Plain-Secret-4711"), std::string::npos);
+    const std::string anna = sqlite3Cli(file, "SELECT password FROM USER WHERE name = 'anna';");
+    ASSERT_FALSE(anna.empty());
+    const std::string hash = anna.substr(0, anna.size() - 1);
+    EXPECT_TRUE(isPasswordHash(hash)) << hash;
+    // The login drops the blanks around a stored password; so does its hash.
+    EXPECT_TRUE(verifyPassword(hash, "Plain-Secret-4711"));
+    EXPECT_EQ(sqlite3Cli(file, "SELECT password IS NULL FROM USER WHERE name = 'kept';"), "1\n");
+  }
+  // Each file kept its other rows; the one of the fixture ('x') is a hash too.
+  EXPECT_EQ(sqlite3Cli(path, "SELECT count(*) FROM USER WHERE password LIKE '$argon2id$%';"),
+            "2\n");
+  EXPECT_TRUE(logged("2 passwords of table USER stored in the clear are stored as hashes now in " +
+                     path + "."));
 }
 
 TEST_F(MigrationTest, UnknownStepReachesTheCaller) {
