@@ -1,6 +1,8 @@
 // The library context: start, the order of the singletons and shutdown.
 #include "library/context/library.h"
 
+#include <algorithm>
+#include <array>
 #include <optional>
 #include <stdexcept>
 #include <tuple>
@@ -138,12 +140,19 @@ void Library::bootstrapDatabase(const std::string& databaseFile) {
   if (!database->isOpen())
     raiseError(ErrorCodes::DATABASE_ERROR, "The database " + databaseFile + " cannot be opened. [" +
                                                database->openFailure() + "]");
-  // A failure from here on puts back what an earlier bootstrap loaded (nothing before the first)
-  // and closes the failed file: no half-loaded state is left for the next attempt.
+  // A failure from here on puts back what an earlier bootstrap loaded (nothing before the first),
+  // the plant I/O included, and closes the failed file: no half-loaded state is left for the next
+  // attempt.
   const auto previous = std::tuple(database_, configuration_, dataSets_);
+  constexpr size_t firstPlantSlot = static_cast<size_t>(LibrarySlot::Hmi);
+  std::array<std::shared_ptr<tavlo::Dispatch>, kLibrarySlotCount - firstPlantSlot> previousPlant;
+  std::copy(objects_.begin() + firstPlantSlot, objects_.end(), previousPlant.begin());
   try {
     loadDatabase(std::move(database));
   } catch (...) {
+    // The plant I/O made for the failed file ends while that file is still open.
+    std::copy(previousPlant.begin(), previousPlant.end(), objects_.begin() + firstPlantSlot);
+    refreshViews();
     if (database_ && database_ != std::get<0>(previous)) database_->closeConnection();
     std::tie(database_, configuration_, dataSets_) = previous;
     throw;

@@ -301,6 +301,8 @@ TEST_F(DatabaseBootstrapTest, SoftwareMotorsChooseTheExternalIO) {
                                          "' WHERE keyName = 'softwareMotors';");
     recorder.calls.clear();
     fs::resize_file(lib.file("logs/logs.txt"), 0);
+    const auto hmiBefore = Server().hmi();
+    const auto ioBefore = Server().ioData();
     EXPECT_EQ(bootstrap("data.mdb").first, c.error);
     if (c.slot) {
       ASSERT_EQ(recorder.calls.size(), 5u);
@@ -312,6 +314,10 @@ TEST_F(DatabaseBootstrapTest, SoftwareMotorsChooseTheExternalIO) {
       EXPECT_EQ(recorder.calls, (std::vector<std::string>{"Hmi", "Vision", "Serial", "External"}));
       EXPECT_TRUE(logged("Loading data.mdb database."));
       EXPECT_FALSE(logged("Database data.mdb loaded successfully."));
+      // The plant I/O made before the failure is dropped: that of the last bootstrap stays.
+      EXPECT_EQ(Server().hmi(), hmiBefore);
+      EXPECT_EQ(Server().ioData(), ioBefore);
+      ASSERT_NE(ioBefore, nullptr);
     }
   }
 }
