@@ -120,6 +120,18 @@ class ShellFixture {
     return value;
   }
 
+  // Stores one Config value in the settings file with the sqlite3 shell.
+  void setConfigValue(const std::string& key, const std::string& value) const {
+    auto quoted = [](std::string text) {
+      for (size_t at = text.find('\''); at != std::string::npos; at = text.find('\'', at + 2))
+        text.insert(at, 1, '\'');
+      return "'" + text + "'";
+    };
+    sql("DELETE FROM Config WHERE keyName = " + quoted(key) +
+        "; INSERT INTO Config (keyName, keyValue) VALUES (" + quoted(key) + ", " + quoted(value) +
+        ");");
+  }
+
   // The shell state as Main sets it up, for tests of single windows without a program run.
   void setUpShellState() {
     shell::ShellState& state = shell::shellState();

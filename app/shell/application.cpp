@@ -21,6 +21,9 @@ std::string descriptionOf(const std::exception& e) {
   return e.what();
 }
 
+// The rate at which the start opens the chain (and at which the end leaves it).
+constexpr int32_t kConnectionBaudRate = 9600;
+
 template <class F>
 void runStep(F&& step) {
   try {
@@ -65,9 +68,15 @@ void Application::init(std::shared_ptr<tavlo::Collection> fileNames, bool isSimu
   }
 }
 
-void Application::connectMotors(bool /*isSimulation*/) {
-  throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectDoesntSupportMember,
-                               "The motor connection is not available in this version.");
+// The chain (or the simulated chain of virtual mode) at 9600 baud on the configured port.
+void Application::connectMotors(bool isSimulation) {
+  ShellState& state = shellState();
+  if (!state.linearSlides || !state.serviceLocator)
+    throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
+  const auto configuration = state.serviceLocator->configuration();
+  if (!configuration) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
+  state.linearSlides->setIsSimulation(isSimulation);
+  state.linearSlides->openConnection(kConnectionBaudRate, configuration->portName());
 }
 
 void Application::showMainWindow(const std::shared_ptr<tavlo::Collection>& fileNames,

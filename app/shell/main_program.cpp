@@ -97,6 +97,8 @@ StartResult startInteractively(const ProgramOptions& options) {
   const std::string softwareMotors =
       required(state.serviceLocator->configuration()).getConfigValue("softwareMotors", "");
   const int16_t virtualMotors = tavlo::Variant(softwareMotors).toInteger();
+  if (virtualMotors > 0)
+    required(state.linearSlides).setIsSimulationMute(getState("simulationMute", "0") == "1");
   application->init(nullptr, virtualMotors > 0, false);
   return {true, kExitSuccess};
 }

@@ -22,6 +22,7 @@
 #include "library/foundation/log.h"
 #include "library/foundation/utils.h"
 #include "library/motion/linear_slides.h"
+#include "library/motorlink/imotor.h"
 #include "platform/automation_error.h"
 #include "platform/event_pump.h"
 #include "platform/long_operation_gate.h"
@@ -143,6 +144,14 @@ void MainWindow::stopAll() {
     windowLog(korrin::LogLevel::DEVELOPER,
               "No general program stop: the library has no Commands object yet.");
   }
+  const auto& slides = shellState().linearSlides;
+  if (!slides) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
+  slides->stopMotors(false);
+  // Every motor stops its own program (no motors connected: error 91, as for any object
+  // variable that is not set).
+  const std::shared_ptr<korrin::IMotor> allMotors = slides->AllMotors();
+  if (!allMotors) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
+  allMotors->StopProgram();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -3,7 +3,9 @@
 // executable itself.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -11,7 +13,11 @@
 #include <QTest>
 
 #include "app/shell/main_program.h"
+#include "app/shell/state_settings.h"
 #include "app/shell/status_panels.h"
+#include "library/motion/linear_slides.h"
+#include "library/motorlink/icommunication.h"
+#include "testsupport/motor_chain_emulator.h"
 #include "testsupport/shell_fixture.h"
 
 namespace tavlo::shell {
@@ -73,6 +79,118 @@ TEST(InteractiveStart, VirtualMotorsReachTheMainWindowAndClosingEndsTheProgram) 
   ASSERT_FALSE(f.priorities().calls.empty());
   EXPECT_EQ(f.priorities().calls.back().second, -10);
   EXPECT_NE(log.find("Increased the process priority to 128"), std::string::npos);
+}
+
+// Virtual motors take the mute of simulated motion from the user's "State" value.
+TEST(InteractiveStart, VirtualMotorsTakeTheMuteFromTheUsersState) {
+  const struct {
+    const char* state;  // null: never saved
+    bool muted;
+  } table[] = {{"1", true}, {"0", false}, {nullptr, false}};
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.state ? row.state : "(not saved)");
+    ShellFixture f;
+    if (row.state) saveState("simulationMute", row.state);
+    f.onWindow("frmLogin", [&](QWidget* login) {
+      chooseVirtualMotors(login, 3);
+      logIn(login, ShellFixture::kExpert, ShellFixture::kExpertPassword);
+    });
+    bool muted = !row.muted;
+    bool simulation = false;
+    f.onWindow("frmMain", [&](QWidget* main) {
+      muted = f.library().library().flags().simulationMute;
+      simulation = f.library().library().flags().simulation;
+      main->close();
+    });
+    EXPECT_EQ(f.run(), kExitSuccess);
+    EXPECT_EQ(muted, row.muted);
+    EXPECT_TRUE(simulation);
+  }
+}
+
+// The real chain: the motor-chain emulator behind a pseudo-terminal named by the stored port.
+TEST(InteractiveStart, ARealChainIsSetUpAndLeftAt9600WhenTheMainWindowCloses) {
+  ShellFixture f;
+  testing::MotorChainEmulator chain({.motors = 3});
+  f.setConfigValue("softwareMotors", "0");
+  f.setConfigValue("port", chain.portName());
+  f.onWindow("frmLogin", [&](QWidget* login) {
+    chooseVirtualMotors(login, 0);
+    logIn(login, ShellFixture::kDeveloper, ShellFixture::kDeveloperPassword);
+  });
+  int motorsFound = 0;
+  std::string received;
+  std::vector<int32_t> addresses;
+  std::string stopped;
+  f.onWindow("frmMain", [&](QWidget* main) {
+    motorsFound = shellState().linearSlides->motors()->count();
+    received = chain.receivedBytes();
+    for (int i = 1; i <= 3; ++i)
+      addresses.push_back(chain.motor(i).address);
+    // Stop: every motor stops at once.
+    chain.clearReceived();
+    main->findChild<QAction*>("tbStop")->trigger();
+    stopped = chain.receivedBytes();
+    // A faster rate meanwhile: the end must bring the chain back to 9600.
+    shellState().linearSlides->getCommunication()->setBaudRate(38400);
+    chain.clearReceived();
+    main->close();
+  });
+  EXPECT_EQ(f.run(), kExitSuccess);
+  EXPECT_EQ(motorsFound, 3);
+  EXPECT_NE(received.find("\x80"
+                          "ZS\r"),
+            std::string::npos)
+      << "the motors were reset";
+  EXPECT_EQ(addresses, (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(stopped.rfind("\x80"
+                          "S\r",
+                          0),
+            0u)
+      << stopped;
+  EXPECT_TRUE(f.ui().calls().empty());
+  EXPECT_NE(chain.receivedBytes().find("\x80"
+                                       "BAUD9600\r"),
+            std::string::npos);
+  for (int i = 1; i <= 3; ++i)
+    EXPECT_EQ(chain.motor(i).baudRate, 9600) << i;
+  EXPECT_EQ(f.configValue("port"), chain.portName()) << "the login keeps the stored device";
+
+  const std::string log = f.logText();
+  const auto at = positions(
+      log, {"Trying to connect to motors...", "Connected to motors.",
+            "Program Tavlo Operating Software v1.9.1/12 started at ", "Terminating Application"});
+  for (size_t p : at)
+    EXPECT_NE(p, std::string::npos) << log;
+  EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << log;
+  EXPECT_EQ(log.find("Got error -> "), std::string::npos) << log;
+}
+
+// A port that cannot be opened: the failure is logged and shown, and the main window opens.
+TEST(InteractiveStart, APortThatCannotBeOpenedShowsItsErrorInTheMainWindow) {
+  ShellFixture f;
+  f.setConfigValue("softwareMotors", "0");
+  f.setConfigValue("port", f.file("no-such-device"));
+  f.onWindow("frmLogin", [&](QWidget* login) {
+    chooseVirtualMotors(login, 0);
+    logIn(login, ShellFixture::kExpert, ShellFixture::kExpertPassword);
+  });
+  bool mainShown = false;
+  std::string message;
+  f.onWindow("frmMain", [&](QWidget* main) {
+    mainShown = main->isVisible();
+    if (auto* panel = main->findChild<QLabel*>("message")) message = panel->text().toStdString();
+    main->close();
+  });
+  EXPECT_EQ(f.run(), kExitSuccess);
+  EXPECT_TRUE(mainShown);
+  const std::string log = f.logText();
+  const size_t error = log.find("Got error -> ");
+  ASSERT_NE(error, std::string::npos) << log;
+  ASSERT_FALSE(message.empty());
+  EXPECT_EQ(log.substr(error + 13, message.size()), message);
+  EXPECT_EQ(log.find("Connected to motors."), std::string::npos);
+  EXPECT_LT(log.find("Trying to connect to motors..."), error);
 }
 
 TEST(InteractiveStart, TheMainWindowComesBackWhereItWasClosed) {

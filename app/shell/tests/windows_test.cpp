@@ -88,10 +88,15 @@ TEST_F(ShellWindowsTest, TheMainWindowShowsMessagesAndOffersStop) {
   ASSERT_NE(stop, nullptr);
   EXPECT_EQ(stop->text(), "Stop");
   EXPECT_EQ(stop->toolTip(), "Stop All Motor Motion");
+  // Without a connection there are no motors to stop: the command's failure box.
   stop->trigger();
   EXPECT_NE(fixture.logText().find("No general program stop: the library has no Commands object"),
             std::string::npos);
-  EXPECT_TRUE(fixture.ui().calls().empty());
+  const auto calls = fixture.ui().calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].kind, "messageBox");
+  EXPECT_EQ(calls[0].title, "Command failed.");
+  EXPECT_EQ(calls[0].text.rfind("Can't execute the command. -> ", 0), 0u) << calls[0].text;
   delete main;
 }
 
