@@ -17,6 +17,7 @@
 #include "platform/automation_error.h"
 #include "platform/collection.h"
 #include "platform/event_pump.h"
+#include "platform/gui_thread_calls.h"
 
 namespace korrin {
 namespace {
@@ -36,8 +37,11 @@ void developerMove(const char* member, int32_t p, int32_t v, int32_t a, bool wit
   logMessage(LogLevel::DEVELOPER, text);
 }
 
-// Runs a wait to its end: a poll, then the thread's events until the next tick at most.
+// Runs a wait to its end. On the GUI thread: a poll, then the thread's events until the next
+// tick at most. Called for a program, on its own thread: poll by poll, each carried to the GUI
+// thread where the motor lives (runMotorWait), so that waits of programs never stack.
 bool runSimulatedWait(MotorWaitStep& step) {
+  if (!tavlo::onGuiThread()) return runMotorWait(step);
   std::optional<bool> result;
   tavlo::pumpEventsUntil(
       tavlo::MonotonicClock::time_point::max(),

@@ -8,6 +8,11 @@
 #include "app/shell/program_threads.h"
 #include "app/shell/tests/threads/program_stand_ins.h"
 #include "library/foundation/utils.h"
+#include "library/motion/linear_slides.h"
+#include "library/motorlink/motor_simulation.h"
+#include "library/motorlink/tests/simulated_motor_fixture.h"
+#include "library/settings/sql_connection.h"
+#include "testsupport/recording_link.h"
 #include "testsupport/shell_fixture.h"
 
 namespace tavlo::testing {
@@ -232,6 +237,59 @@ class Script {
   size_t next_ = 0;
   QTimer timer_;
 };
+
+// Simulated motors on the library's real 10 ms timer, while the GUI thread itself waits for a
+// long move: program A waits for a short move, then program B for the long one. A's wait, entered
+// first, returns as soon as its motor stops, while B's goes on (waits nested on the GUI thread
+// would hold A until B's wait ended).
+TEST_F(ProgramThreadsTest, ProgramsWaitForSimulatedMovesFromTheirOwnThreads) {
+  // Motors 2 and 8 of the fixture's fresh settings on a slide of pitch 10 and stroke 100,
+  // written in process (no child process: these tests also run under ThreadSanitizer).
+  korrin::sql::Connection::open(fixture.database())->execute(korrin::testing::kSimulatedSlides);
+  fixture.library().library().linearSlides()->databaseRelatedInit("data.mdb");
+  auto motor = [&](int32_t index) {
+    korrin::MotorSimulation::Options options;
+    options.homingTimeScale = 0;
+    options.random = [](int32_t, int32_t) { return 0; };
+    auto m = std::make_shared<korrin::MotorSimulation>(options);
+    m->init(index, std::make_shared<RecordingLink>(), 4000);
+    return m;
+  };
+  const auto shortMove = motor(2);
+  const auto longMove = motor(8);
+  Program a(1, probe,
+            "Sub Main\n  probe.note \"A waiting\"\n  shortMove.WaitForStop 20, False\n"
+            "  probe.note \"A returned\"\nEnd Sub\n");
+  a.engine.addExtension("-shortMove.", shortMove);
+  Program b(2, probe,
+            "Sub Main\n  probe.note \"B waiting\"\n  longMove.WaitForStop 20, True\n"
+            "  probe.note \"B returned\"\nEnd Sub\n");
+  b.engine.addExtension("-longMove.", longMove);
+
+  bool bWaitingWhenAReturned = false;
+  bool bReturnedBeforeTheStop = true;
+  Script script({{[&] { return probe->has("A waiting"); }, [&] { b.start(); }},
+                 {[&] { return probe->has("A returned"); },
+                  [&] {
+                    bWaitingWhenAReturned = probe->has("B waiting");
+                    bReturnedBeforeTheStop = probe->has("B returned");
+                    longMove->StopMotion(false);
+                  }}});
+  longMove->goToPosition(40000, 64425, 16);
+  shortMove->goToPosition(4000, 64425, 16);
+  ASSERT_TRUE(a.start());
+  // The GUI thread's own wait for the long move: only the script's stop ends it early.
+  EXPECT_TRUE(longMove->WaitForStop(20, true));
+  EXPECT_TRUE(script.done()) << "A's wait did not return inside the GUI thread's wait";
+  EXPECT_TRUE(bWaitingWhenAReturned);
+  EXPECT_FALSE(bReturnedBeforeTheStop);
+  ASSERT_TRUE(runMainLoopUntil([&] { return a.ended() && b.ended(); }));
+  EXPECT_EQ(a.result().outcome, RunResult::Outcome::Completed) << a.result().description;
+  EXPECT_EQ(b.result().outcome, RunResult::Outcome::Completed) << b.result().description;
+  EXPECT_EQ(probe->records(),
+            (std::vector<std::string>{"A waiting", "B waiting", "A returned", "B returned"}));
+  EXPECT_EQ(shortMove->position(), 4000);
+}
 
 TEST_F(ProgramThreadsTest, LongOperationsOfTwoProgramsRunInRequestOrderWhileOthersGoOn) {
   Program a(1, probe, "Sub Main\n  probe.operate \"A\", 20000\n  probe.note \"A done\"\nEnd Sub\n");
