@@ -11,6 +11,7 @@
 #include "library/model/coordinates.h"
 #include "library/model/measurement.h"
 #include "library/model/path_cache.h"
+#include "library/motion/motion.h"
 #include "library/motorlink/simulation_links.h"
 #include "library/motorlink/simulation_timer.h"
 #include "library/script/io_data_simulation.h"
@@ -91,8 +92,10 @@ void registerLibraryParts(LibraryParts& parts) {
              [](const LibraryParts& all) { return std::make_shared<LinearSlides>(all.slides); });
   parts.fill(LibrarySlot::Server, plain<Server>());
 
-  // The repair sequence (RunDiagnostics), the coordinated-motion drivers and the simulated chain
-  // and motor of virtual mode: their subsystems fill parts.slides.
+  // The coordinated-motion driver of a real chain. The repair sequence (RunDiagnostics), the
+  // driver of virtual mode and the simulated chain and motor: their subsystems fill
+  // parts.slides.
+  parts.slides.motion = [](LinearSlides& slides) { return std::make_shared<Motion>(slides); };
 
   // The database bootstrap's plant I/O. Hmi, Vision, Serial, External and the real IOData:
   // their subsystems fill these slots.

@@ -33,6 +33,9 @@ class IMotion : public tavlo::Dispatch {
   // 4. Ends host mode, returns the chain to 9600 baud and resets the motors.
   virtual void endHostMode() = 0;
 
+  // Whether a run is streaming its samples now (windows skip their polls of the motors then).
+  virtual bool streaming() const = 0;
+
   // Raised with the path's name when the run reaches the sample of the trigger percentage.
   Event<const std::string&> motionEvent;
 };

@@ -148,6 +148,20 @@ const tavlo::ClassInfo& LinearSlides::classInfo() const {
           .method("setIsSimulation", &LinearSlides::setIsSimulation, {{"value"}})
           .method("getIsSimulation", &LinearSlides::getIsSimulation)
           .method("setIsSimulationMute", &LinearSlides::setIsSimulationMute, {{"value"}})
+          .method("getCurrentPoint", &LinearSlides::getCurrentPoint)
+          .method("drawPath", &LinearSlides::drawPath,
+                  {{"tmpNodePath"},
+                   tavlo::optionalParam("maxSpeed", tavlo::Variant(5.0)),
+                   tavlo::optionalParam("acceleration", tavlo::Variant(0.01)),
+                   tavlo::optionalParam("slowToEnd", tavlo::Variant(true)),
+                   tavlo::optionalParam("cornerRadius", tavlo::Variant(0.0)),
+                   tavlo::optionalParam("eventTriggerPercentage", tavlo::Variant(0.0))})
+          .method("drawLine", &LinearSlides::drawLine,
+                  {{"toNode"},
+                   tavlo::optionalParam("fromNode", tavlo::Variant::nothing()),
+                   tavlo::optionalParam("maxSpeed", tavlo::Variant(5.0)),
+                   tavlo::optionalParam("acceleration", tavlo::Variant(0.01)),
+                   tavlo::optionalParam("slowToEnd", tavlo::Variant(true))})
           .method("getCommunication", &LinearSlides::getCommunication)
           .method("getMotion", &LinearSlides::getMotion)
           .method("getPath", &LinearSlides::getPath)

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,8 +36,8 @@ class LinearSlides : public tavlo::Dispatch {
     std::function<std::shared_ptr<IDiagnostics>(LinearSlides&)> diagnostics;
     // The coordinated-motion drivers of a real and of a virtual connection. None: the
     // connection has no driver (getMotion gives none).
-    std::function<std::shared_ptr<IMotion>()> motion;
-    std::function<std::shared_ptr<IMotion>()> motionSimulation;
+    std::function<std::shared_ptr<IMotion>(LinearSlides&)> motion;
+    std::function<std::shared_ptr<IMotion>(LinearSlides&)> motionSimulation;
     // The simulated chain and the simulated motor of virtual mode. None: a connection in
     // virtual mode fails with OPEN_CONNECTION_FAILED (101).
     std::function<std::shared_ptr<ICommunication>()> communicationSimulation;
@@ -90,6 +91,25 @@ class LinearSlides : public tavlo::Dispatch {
   bool getIsSimulation() const;
   void setIsSimulationMute(bool value);
 
+  // Where the slides are: a new point "CURRENT_POINT" whose axes 1..n are the motors' positions,
+  // read twice per motor, once for the world values and once for those of the current system.
+  std::shared_ptr<Node> getCurrentPoint();
+  // Runs a stored path: fewer than 2 points is only logged; the slides first move along a line
+  // to the path's start (its first point, or the point "start" of an arc path) when a
+  // coordinated axis is more than 20 counts away; then the generator samples the path and the
+  // driver streams it. Any failure returns the chain to 9600 baud and reaches the caller with
+  // its number and description. A run started while another is under way (from an event
+  // handler or a window during its yields) fails at once with MOTION_INTERRUPTED (8) and sends
+  // nothing.
+  void drawPath(const std::shared_ptr<NodePath>& tmpNodePath, double maxSpeed, double acceleration,
+                bool slowToEnd, double cornerRadius, double eventTriggerPercentage);
+  // Runs a straight line from fromNode (none: the current point) to toNode when a coordinated
+  // axis is more than 20 counts away, else only logs; failures and nesting as drawPath.
+  void drawLine(const std::shared_ptr<Node>& toNode, const std::shared_ptr<Node>& fromNode,
+                double maxSpeed, double acceleration, bool slowToEnd);
+  // Whether a run streams its samples now: windows skip their polls of the motors meanwhile.
+  bool coordinatedMotionStreaming() const;
+
   // The link, driver and path generator of the last connection (none before the first).
   const std::shared_ptr<ICommunication>& getCommunication() const { return link_; }
   const std::shared_ptr<IMotion>& getMotion() const { return driver_; }
@@ -138,6 +158,13 @@ class LinearSlides : public tavlo::Dispatch {
   std::shared_ptr<IMotor> newMotor(bool simulated) const;
   // Gives the motors the default names of the final count.
   void nameMotors();
+  // The runs' steps: the refusal of a nested run, the 20-count test over the coordinated axes,
+  // the line itself, and the failure path (9600 baud, then the same error).
+  void refuseNestedRun() const;
+  bool awayFrom(const Node& from, const Node& to) const;
+  void runLine(const std::shared_ptr<Node>& toNode, const std::shared_ptr<Node>& fromNode,
+               double maxSpeed, double acceleration, bool slowToEnd);
+  [[noreturn]] void failRun(const std::exception& failure);
 
   Parts parts_;
   std::shared_ptr<tavlo::Collection> motors_ = tavlo::Collection::create();
@@ -148,6 +175,8 @@ class LinearSlides : public tavlo::Dispatch {
   std::shared_ptr<IDiagnostics> diagnostics_;
   // Whether the connection was ended by Class_Terminate (and not opened again since).
   bool terminated_ = false;
+  // Whether a line or path run is under way.
+  bool runUnderWay_ = false;
   std::array<double, 9> pitchRatio_{0, 1, 1, 1, 1, 1, 1, 1, 1};
   int32_t coordinatedMotionBaudRate_ = 38400;
 };

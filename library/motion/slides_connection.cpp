@@ -57,7 +57,7 @@ void LinearSlides::openConnection(int32_t baudRate, const std::string& portName)
     driver_ = nullptr;
     const auto& makeDriver = simulated ? parts_.motionSimulation : parts_.motion;
     if (makeDriver) {
-      driver_ = makeDriver();
+      driver_ = makeDriver(*this);
       driver_->init(link_);
     }
     generator_ = NodePath::create();

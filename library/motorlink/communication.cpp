@@ -1,8 +1,12 @@
 // Communication: the real chain link over the engine's host object.
 #include "library/motorlink/communication.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "engine/engine_factory.h"
 #include "engine/idri_comm.h"
+#include "library/foundation/error_codes.h"
 #include "library/foundation/library_links.h"
 #include "library/foundation/log.h"
 #include "library/foundation/no_value.h"
@@ -44,7 +48,28 @@ Communication::~Communication() {
   }
 }
 
+namespace {
+
+// "3X", "0S": the decelerating or abrupt stop of one motor or of all of them.
+bool isStopCommand(std::string_view command) {
+  if (command.size() < 2) return false;
+  const char last = command.back();
+  if (last != 'X' && last != 'S') return false;
+  const std::string_view index = command.substr(0, command.size() - 1);
+  return std::all_of(index.begin(), index.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+void Communication::refuseWhileStreaming(const std::string& what) const {
+  if (!streaming_) return;
+  throw tavlo::AutomationError(ErrorCodes::MOTION_INTERRUPTED,
+                               "A coordinated motion is running: " + what + " was not sent.",
+                               kErrorSource);
+}
+
 int16_t Communication::initMotors(int32_t maxMotors) {
+  refuseWhileStreaming("the addressing of the chain");
   try {
     if (maxMotors != NO_VALUE) host_->setMaxMotors(maxMotors);
     return static_cast<int16_t>(host_->addressMotorChain());
@@ -54,10 +79,12 @@ int16_t Communication::initMotors(int32_t maxMotors) {
 }
 
 void Communication::forceUpload(int32_t Index, const std::string& fileName) {
+  refuseWhileStreaming("the upload of a program");
   host_->forceUpload(Index, fileName);
 }
 
 void Communication::download(int32_t Index, const std::string& fileName) {
+  refuseWhileStreaming("the download of a program");
   host_->download(Index, fileName);
 }
 
@@ -75,6 +102,7 @@ void Communication::OpenPort(const std::string& portName, int32_t baudRate) {
 }
 
 void Communication::setBaudRate(int32_t rate) {
+  refuseWhileStreaming("the change to " + std::to_string(rate) + " baud");
   try {
     host_->setBaudRate(rate);
     host_->clearBuffer();
@@ -101,6 +129,7 @@ void Communication::clearBuffer() {
 
 void Communication::beforeCommand(const std::string& command) {
   checkCommandText(command);
+  if (!isStopCommand(command)) refuseWhileStreaming("the command \"" + command + "\"");
   host_->clearBuffer();
   if (!isPollingCommand(command) && doLogMessage(LogLevel::DEVELOPER))
     logMessage(LogLevel::DEVELOPER, "> " + command);

@@ -46,11 +46,21 @@ class Communication final : public ICommunication {
 
   const tavlo::ClassInfo& classInfo() const override;
 
+  // While a coordinated motion streams through host mode, the link refuses every command line
+  // (and every rate change, addressing and program transfer) except the stops of a motor or of
+  // all motors, with MOTION_INTERRUPTED (8) naming the command, and sends nothing: a reply
+  // read by anyone else would mix into host mode's status polling. The driver sets it.
+  void setCoordinatedMotionStreaming(bool streaming) { streaming_ = streaming; }
+  bool coordinatedMotionStreaming() const { return streaming_; }
+
  private:
-  // Purges the buffers and logs the line unless it is a status poll.
+  // Refuses the command while a coordinated motion streams, purges the buffers and logs the
+  // line unless it is a status poll.
   void beforeCommand(const std::string& command);
+  void refuseWhileStreaming(const std::string& what) const;
 
   std::shared_ptr<dri::IDRIComm> host_;
+  bool streaming_ = false;
 };
 
 }  // namespace korrin

@@ -1,0 +1,55 @@
+// Motion: the coordinated-motion driver of a real chain. It switches the chain to the
+// coordinated-motion rate, prepares the engine's host mode for the coordinated axes, streams
+// every sample's positions (and the clocks of the first two) into the motors' trajectory
+// buffers, holds the position while paused, raises motionEvent at the requested sample, and
+// ends host mode at 9600 baud with the motors reset. While it streams, the link refuses every
+// command but the stops.
+#pragma once
+
+#include <memory>
+
+#include "library/motion/imotion.h"
+
+namespace korrin {
+
+class Communication;
+class LinearSlides;
+
+class Motion final : public IMotion {
+ public:
+  // For the slides whose motors, flags and coordinated-motion rate the runs use.
+  explicit Motion(LinearSlides& slides);
+  ~Motion() override;
+  Motion(const Motion&) = delete;
+  Motion& operator=(const Motion&) = delete;
+
+  void init(std::shared_ptr<ICommunication> comm) override;
+  std::shared_ptr<dri::IDRICMotion> getObject() override { return coordinatedMotion_; }
+  // Refuses (logged, no error) a chain with a motor after a Tamble actuator and a path of
+  // fewer than 2 samples. Every failure is MOTION_INTERRUPTED (8) "RunPath Error->...": a stop
+  // requested during the run ("Motion stopped") sends no further sample and does not start the
+  // buffered trajectory; after host mode was prepared the motors are stopped at once and reset
+  // (best effort) and the caller returns the chain to 9600.
+  void runPath(const std::shared_ptr<NodePath>& path, const SampleClocks& time,
+               double eventTriggerPercentage) override;
+  void endHostMode() override;
+  bool streaming() const override { return streaming_; }
+
+  const tavlo::ClassInfo& classInfo() const override;
+
+ private:
+  void stream(const NodePath& path, const SampleClocks& time, double eventTriggerPercentage);
+  void prepareHostMode(int16_t axisCount);
+  // Lets other commands reach the chain again.
+  void endStreaming();
+  // After a failed run in host mode: every motor stopped at once and reset; failures logged.
+  void stopAfterFailure();
+
+  LinearSlides& slides_;
+  std::shared_ptr<ICommunication> link_;
+  std::shared_ptr<dri::IDRICMotion> coordinatedMotion_;
+  bool streaming_ = false;
+  bool hostModePrepared_ = false;
+};
+
+}  // namespace korrin
