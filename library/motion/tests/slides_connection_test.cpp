@@ -16,6 +16,7 @@
 #include "library/model/node_path.h"
 #include "library/motion/idiagnostics.h"
 #include "library/motion/linear_slides.h"
+#include "library/motion/motion.h"
 #include "library/motorlink/icommunication.h"
 #include "library/motorlink/imotor.h"
 #include "library/motorlink/motor.h"
@@ -93,7 +94,9 @@ TEST_F(SlidesConnectionTest, ThreeMotorsAreFoundResetAndNamedForTheirCount) {
   EXPECT_EQ(tavlo::getMember(s, "AllMotors").toObject(), s.AllMotors());
   EXPECT_EQ(tavlo::getMember(s, "getCommunication").toObject(), s.getCommunication());
   EXPECT_EQ(tavlo::getMember(s, "currentBaudRate").toLong(), 9600);
-  EXPECT_EQ(tavlo::getMember(s, "getMotion").toObject(), nullptr) << "no driver registered";
+  ASSERT_NE(s.getMotion(), nullptr);
+  EXPECT_EQ(tavlo::getMember(s, "getMotion").toObject().get(), s.getMotion().get());
+  EXPECT_NE(std::dynamic_pointer_cast<Motion>(s.getMotion()), nullptr) << "the real driver";
 }
 
 class FourMotorConnectionTest : public SlidesConnectionTest {
