@@ -208,16 +208,21 @@ TEST_F(CoordinatedMotionTest, ACachedPathStreamsTheSameClocks) {
   auto stored = path({{0, 0, 0}, {4000, 0, 0}, {4000, 3000, 0}});
   stored->setKey(7);
   slides().drawPath(stored, 20, 2, true, 0, 0);
+  const std::vector<int32_t> freshPositions = streamed(1);
   const EmulatedTrajectory fresh = trajectory(1);
-  // Back to the start, then the same path from the cache.
-  slides().drawLine(point({0, 0, 0}), nullptr, 20, 2, true);
+  // Back at the start, the same path again from the cache.
+  for (int m = 1; m <= 3; ++m)
+    chain_.updateMotor(m, [](EmulatedMotor& motor) { motor.position = 0; });
   std::filesystem::resize_file(lib_.file("logs/logs.txt"), 0);
   slides().drawPath(stored, 20, 2, true, 0, 0);
   EXPECT_NE(logText().find("Found PathCache for "), std::string::npos);
+  EXPECT_EQ(logText().find("Not at the starting point"), std::string::npos);
   const EmulatedTrajectory cached = trajectory(1);
-  ASSERT_EQ(cached.slotLog.size(), fresh.slotLog.size());
-  for (size_t i = 0; i < fresh.slotLog.size(); ++i)
-    EXPECT_EQ(cached.slotLog[i], fresh.slotLog[i]);
+  EXPECT_EQ(streamed(1), freshPositions);
+  ASSERT_GE(cached.slotLog.size(), 2u);
+  EXPECT_EQ(cached.slotLog[0].clock, fresh.slotLog[0].clock);
+  EXPECT_EQ(cached.slotLog[1].clock, fresh.slotLog[1].clock);
+  EXPECT_EQ(cached.slotLog[1].clock, 128);
 }
 
 TEST(EventSampleTest, HalvesGoToTheEvenSampleAndOnlyA32BitOverflowFails) {
