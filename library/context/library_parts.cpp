@@ -12,6 +12,8 @@
 #include "library/model/measurement.h"
 #include "library/model/path_cache.h"
 #include "library/motion/motion.h"
+#include "library/motion/motion_simulation.h"
+#include "library/motorlink/motor_simulation.h"
 #include "library/motorlink/simulation_links.h"
 #include "library/motorlink/simulation_timer.h"
 #include "library/script/io_data_simulation.h"
@@ -96,6 +98,13 @@ void registerLibraryParts(LibraryParts& parts) {
   // driver of virtual mode and the simulated chain and motor: their subsystems fill
   // parts.slides.
   parts.slides.motion = [](LinearSlides& slides) { return std::make_shared<Motion>(slides); };
+  // Virtual mode: its driver and the simulated motor. The simulated chain
+  // (parts.slides.communicationSimulation) comes with its subsystem; until then a connection in
+  // virtual mode is refused.
+  parts.slides.motionSimulation = [](LinearSlides& slides) {
+    return std::make_shared<MotionSimulation>(slides);
+  };
+  parts.slides.motorSimulation = [] { return std::make_shared<MotorSimulation>(); };
 
   // The database bootstrap's plant I/O. Hmi, Vision, Serial, External and the real IOData:
   // their subsystems fill these slots.

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 #include "platform/event_pump.h"
 #include "platform/value_rules.h"
@@ -14,9 +15,27 @@ namespace {
 // clock's arithmetic.
 constexpr double kLongestWait100ns = 1e16;
 
+VirtualTimedWait& virtualTime() {
+  static VirtualTimedWait installed;
+  return installed;
+}
+
 }  // namespace
 
+tavlo::MonotonicClock::time_point timedWaitNow() {
+  if (virtualTime().now) return virtualTime().now();
+  return tavlo::MonotonicClock::now();
+}
+
+VirtualTimedWait setVirtualTimedWait(VirtualTimedWait replacement) {
+  return std::exchange(virtualTime(), std::move(replacement));
+}
+
 void waitOnTimer(double seconds) {
+  if (virtualTime().wait) {
+    virtualTime().wait(seconds);
+    return;
+  }
   // The wait counts whole 100-ns intervals, halves to the even neighbour.
   double intervals = seconds * 1000.0 * 10000.0;
   if (!(intervals > 0)) {  // zero, negative or not a number
