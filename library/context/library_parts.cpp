@@ -16,6 +16,7 @@
 #include "library/motorlink/motor_simulation.h"
 #include "library/motorlink/simulation_links.h"
 #include "library/motorlink/simulation_timer.h"
+#include "library/script/ethernet.h"
 #include "library/script/io_data_simulation.h"
 #include "library/settings/configuration.h"
 #include "platform/automation_error.h"
@@ -84,8 +85,9 @@ void registerLibraryParts(LibraryParts& parts) {
       return library->configuration()->unit();
     });
   });
-  // Ethernet, ProgramData, Calibration, SingleMotorProgram, Commands and DevCommands: their
-  // subsystems fill these slots.
+  parts.fill(LibrarySlot::Ethernet, plain<Ethernet>());
+  // ProgramData, Calibration, SingleMotorProgram, Commands and DevCommands: their subsystems
+  // fill these slots.
   // The checker reads the chain's motor count and the programs folder of the running library.
   parts.fill(LibrarySlot::Error, plain<Error>());
   parts.fill(LibrarySlot::DataImporter, plain<DataImporter>());

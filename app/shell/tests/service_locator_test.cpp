@@ -41,6 +41,8 @@ TEST(ServiceLocator, EachAccessorAsksTheServerAgain) {
   EXPECT_EQ(locator.utils(), library.utils());
   EXPECT_EQ(locator.dataImporter(), library.dataImporter());
   EXPECT_EQ(locator.excel(), library.excel());
+  EXPECT_NE(locator.ethernet(), nullptr);
+  EXPECT_EQ(locator.ethernet(), library.object(korrin::LibrarySlot::Ethernet));
   // Before the database: the Server's empty references.
   EXPECT_EQ(locator.configuration(), nullptr);
   EXPECT_EQ(locator.datasets(), nullptr);

@@ -158,8 +158,8 @@ TEST(LibraryTest, AnEmptySlotCreatesNothingAndTheServerHandsOutNone) {
   // registered.
   lib.restart(LibraryOptions{});
   for (LibrarySlot slot :
-       {LibrarySlot::Ethernet, LibrarySlot::ProgramData, LibrarySlot::Calibration,
-        LibrarySlot::SingleMotorProgram, LibrarySlot::Commands, LibrarySlot::DevCommands})
+       {LibrarySlot::ProgramData, LibrarySlot::Calibration, LibrarySlot::SingleMotorProgram,
+        LibrarySlot::Commands, LibrarySlot::DevCommands})
     EXPECT_EQ(lib.library().object(slot), nullptr) << slotName(slot);
   EXPECT_NE(lib.library().excel(), nullptr);
 }

@@ -81,14 +81,15 @@ TEST_F(ServerTest, MembersHandOutTheLibrarySingletonsInSlotOrder) {
   EXPECT_EQ(objects["DataImporter"], library().dataImporter());
   EXPECT_EQ(objects["Excel"], library().excel());
   EXPECT_EQ(objects["getLinearSlides"], library().linearSlides());
-  for (const char* member : {"logger", "Coordinates", "Measurement", "User", "Utils",
+  EXPECT_EQ(objects["Ethernet"], library().object(LibrarySlot::Ethernet));
+  for (const char* member : {"logger", "Coordinates", "Measurement", "User", "Utils", "Ethernet",
                              "DataImporter", "Excel", "getLinearSlides"}) {
     EXPECT_NE(objects[member], nullptr) << member;
   }
   // Before the database bootstrap, and for the subsystems still to come: empty references.
   for (const char* member :
        {"Configuration", "DataSets", "IOData", "Hmi", "Vision", "Serial", "External", "Calibration",
-        "ProgramData", "SingleMotorProgram", "Ethernet", "Commands", "DevCommands"}) {
+        "ProgramData", "SingleMotorProgram", "Commands", "DevCommands"}) {
     EXPECT_EQ(objects[member], nullptr) << member;
   }
 }
