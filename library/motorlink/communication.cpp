@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <string_view>
 
-#include "engine/engine_factory.h"
 #include "engine/idri_comm.h"
 #include "library/foundation/error_codes.h"
 #include "library/foundation/library_links.h"
@@ -15,20 +14,9 @@
 #include "platform/member_table.h"
 
 namespace korrin {
-namespace {
-
-std::shared_ptr<dri::IDRIComm> makeHost() {
-  auto host =
-      std::dynamic_pointer_cast<dri::IDRIComm>(dri::createEngineObject("DRIEngine.DRIHost"));
-  if (!host) throw tavlo::AutomationError(tavlo::ErrorNumber::CantCreateObject);
-  return host;
-}
-
-}  // namespace
-
 Communication::Communication(std::shared_ptr<dri::IDRIComm> host) {
   logMessage(LogLevel::DEVELOPER, "Initializing korrin.Communication");
-  host_ = host ? std::move(host) : makeHost();
+  host_ = host ? std::move(host) : createEngineHost();
   if (loggedInUserRole() == UserRoles::DEVELOPER) {
     host_->setLogFileName(libraryFolders().logs + "/mlogs.txt");
     host_->setLogFlags(kDeveloperLogFlags);

@@ -2,6 +2,8 @@
 // link's error texts and its member table.
 #include <cstdio>
 
+#include "engine/engine_factory.h"
+#include "engine/idri_comm.h"
 #include "library/foundation/error_codes.h"
 #include "library/motorlink/icommunication.h"
 #include "platform/member_table.h"
@@ -29,6 +31,13 @@ void checkCommandText(std::string_view command) {
                    "). A motor command holds only the characters from blank to tilde; nothing "
                    "was sent.");
   }
+}
+
+std::shared_ptr<dri::IDRIComm> createEngineHost() {
+  auto host =
+      std::dynamic_pointer_cast<dri::IDRIComm>(dri::createEngineObject("DRIEngine.DRIHost"));
+  if (!host) throw tavlo::AutomationError(tavlo::ErrorNumber::CantCreateObject);
+  return host;
 }
 
 namespace {

@@ -63,6 +63,9 @@ bool isPollingCommand(std::string_view command);
 // the wire and a CR ends the frame, so either would let the text reach other motors.
 void checkCommandText(std::string_view command);
 
+// A new engine host from the engine's factory (a failure to create it is CantCreateObject, 429).
+std::shared_ptr<dri::IDRIComm> createEngineHost();
+
 // The link's errors, each built from the engine's failure.
 tavlo::AutomationError openPortFailed(const tavlo::AutomationError& cause);
 tavlo::AutomationError noMotorsDetected(const tavlo::AutomationError& cause);

@@ -1,0 +1,197 @@
+// CommunicationSimulation: the simulated chain of virtual mode and its command interpreter.
+#include "library/motorlink/communication_simulation.h"
+
+#include <cctype>
+#include <vector>
+
+#include "engine/idri_comm.h"
+#include "library/foundation/library_links.h"
+#include "library/foundation/log.h"
+#include "library/foundation/no_value.h"
+#include "library/motorlink/imotor.h"
+#include "library/motorlink/motor_replies.h"
+#include "library/motorlink/motorlink_links.h"
+#include "library/settings/configuration.h"
+#include "library/settings/settings_links.h"
+#include "platform/automation_error.h"
+#include "platform/collection.h"
+#include "platform/member_table.h"
+#include "platform/value_rules.h"
+
+namespace korrin {
+namespace {
+
+// The motor at this position of the slides' list; a missing position fails as the list does.
+std::shared_ptr<IMotor> chainMotor(int16_t position) {
+  std::shared_ptr<tavlo::Collection> motors = chainMotors();
+  if (!motors) motors = tavlo::Collection::create();
+  std::shared_ptr<IMotor> motor = motors->itemAs<IMotor>(position);
+  if (!motor) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
+  return motor;
+}
+
+// The text between the first and the second "=" (all the rest when there is only one).
+std::string secondField(const std::string& command) {
+  const size_t first = command.find('=');
+  if (first == std::string::npos) return {};
+  const size_t second = command.find('=', first + 1);
+  return command.substr(first + 1,
+                        second == std::string::npos ? std::string::npos : second - first - 1);
+}
+
+// One character of the command as a 16-bit number (a non-digit is a type mismatch).
+int16_t characterNumber(char c) {
+  return replyToInt16(std::string_view(&c, 1));
+}
+
+}  // namespace
+
+CommunicationSimulation::CommunicationSimulation(std::shared_ptr<dri::IDRIComm> host) {
+  logMessage(LogLevel::DEVELOPER, "Initializing korrin.CommunicationSimulation");
+  host_ = host ? std::move(host) : createEngineHost();
+  host_->setTxTimeoutConst(kTxTimeoutConst);
+  host_->setTxTimeoutMul(kTxTimeoutMul);
+}
+
+CommunicationSimulation::~CommunicationSimulation() {
+  try {
+    logMessage(LogLevel::DEVELOPER, "Terminating korrin.Communication");
+  } catch (...) {
+  }
+}
+
+int16_t CommunicationSimulation::initMotors(int32_t maxMotors) {
+  try {
+    if (maxMotors != NO_VALUE) host_->setMaxMotors(maxMotors);
+    const std::shared_ptr<Configuration> config = loadedConfiguration();
+    if (!config) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
+    return replyToInt16(config->getConfigValue("softwareMotors", ""));
+  } catch (const tavlo::AutomationError& e) {
+    throw noMotorsDetected(e);
+  }
+}
+
+void CommunicationSimulation::OpenPort(const std::string& portName, int32_t baudRate) {
+  baudRate_ = baudRate;
+  portName_ = portName;
+  clearBuffer();
+}
+
+void CommunicationSimulation::setBaudRate(int32_t rate) {
+  clearBuffer();
+  baudRate_ = rate;
+}
+
+void CommunicationSimulation::WriteCommand(const std::string& command) {
+  // The same refusal as on the wire, so a program behaves alike in virtual mode.
+  checkCommandText(command);
+  clearBuffer();
+  if (!isPollingCommand(command) && doLogMessage(LogLevel::DEVELOPER))
+    logMessage(LogLevel::DEVELOPER, "> " + command);
+  if (command.empty() || !std::isdigit(static_cast<unsigned char>(command[0]))) {
+    logMessage(LogLevel::WARNING, "Please prepend the motor number before the command");
+    return;
+  }
+  // Only one digit is the motor: "12RP" is motor 1 and the command "2RP".
+  const int16_t motorIndex = static_cast<int16_t>(command[0] - '0');
+  const std::string rest = command.substr(1);
+  // The replies are queued once every motor has run the command: a motor's own query empties
+  // the queue, which would otherwise drop the replies of the motors before it.
+  std::vector<std::string> replies;
+  auto run = [&](int16_t index) {
+    std::string reply = interpretCommand(index, rest);
+    if (!reply.empty()) replies.push_back(std::move(reply));
+  };
+  if (motorIndex != 0) {
+    run(motorIndex);
+  } else {
+    const std::shared_ptr<tavlo::Collection> motors = chainMotors();
+    const int32_t count = motors ? motors->count() : 0;
+    for (int32_t i = 1; i <= count; ++i)
+      run(static_cast<int16_t>(i));
+  }
+  for (std::string& reply : replies)
+    replies_.push_back(std::move(reply));
+}
+
+std::string CommunicationSimulation::ReadResponse() {
+  if (replies_.empty()) return {};
+  std::string reply = std::move(replies_.front());
+  replies_.pop_front();
+  return reply;
+}
+
+std::string CommunicationSimulation::getResponseOf(const std::string& command) {
+  clearBuffer();
+  WriteCommand(command);
+  return ReadResponse();
+}
+
+std::string CommunicationSimulation::interpretCommand(int16_t motorIndex,
+                                                      const std::string& command) {
+  const std::shared_ptr<IMotor> motor = chainMotor(motorIndex);
+  auto is = [&](std::string_view pattern) { return tavlo::like(command, pattern); };
+  auto field = [&] { return replyToInt32(secondField(command)); };
+  auto lastNumber = [&] { return characterNumber(command.back()); };
+
+  if (command == "z=0") {
+    motor->invalidateHoming();
+  } else if (is("RB?")) {
+    return motor->getResponseOf(command);
+  } else if (command == "RP") {
+    return std::to_string(motor->position());
+  } else if (command == "RA") {
+    return std::to_string(motor->acceleration());
+  } else if (command == "RV") {
+    return std::to_string(motor->velocity());
+  } else if (command == "RAMPS") {
+    return std::to_string(motor->MaxCurrent());
+  } else if (command == "RE") {
+    return std::to_string(motor->MaxPositionError());
+  } else if (command == "MP") {
+    motor->setPositionMode();
+  } else if (command == "MV") {
+    motor->setVelocityMode();
+  } else if (command == "G") {
+    motor->startMotion();
+  } else if (command == "X") {
+    motor->StopMotion(true);
+  } else if (command == "S") {
+    motor->StopMotion(false);
+  } else if (command == "OFF") {
+    motor->stopServo();
+  } else if (command == "ZS") {
+    motor->Reset(NO_VALUE);
+  } else if (command == "RSP") {
+    return std::to_string(24576) + "/477K";
+  } else if (is("D=*")) {
+    motor->setRelativePosition(field());
+  } else if (is("P=*")) {
+    motor->setPosition(field());
+  } else if (is("A=*")) {
+    motor->setAcceleration(field());
+  } else if (is("V=*")) {
+    motor->setVelocity(field());
+  } else if (is("RO?")) {
+    return std::to_string(motor->getOutputState(lastNumber()));
+  } else if (is("RI?")) {
+    return std::to_string(motor->getInputState(lastNumber()));
+  } else if (is("O?=*")) {
+    motor->setOutputState(characterNumber(command[1]), replyToInt16(secondField(command)));
+  } else if (command == "END") {
+  } else if (command == "BCD_ON") {
+    motor->StartProgram(true);
+  } else if (command == "BCD_OFF") {
+    motor->StopProgram();
+  } else {
+    logMessage(LogLevel::WARNING, "Simulation doesn't support the command " + command);
+  }
+  return {};
+}
+
+const tavlo::ClassInfo& CommunicationSimulation::classInfo() const {
+  static const tavlo::ClassInfo info = communicationClassInfo("CommunicationSimulation");
+  return info;
+}
+
+}  // namespace korrin
