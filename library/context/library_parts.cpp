@@ -13,6 +13,7 @@
 #include "library/model/path_cache.h"
 #include "library/motion/motion.h"
 #include "library/motion/motion_simulation.h"
+#include "library/motorlink/communication_simulation.h"
 #include "library/motorlink/motor_simulation.h"
 #include "library/motorlink/simulation_links.h"
 #include "library/motorlink/simulation_timer.h"
@@ -96,13 +97,11 @@ void registerLibraryParts(LibraryParts& parts) {
              [](const LibraryParts& all) { return std::make_shared<LinearSlides>(all.slides); });
   parts.fill(LibrarySlot::Server, plain<Server>());
 
-  // The coordinated-motion driver of a real chain. The repair sequence (RunDiagnostics), the
-  // driver of virtual mode and the simulated chain and motor: their subsystems fill
-  // parts.slides.
+  // The coordinated-motion driver of a real chain. The repair sequence (RunDiagnostics): its
+  // subsystem fills parts.slides.
   parts.slides.motion = [](LinearSlides& slides) { return std::make_shared<Motion>(slides); };
-  // Virtual mode: its driver and the simulated motor. The simulated chain
-  // (parts.slides.communicationSimulation) comes with its subsystem; until then a connection in
-  // virtual mode is refused.
+  // Virtual mode: the simulated chain, its driver and the simulated motor.
+  parts.slides.communicationSimulation = [] { return std::make_shared<CommunicationSimulation>(); };
   parts.slides.motionSimulation = [](LinearSlides& slides) {
     return std::make_shared<MotionSimulation>(slides);
   };

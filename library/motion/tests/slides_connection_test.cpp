@@ -378,7 +378,12 @@ TEST(VirtualConnectionTest, TheSimulatedChainGivesItsMotorsTimeStepAndNames) {
 }
 
 TEST(VirtualConnectionTest, WithoutASimulatedChainVirtualModeFailsToConnect) {
-  TempLibrary lib;
+  LibraryOptions options;
+  options.parts = [](LibraryParts& parts) {
+    parts.slides.communicationSimulation = nullptr;
+    parts.slides.motorSimulation = nullptr;
+  };
+  TempLibrary lib(options);
   LinearSlides& slides = *lib.library().linearSlides();
   slides.setIsSimulation(true);
   try {
