@@ -1,7 +1,8 @@
 // Virtual mode. One tick of the simulation timer with eight moving simulated motors, with the
 // log's level gate closed (operator) and with developer logging to the log file, as a share of
 // the 10 ms tick period. And the process CPU time of WaitForStop on a simulated 2-second move
-// against the wait's wall time: the wait sleeps between ticks instead of spinning.
+// against the wait's wall time: the wait sleeps between ticks instead of spinning. And a position
+// query through the simulated chain against a direct read of the motor.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include "library/context/library.h"
 #include "library/foundation/user.h"
 #include "library/motion/linear_slides.h"
+#include "library/motorlink/communication_simulation.h"
 #include "library/motorlink/motor_simulation.h"
 #include "library/motorlink/simulation_timer.h"
 #include "library/settings/settings_schema.h"
@@ -108,5 +110,38 @@ void BM_WaitForStopCpuAgainstWall(benchmark::State& state) {
   state.counters["cpu_over_wall"] = cpu / wall;
 }
 BENCHMARK(BM_WaitForStopCpuAgainstWall)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// "1RP" written to the simulated chain and read back, against a direct position read of the same
+// simulated motor: what the command interpreter costs a terminal or a script.
+void BM_ChainPositionQueryAgainstDirectRead(benchmark::State& state) {
+  Plant& p = plant();
+  korrin::Library& lib = korrin::Library::current();
+  lib.user()->setUserRole(korrin::UserRoles::OPERATOR);
+  auto& motors = *lib.linearSlides()->motors();
+  motors.clear();
+  for (size_t i = 0; i < p.motors.size(); ++i)
+    motors.add(tavlo::Variant(p.motors[i]), std::to_string(i + 1));
+  korrin::CommunicationSimulation chain;
+  korrin::MotorSimulation& motor = *p.motors[0];
+  constexpr int kReads = 1000;
+  double viaChain = 0;
+  double direct = 0;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    for (int i = 0; i < kReads; ++i)
+      benchmark::DoNotOptimize(chain.getResponseOf("1RP"));
+    viaChain += std::chrono::duration<double>(Clock::now() - start).count();
+    start = Clock::now();
+    for (int i = 0; i < kReads; ++i)
+      benchmark::DoNotOptimize(motor.position());
+    direct += std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  motors.clear();
+  const double reads = static_cast<double>(state.iterations()) * kReads;
+  state.counters["chain_ns"] = viaChain / reads * 1e9;
+  state.counters["direct_ns"] = direct / reads * 1e9;
+  state.counters["chain_over_direct"] = viaChain / direct;
+}
+BENCHMARK(BM_ChainPositionQueryAgainstDirectRead)->Unit(benchmark::kMillisecond);
 
 }  // namespace
