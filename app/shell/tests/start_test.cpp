@@ -54,23 +54,32 @@ TEST(InteractiveStart, VirtualMotorsReachTheMainWindowAndClosingEndsTheProgram) 
   });
   bool mainShown = false;
   std::string caption;
+  int motorsFound = 0;
   f.onWindow("frmMain", [&](QWidget* main) {
     mainShown = true;
     caption = main->windowTitle().toStdString();
+    motorsFound = shellState().linearSlides->motors()->count();
+    main->findChild<QAction*>("tbStop")->trigger();
     main->close();
   });
   EXPECT_EQ(f.run(), kExitSuccess);
+  for (const auto& call : f.ui().calls())
+    EXPECT_NE(call.kind, "messageBox") << "Stop failed on the simulated motors: " << call.text;
   EXPECT_TRUE(splashGone);
   EXPECT_TRUE(mainShown);
   EXPECT_EQ(caption, "Tavlo Operating Software");
 
   const std::string log = f.logText();
-  const auto at = positions(log, {"Loading SMP syntax file...", "Trying to connect to motors...",
-                                  "Terminating Application", "Unloading form frmMain"});
+  const auto at = positions(
+      log, {"Loading SMP syntax file...", "Trying to connect to motors...", "Connected to motors.",
+            "Program Tavlo Operating Software v1.9.1/12 started at ", "Terminating Application",
+            "Unloading form frmMain"});
   for (size_t p : at)
     EXPECT_NE(p, std::string::npos);
   EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << log;
   EXPECT_EQ(f.configValue("softwareMotors"), "3");
+  EXPECT_EQ(motorsFound, 3) << "three simulated motors";
+  EXPECT_EQ(log.find("Got error -> "), std::string::npos) << log;
   // Nothing is left: no window, no shell state.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
