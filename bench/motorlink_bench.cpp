@@ -4,7 +4,9 @@
 // the line is the bottleneck. And the cost of WriteCommand of a status poll with the developer
 // log closed and open, next to the engine's own purge and writeCmd of the same line in the same
 // run. And the polls per second of WaitForStop on a long move against back-to-back isMoving
-// calls on the same chain in the same run: the wait's own cost per poll.
+// calls on the same chain in the same run: the wait's own cost per poll. And a Tamble actuator's
+// full 100-entry table uploaded and the same file downloaded at 9600 baud, against the wire
+// time of the bytes the chain sent back (echoes and replies).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -117,6 +119,47 @@ BENCHMARK(BM_WaitForStopPolls)
     ->Arg(9600)
     ->Arg(38400)
     ->Iterations(2)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// 0: forceUpload of a full table, 1: download of the same file.
+void BM_TambleTableTransfer(benchmark::State& state) {
+  const bool upload = state.range(0) == 0;
+  MotorChainFixture fx({.types = {2}});
+  fx.update(1, [](tavlo::testing::EmulatedMotor& m) {
+    for (int i = 0; i < 100; ++i) {
+      const std::string entry = "[" + std::to_string(i) + "]";
+      m.variables["MODE" + entry] = std::to_string(i % 2);
+      m.variables["al" + entry] = std::to_string(1000 + 37 * i);
+      m.variables["VEL" + entry] = std::to_string(500000 - i);
+      m.variables["ACC" + entry] = std::to_string(100 + i);
+    }
+  });
+  fx.chain().setLineDelay(true);
+  const std::string file = fx.lib().file("table.dvx");
+  fx.motor(1)->forceUpload(file);
+  using Clock = std::chrono::steady_clock;
+  double seconds = 0, bytesBack = 0;
+  for (auto _ : state) {
+    fx.clearLines();
+    const auto start = Clock::now();
+    if (upload)
+      fx.motor(1)->forceUpload(file);
+    else
+      fx.motor(1)->download(file);
+    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    bytesBack += static_cast<double>(fx.chain().returnedByteCount());
+  }
+  const double floor = bytesBack * kWireBitsPerChar / 9600.0;
+  state.counters["transfer_s"] = seconds / static_cast<double>(state.iterations());
+  state.counters["wire_floor_s"] = floor / static_cast<double>(state.iterations());
+  state.counters["ratio_to_wire"] = seconds / floor;
+  state.SetLabel(upload ? "forceUpload, 100 entries" : "download, 400 lines");
+}
+BENCHMARK(BM_TambleTableTransfer)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -381,6 +381,22 @@ std::optional<std::string> MotorChainEmulator::statusCommand(EmulatedMotor& moto
       return std::string(motor.statusWord() & (1 << bit) ? "1\r" : "0\r");
     return std::nullopt;
   }
+  if (command == "RI") {
+    motor.statusBits &= ~(1 << 3);
+    return std::to_string(motor.indexPosition) + "\r";
+  }
+  if (command.starts_with("O=")) {
+    // The axis stays: switches and index marks move with the new numbering.
+    const auto value = static_cast<int32_t>(std::strtol(command.c_str() + 2, nullptr, 10));
+    const int32_t shift = value - motor.position;
+    motor.position = value;
+    motor.motion.position += shift;
+    motor.motion.target += shift;
+    if (motor.rightLimit) *motor.rightLimit += shift;
+    if (motor.leftLimit) *motor.leftLimit += shift;
+    if (motor.indexOffset) *motor.indexOffset += shift;
+    return std::string();
+  }
   if (auto input = numberAfter(command, "RI")) return std::to_string(motor.inputs[*input]) + "\r";
   if (auto output = numberAfter(command, "RO"))
     return std::to_string(motor.outputs[*output]) + "\r";
@@ -433,8 +449,6 @@ std::optional<std::string> MotorChainEmulator::registerCommand(EmulatedMotor& mo
     motor.statusBits &= ~(1 << 7);  // the servo is on again
     motor.motion.start(motor.position, number("P"), number("V"), number("A"));
     motor.position = motor.motion.counts();
-    // A move that starts against a pressed switch ends at once.
-    motor.motion.advance(0.0, motor.rightLimit, motor.leftLimit);
   } else if (command == "RSP") {
     return motor.rspReply + "\r";
   } else if (command == "RP") {
@@ -445,14 +459,39 @@ std::optional<std::string> MotorChainEmulator::registerCommand(EmulatedMotor& mo
   return std::nullopt;
 }
 
+void MotorChainEmulator::latchIndexMark(EmulatedMotor& motor, int32_t from) {
+  constexpr int64_t kCountsPerTurn = 4000;
+  if (!motor.indexOffset || motor.position == from || (motor.statusBits & (1 << 3))) return;
+  // The first mark in the direction of travel after from, reached at the latest at the position.
+  const int64_t offset = *motor.indexOffset;
+  const auto floorTurn = [&](int64_t p) {
+    const int64_t d = p - offset;
+    return d >= 0 ? d / kCountsPerTurn : -((-d + kCountsPerTurn - 1) / kCountsPerTurn);
+  };
+  int64_t mark = 0;
+  if (motor.position > from) {
+    mark = offset + (floorTurn(from) + 1) * kCountsPerTurn;
+    if (mark > motor.position) return;
+  } else {
+    const int64_t turn = floorTurn(from);
+    mark = offset + turn * kCountsPerTurn;
+    if (mark == from) mark -= kCountsPerTurn;
+    if (mark < motor.position) return;
+  }
+  motor.statusBits |= 1 << 3;
+  motor.indexPosition = static_cast<int32_t>(mark);
+}
+
 void MotorChainEmulator::advanceMotion(EmulatedTrajectory::Clock::time_point now) const {
   const double motorMs =
       std::chrono::duration<double, std::milli>(now - motionTime_).count() * timeScale_;
   motionTime_ = now;
   for (EmulatedMotor& motor : motors_) {
     if (!motor.motion.moving) continue;
+    const int32_t before = motor.position;
     const auto end = motor.motion.advance(motorMs, motor.rightLimit, motor.leftLimit);
     motor.position = motor.motion.counts();
+    latchIndexMark(motor, before);
     if (!end) continue;
     if (*end == EmulatedMotion::End::RightLimit) motor.statusBits |= 1 << 1;
     if (*end == EmulatedMotion::End::LeftLimit) motor.statusBits |= 1 << 2;
@@ -466,6 +505,7 @@ void MotorChainEmulator::writeToPort(const std::string& bytes, int32_t portRate)
   {
     std::lock_guard lock(mutex_);
     delay = lineDelay_;
+    returnedCount_ += bytes.size();
   }
   if (delay && portRate > 0)
     std::this_thread::sleep_for(
@@ -529,6 +569,12 @@ void MotorChainEmulator::clearReceived() {
   std::lock_guard lock(mutex_);
   received_.clear();
   receivedCount_ = 0;
+  returnedCount_ = 0;
+}
+
+size_t MotorChainEmulator::returnedByteCount() const {
+  std::lock_guard lock(mutex_);
+  return returnedCount_;
 }
 
 bool MotorChainEmulator::waitForAnswered(size_t total, std::chrono::milliseconds timeout) const {

@@ -10,14 +10,16 @@
 // and FF, RUN runs its PRINT lines), and keep registers: "x=value" or "x=y" assignments, "Rx"
 // reports. The motor model answers "RW" with a status word and "RBx" with its bit x, reads
 // inputs ("RIn") and keeps outputs ("On=s", "ROn"); "OFF" sets Bo, "ZS" and "Z" + letter clear
-// bits. In position mode "G" moves from the position towards P at the speed V and acceleration
-// A over motor time (emulated_motion.h), "RP" reports the moving position, "X" decelerates to a
-// stop and "S" stops at once; limit switches stop moves that run into them. In host mode (MD) a
-// motor keeps a trajectory buffer (emulated_trajectory.h): binary position (0xFA) and clock
-// (0xFB) frames right after an address byte, whose 4 bytes are data whatever they look like; "Q"
-// answers the 5-byte status; G runs the slots at the sample period of its RSP reply and PID
-// factor. Motion and trajectories run on the time scale the test sets. A test's command handler
-// answers first.
+// bits; "RI" reports the latched index position, "O=v" makes the position read v (switches and
+// index marks stay where they are on the axis). Tamble end positions ("RPr", "RPl") and tables
+// ("al[i]=v", "Ral[i]", ...) are registers like any other. In position mode "G" moves from the
+// position towards P at the speed V and acceleration A over motor time (emulated_motion.h), "RP"
+// reports the moving position, "X" decelerates to a stop and "S" stops at once; limit switches stop
+// moves that run into them. In host mode (MD) a motor keeps a trajectory buffer
+// (emulated_trajectory.h): binary position (0xFA) and clock (0xFB) frames right after an address
+// byte, whose 4 bytes are data whatever they look like; "Q" answers the 5-byte status; G runs the
+// slots at the sample period of its RSP reply and PID factor. Motion and trajectories run on the
+// time scale the test sets. A test's command handler answers first.
 #pragma once
 
 #include <chrono>
@@ -99,6 +101,11 @@ struct EmulatedMotor {
   // below leftLimit. A move into a switch stops there and latches Br or Bl.
   std::optional<int32_t> rightLimit;
   std::optional<int32_t> leftLimit;
+  // Index marks of the encoder, one every 4000 counts at this offset (none when unset): the
+  // first mark a move crosses while Bi is clear latches Bi and the mark's position, which "RI"
+  // reports (clearing Bi).
+  std::optional<int32_t> indexOffset;
+  int32_t indexPosition = 0;
   // Bt never clears: a motor whose trajectory bit is stuck.
   bool trajectoryStuck = false;
   // Be is raised when a move ends.
@@ -155,6 +162,8 @@ class MotorChainEmulator {
   // --- Record ---
   std::vector<Received> received() const;
   std::string receivedBytes() const;
+  // Bytes the chain sent back to the port (echoes and replies) since the last clearing.
+  size_t returnedByteCount() const;
   void clearReceived();
   // Waits (bounded) until at least this many bytes have been received since the last clearing.
   bool waitForReceived(size_t count,
@@ -192,6 +201,8 @@ class MotorChainEmulator {
   std::optional<std::string> builtIn(EmulatedMotor& motor, const std::string& command);
   std::optional<std::string> registerCommand(EmulatedMotor& motor, const std::string& command);
   std::optional<std::string> statusCommand(EmulatedMotor& motor, const std::string& command);
+  // Latches the first index mark a move from one position to the current one crossed.
+  static void latchIndexMark(EmulatedMotor& motor, int32_t from);
   // Runs the motors' moves up to now, on the time scale.
   void advanceMotion(EmulatedTrajectory::Clock::time_point now) const;
   std::optional<std::string> hostModeCommand(EmulatedMotor& motor, const std::string& command);
@@ -214,6 +225,7 @@ class MotorChainEmulator {
   CommandHandler handler_;
   std::vector<Received> received_;
   size_t receivedCount_ = 0;
+  size_t returnedCount_ = 0;
   size_t answeredTotal_ = 0;
   size_t dropCount_ = 0;
   bool corruptNext_ = false;

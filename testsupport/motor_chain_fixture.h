@@ -1,8 +1,8 @@
 // A chain of emulated motors connected the way the library connects a real chain: a fresh
 // library whose settings file gives each emulated motor its type (through the slide of its
 // motor record), a Communication over the engine opened on the emulator's pseudo-terminal and
-// addressed, Motor objects 1..N in LinearSlides::motors() and the motor of index 0. The records
-// of the emulated motors start empty once the connection stands.
+// addressed, Motor objects 1..N in LinearSlides::motors() and the motor of index 0 as its
+// AllMotors. The records of the emulated motors start empty once the connection stands.
 #pragma once
 
 #include <memory>
@@ -43,6 +43,7 @@ class MotorChainFixture {
     link_->initMotors(8);
     all_ = std::make_shared<korrin::Motor>();
     all_->init(0, link_, 4000);
+    lib_.library().linearSlides()->setAllMotors(all_);
     for (int i = 1; i <= chain_.motorCount(); ++i) {
       auto motor = std::make_shared<korrin::Motor>();
       motor->init(i, link_, 4000);
@@ -74,6 +75,7 @@ class MotorChainFixture {
     } catch (...) {
     }
     motors()->clear();
+    lib_.library().linearSlides()->setAllMotors(nullptr);
     motors_.clear();
     all_.reset();
     link_.reset();

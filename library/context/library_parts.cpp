@@ -13,6 +13,7 @@
 #include "library/model/path_cache.h"
 #include "library/motion/motion.h"
 #include "library/motion/motion_simulation.h"
+#include "library/motorlink/calibration.h"
 #include "library/motorlink/communication_simulation.h"
 #include "library/motorlink/motor_simulation.h"
 #include "library/motorlink/simulation_links.h"
@@ -87,8 +88,9 @@ void registerLibraryParts(LibraryParts& parts) {
     });
   });
   parts.fill(LibrarySlot::Ethernet, plain<Ethernet>());
-  // ProgramData, Calibration, SingleMotorProgram, Commands and DevCommands: their subsystems
-  // fill these slots.
+  // ProgramData: its subsystem fills this slot.
+  parts.fill(LibrarySlot::Calibration, plain<Calibration>());
+  // SingleMotorProgram, Commands and DevCommands: their subsystems fill these slots.
   // The checker reads the chain's motor count and the programs folder of the running library.
   parts.fill(LibrarySlot::Error, plain<Error>());
   parts.fill(LibrarySlot::DataImporter, plain<DataImporter>());

@@ -14,6 +14,12 @@ std::shared_ptr<tavlo::Collection> chainMotors() {
   return library->linearSlides()->motors();
 }
 
+std::shared_ptr<IMotor> allMotorsMotor() {
+  const Library* library = Library::running();
+  if (!library || !library->linearSlides()) return nullptr;
+  return library->linearSlides()->AllMotors();
+}
+
 std::string motorDefaultName(int32_t index) {
   const Library* library = Library::running();
   if (!library || !library->linearSlides()) return {};

@@ -118,6 +118,8 @@ class LinearSlides : public tavlo::Dispatch {
   const std::shared_ptr<tavlo::Collection>& motors() const { return motors_; }
   // The motor of index 0, which reaches every motor; none without a connected motor.
   const std::shared_ptr<IMotor>& AllMotors() const { return allMotors_; }
+  // For a chain connected by hand (test fixtures): the motor for all that goes with motors().
+  void setAllMotors(std::shared_ptr<IMotor> motor) { allMotors_ = std::move(motor); }
   // The rate the chain runs at now (the link's); object variable not set (91) without a link.
   int32_t currentBaudRate() const;
   // The number of motors whose type is of the Tamble family (bits 2 or 4, TYPE_TB), which stand

@@ -8,6 +8,7 @@
 #include "library/motorlink/motor_replies.h"
 #include "library/motorlink/motor_status_bits.h"
 #include "library/motorlink/motor_type_lookup.h"
+#include "library/motorlink/motor_types.h"
 #include "library/motorlink/motorlink_links.h"
 #include "library/settings/configuration.h"
 #include "library/settings/motor_constants.h"
@@ -21,13 +22,6 @@
 
 namespace korrin {
 namespace {
-
-bool isDrivon(int16_t type) {
-  return (type & MotorConstants::TYPE_DV) != 0;
-}
-bool isTamble(int16_t type) {
-  return (type & MotorConstants::TYPE_TB) != 0;
-}
 
 // The motors of the chain, 1 to n, for the members that the motor for all motors runs on each.
 template <class Visit>
@@ -68,13 +62,6 @@ std::string resetCommand(int16_t flag) {
     default:
       return "ZS";
   }
-}
-
-[[noreturn]] void notBuiltYet(std::string_view member) {
-  throw tavlo::AutomationError(
-      tavlo::ErrorNumber::ObjectDoesntSupportAction,
-      "Motor." + std::string(member) + " is not available in this version of the library.",
-      kErrorSource);
 }
 
 }  // namespace
@@ -133,8 +120,8 @@ void Motor::init(int32_t id, std::shared_ptr<ICommunication> comm, int16_t motor
   Reset(NO_VALUE);
   if (id == 0) return;
   const int16_t type = motorType();
-  if (!isTamble(type) && isDrivon(type)) brakeOnlyWhenServoInactive();
-  if (isTamble(type)) brakeReleaseOnlyDuringTrajectory();
+  if (!isTambleType(type) && isDrivonType(type)) brakeOnlyWhenServoInactive();
+  if (isTambleType(type)) brakeReleaseOnlyDuringTrajectory();
 }
 
 int16_t Motor::motorType() {
@@ -171,10 +158,6 @@ bool Motor::getIsResponse(const std::string& command, const std::string& respons
 }
 
 // --- Homing and calibration ---
-
-bool Motor::home(int32_t, int16_t, bool, double, double) {
-  notBuiltYet("home");
-}
 
 bool Motor::isHomed() {
   if (!isAllMotors()) return ask("Rz") != "0";
@@ -229,13 +212,13 @@ void Motor::StartProgram(bool suppressPrintFromMotor) {
     return;
   }
   const int16_t type = motorType();
-  if (isDrivon(type)) {
+  if (isDrivonType(type)) {
     if (suppressPrintFromMotor)
       suppressPrint();
     else
       unsuppressPrint();
     sendCommand("RUN");
-  } else if (isTamble(type)) {
+  } else if (isTambleType(type)) {
     sendCommand("BCD_ON");
   }
 }
@@ -249,11 +232,11 @@ void Motor::StopProgram() {
     return;
   }
   const int16_t type = motorType();
-  if (isDrivon(type)) {
+  if (isDrivonType(type)) {
     sendCommand("END");
     link().clearBuffer();
     unsuppressPrint();
-  } else if (isTamble(type)) {
+  } else if (isTambleType(type)) {
     sendCommand("BCD_OFF");
   }
 }
@@ -264,14 +247,6 @@ void Motor::suppressPrint() {
 
 void Motor::unsuppressPrint() {
   sendCommand("TALK");
-}
-
-void Motor::forceUpload(const std::string&) {
-  notBuiltYet("forceUpload");
-}
-
-void Motor::download(const std::string&) {
-  notBuiltYet("download");
 }
 
 // --- Simple members ---
@@ -360,11 +335,11 @@ void Motor::Reset(int16_t flag) {
 }
 
 void Motor::firmwareReset() {
-  if (isTamble(motorType())) sendCommand("FGMQW");
+  if (isTambleType(motorType())) sendCommand("FGMQW");
 }
 
 void Motor::ignoreLimits(int16_t status) {
-  if (isTamble(motorType())) sendCommand("IG_LIMS=" + std::to_string(status));
+  if (isTambleType(motorType())) sendCommand("IG_LIMS=" + std::to_string(status));
 }
 
 double Motor::temperature() {
@@ -457,10 +432,6 @@ int32_t Motor::getTuningValue(int16_t which) {
   if (which < MotorConstants::KP || which > MotorConstants::KG)
     throw tavlo::AutomationError(tavlo::ErrorNumber::InvalidProcedureCall);
   return askInt32("R" + std::string(kGainNames[which]));
-}
-
-void Motor::updateTuningValues(const tavlo::VariantArray&) {
-  notBuiltYet("updateTuningValues");
 }
 
 const tavlo::ClassInfo& Motor::classInfo() const {

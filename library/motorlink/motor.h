@@ -111,6 +111,16 @@ class Motor final : public IMotor {
  private:
   class StopWait;
   class StartWait;
+  class LimitSwitchWait;
+
+  // The homing sequence by family; raises what ends it.
+  void runHoming(int32_t homingOffset, int16_t direction, double dvuSpeed, double dvuAcceleration);
+  // Waits for the search to end on the switch of the direction, then for the switch to report
+  // within the time-out (seconds on the motor waits' clock).
+  void waitForLimitSwitch(int32_t timeOutSeconds, int16_t direction);
+  int32_t readIndexPosition();
+  // "O=" + the negated offset, "O=0" for an offset not given.
+  void setOrigin(int32_t homingOffset);
 
   bool isAllMotors() const { return index_ == 0; }
   std::shared_ptr<Motor> self();

@@ -22,12 +22,6 @@ int32_t orDefault(int32_t value, int32_t fallback) {
   return value == NO_VALUE ? fallback : value;
 }
 
-// Ends a wait on the program-stop request (the Stop button), which it consumes.
-[[noreturn]] void endOnStopRequest(std::string_view member) {
-  clearProgramStop();
-  raiseError(ErrorCodes::USER_INTERRUPTION, "Exiting " + std::string(member) + " command.");
-}
-
 }  // namespace
 
 std::shared_ptr<Motor> Motor::self() {
@@ -125,7 +119,7 @@ class Motor::StopWait final : public MotorWaitStep {
   std::optional<bool> poll() override {
     const bool moving = motor_->isMoving();
     if (stopAware_) {
-      if (programStopRequested()) endOnStopRequest("WaitForStop");
+      if (programStopRequested()) endWaitOnStopRequest("WaitForStop");
       if (moving) return std::nullopt;
       return stopped();
     }
@@ -134,7 +128,7 @@ class Motor::StopWait final : public MotorWaitStep {
     if (timeOut_ >= 0) {
       const double elapsed = std::chrono::duration<double>(motorWaitNow() - start_).count();
       if (elapsed > timeOut_) return timedOut();
-      if (programStopRequested()) endOnStopRequest("WaitForStop");
+      if (programStopRequested()) endWaitOnStopRequest("WaitForStop");
     }
     return std::nullopt;
   }
@@ -168,7 +162,7 @@ class Motor::StartWait final : public MotorWaitStep {
 
   std::optional<bool> poll() override {
     if (motor_->isMoving()) return true;
-    if (programStopRequested()) endOnStopRequest("waitForStart");
+    if (programStopRequested()) endWaitOnStopRequest("waitForStart");
     return std::nullopt;
   }
 

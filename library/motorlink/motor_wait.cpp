@@ -1,6 +1,10 @@
 // The loop of the motion waits and their clock.
 #include "library/motorlink/motor_wait.h"
 
+#include <string>
+
+#include "library/foundation/error_codes.h"
+#include "library/motorlink/motorlink_links.h"
 #include "platform/stepped_wait.h"
 
 namespace korrin {
@@ -9,6 +13,11 @@ namespace {
 MotorWaitClock& installedClock() {
   static MotorWaitClock clock;
   return clock;
+}
+
+uint64_t& honouredStops() {
+  static uint64_t count = 0;
+  return count;
 }
 
 }  // namespace
@@ -21,6 +30,16 @@ bool runMotorWait(MotorWaitStep& step) {
   });
   tavlo::runSteppedWait(wait);
   return *result;
+}
+
+void endWaitOnStopRequest(std::string_view member) {
+  clearProgramStop();
+  ++honouredStops();
+  raiseError(ErrorCodes::USER_INTERRUPTION, "Exiting " + std::string(member) + " command.");
+}
+
+uint64_t stopRequestsHonoured() {
+  return honouredStops();
 }
 
 tavlo::MonotonicClock::time_point motorWaitNow() {

@@ -4,8 +4,10 @@
 // thread. Time-outs read the motor waits' clock, which tests replace.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include "platform/event_pump.h"
 
@@ -22,6 +24,13 @@ class MotorWaitStep {
 // polls (timers, the Stop button, calls from program threads); called for a program, on its own
 // thread, each poll is carried to the GUI thread (platform/stepped_wait.h).
 bool runMotorWait(MotorWaitStep& step);
+
+// Ends a wait on the program-stop request (the operator's Stop): consumes the request and fails
+// with USER_INTERRUPTION (14) "Exiting <member> command.".
+[[noreturn]] void endWaitOnStopRequest(std::string_view member);
+// How many waits the program-stop request has ended so far: a sequence of waits (homing every
+// motor) sees that one of them ended on the Stop.
+uint64_t stopRequestsHonoured();
 
 // The clock of every motor wait and of the homing sequence: the monotonic clock unless a test
 // installs its own.

@@ -14,8 +14,12 @@ class Collection;
 
 namespace korrin {
 
+class IMotor;
+
 // The live list of the chain's motors (position i = motor i); null when no slides run.
 std::shared_ptr<tavlo::Collection> chainMotors();
+// The slides' motor of index 0 (all motors); null when none.
+std::shared_ptr<IMotor> allMotorsMotor();
 // The default name of the motor with this chain index for the motors now in the list.
 std::string motorDefaultName(int32_t index);
 // The UserRoles value of the logged-in user.
