@@ -16,6 +16,7 @@
 #include "library/model/coordinates.h"
 #include "library/model/measurement.h"
 #include "library/motion/linear_slides.h"
+#include "library/motorlink/calibration.h"
 #include "library/settings/configuration.h"
 #include "library/settings/settings_schema.h"
 #include "platform/member_table.h"
@@ -82,14 +83,15 @@ TEST_F(ServerTest, MembersHandOutTheLibrarySingletonsInSlotOrder) {
   EXPECT_EQ(objects["Excel"], library().excel());
   EXPECT_EQ(objects["getLinearSlides"], library().linearSlides());
   EXPECT_EQ(objects["Ethernet"], library().object(LibrarySlot::Ethernet));
+  EXPECT_EQ(objects["Calibration"], library().object(LibrarySlot::Calibration));
   for (const char* member : {"logger", "Coordinates", "Measurement", "User", "Utils", "Ethernet",
-                             "DataImporter", "Excel", "getLinearSlides"}) {
+                             "DataImporter", "Excel", "getLinearSlides", "Calibration"}) {
     EXPECT_NE(objects[member], nullptr) << member;
   }
   // Before the database bootstrap, and for the subsystems still to come: empty references.
   for (const char* member :
-       {"Configuration", "DataSets", "IOData", "Hmi", "Vision", "Serial", "External", "Calibration",
-        "ProgramData", "SingleMotorProgram", "Commands", "DevCommands"}) {
+       {"Configuration", "DataSets", "IOData", "Hmi", "Vision", "Serial", "External", "ProgramData",
+        "SingleMotorProgram", "Commands", "DevCommands"}) {
     EXPECT_EQ(objects[member], nullptr) << member;
   }
 }
