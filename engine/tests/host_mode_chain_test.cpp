@@ -87,18 +87,25 @@ TEST_F(HostModeChainTest, ALongTwoAxisStreamRunsWithoutUnderflow) {
 
 TEST_F(HostModeChainTest, FrameBytesThatLookLikeAddressBytesOrCrStayData) {
   MotorChainEmulator chain({.motors = 2, .addressed = true});
-  chain.setTimeScale(20.0);
+  // Twelve slots and the four closing ones stay within the 19 the engine buffers before it
+  // starts the motion, so every frame is in the motors before they run: no stall of a loaded
+  // machine can make a buffer run dry. Slots of 7.9 ms leave the closing slots a third of a
+  // second to reach their positioning command.
+  chain.setTimeScale(4.0);
   connect(chain, 30, "24576/415");  // every clock goes out as a frame
   host_.initialize(2);
   const std::vector<int32_t> tricky = {0x0D0D0D0D, static_cast<int32_t>(0xFAFBF9FFu), 0x7F80810D,
                                        -1,         static_cast<int32_t>(0x80000000u), 0x0000000D};
-  for (int32_t i = 0; i < 40; ++i)
+  constexpr int32_t kSlots = 12;
+  for (int32_t i = 0; i < kSlots; ++i)
     writeSlot(i, {tricky[i % tricky.size()], tricky[(i + 1) % tricky.size()]});
+  for (int m = 1; m <= 2; ++m)
+    EXPECT_FALSE(chain.motor(m).trajectory.running) << "all frames sent before the start";
   host_.endHostMode();
   for (int m = 1; m <= 2; ++m) {
     const EmulatedTrajectory t = chain.motor(m).trajectory;
-    ASSERT_EQ(t.slotLog.size(), 43u) << m;
-    for (int32_t i = 0; i < 40; ++i)
+    ASSERT_EQ(t.slotLog.size(), static_cast<size_t>(kSlots + 3)) << m;
+    for (int32_t i = 0; i < kSlots; ++i)
       EXPECT_EQ(t.slotLog[i].position, tricky[(i + m - 1) % tricky.size()]) << m << " " << i;
     EXPECT_EQ(t.slotLog[5].clock, 5 * 128);
     EXPECT_EQ(t.statusBits, 0);
