@@ -84,14 +84,15 @@ TEST_F(ServerTest, MembersHandOutTheLibrarySingletonsInSlotOrder) {
   EXPECT_EQ(objects["getLinearSlides"], library().linearSlides());
   EXPECT_EQ(objects["Ethernet"], library().object(LibrarySlot::Ethernet));
   EXPECT_EQ(objects["Calibration"], library().object(LibrarySlot::Calibration));
-  for (const char* member : {"logger", "Coordinates", "Measurement", "User", "Utils", "Ethernet",
-                             "DataImporter", "Excel", "getLinearSlides", "Calibration"}) {
+  EXPECT_EQ(objects["SingleMotorProgram"], library().object(LibrarySlot::SingleMotorProgram));
+  for (const char* member :
+       {"logger", "Coordinates", "Measurement", "User", "Utils", "Ethernet", "DataImporter",
+        "Excel", "getLinearSlides", "Calibration", "SingleMotorProgram"}) {
     EXPECT_NE(objects[member], nullptr) << member;
   }
   // Before the database bootstrap, and for the subsystems still to come: empty references.
-  for (const char* member :
-       {"Configuration", "DataSets", "IOData", "Hmi", "Vision", "Serial", "External", "ProgramData",
-        "SingleMotorProgram", "Commands", "DevCommands"}) {
+  for (const char* member : {"Configuration", "DataSets", "IOData", "Hmi", "Vision", "Serial",
+                             "External", "ProgramData", "Commands", "DevCommands"}) {
     EXPECT_EQ(objects[member], nullptr) << member;
   }
 }
