@@ -180,6 +180,11 @@ const tavlo::ClassInfo& LinearSlides::classInfo() const {
           .method("getPointFromNode", &LinearSlides::getPointFromNode, {{"tmpNode"}})
           .method("getPathFromNodePath", &LinearSlides::getPathFromNodePath, {{"tmpNodePath"}})
           .method("Class_Terminate", &LinearSlides::Class_Terminate)
+          // The runs and the repair sequence block for their whole length: called for a
+          // program, they pass the gate of long operations.
+          .callKind("drawPath", tavlo::CallKind::LongOperation)
+          .callKind("drawLine", tavlo::CallKind::LongOperation)
+          .callKind("RunDiagnostics", tavlo::CallKind::LongOperation)
           .build();
   return info;
 }

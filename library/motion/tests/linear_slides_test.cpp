@@ -162,5 +162,14 @@ TEST(LinearSlidesTest, RemoveAllCacheEmptiesBothCoordinateSystems) {
   EXPECT_FALSE(pathGeneratorTimeDelta().has_value());
 }
 
+TEST(LinearSlidesTest, RunsAndTheRepairSequenceAreLongOperationsForPrograms) {
+  TempLibrary lib;
+  const tavlo::ClassInfo& info = lib.library().linearSlides()->classInfo();
+  for (const char* name : {"drawPath", "drawLine", "RunDiagnostics"})
+    EXPECT_EQ(info.findCallable(name)->callKind, tavlo::CallKind::LongOperation) << name;
+  EXPECT_EQ(info.findCallable("stopMotors")->callKind, tavlo::CallKind::Plain);
+  EXPECT_EQ(info.findCallable("getCurrentPoint")->callKind, tavlo::CallKind::Plain);
+}
+
 }  // namespace
 }  // namespace korrin
