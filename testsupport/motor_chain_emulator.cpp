@@ -254,10 +254,20 @@ void MotorChainEmulator::act(size_t index, const std::string& command, int32_t p
     reply = handler_(motor, command);
     if (reply) *reply += '\r';
   }
+  if (!reply) reply = faultCommand(motor, command);
   if (!reply) reply = builtIn(motor, command);
   if (!reply || motor.mute) return;
   for (char c : *reply)
     deliver(index + 1, {static_cast<uint8_t>(c), false}, motor.baudRate, portRate, out);
+}
+
+std::optional<std::string> MotorChainEmulator::faultCommand(EmulatedMotor& motor,
+                                                            const std::string& command) {
+  if (command == "RBf") return std::string(motor.echoProblem ? "1\r" : "0\r");
+  if (command == "G" && (motor.ignoresMotion || motor.echoProblem)) return std::string();
+  // ZS clears the echo problem and goes on to clear the status bits.
+  if (command == "ZS") motor.echoProblem = false;
+  return std::nullopt;
 }
 
 std::optional<std::string> MotorChainEmulator::builtIn(EmulatedMotor& motor,

@@ -15,7 +15,8 @@
 // ("al[i]=v", "Ral[i]", ...) are registers like any other. In position mode "G" moves from the
 // position towards P at the speed V and acceleration A over motor time (emulated_motion.h), "RP"
 // reports the moving position, "X" decelerates to a stop and "S" stops at once; limit switches stop
-// moves that run into them. In host mode (MD) a motor keeps a trajectory buffer
+// moves that run into them; knobs make a motor ignore "G", for good or until "ZS" clears its echo
+// problem ("RBf" 1). In host mode (MD) a motor keeps a trajectory buffer
 // (emulated_trajectory.h): binary position (0xFA) and clock (0xFB) frames right after an address
 // byte, whose 4 bytes are data whatever they look like; "Q" answers the 5-byte status; G runs the
 // slots at the sample period of its RSP reply and PID factor. Motion and trajectories run on the
@@ -110,6 +111,10 @@ struct EmulatedMotor {
   bool trajectoryStuck = false;
   // Be is raised when a move ends.
   bool positionErrorAtEnd = false;
+  // Takes "G" and does not move: a motor that no longer follows motion commands.
+  bool ignoresMotion = false;
+  // The echo-error state: "RBf" answers 1 and "G" is ignored while it is set; "ZS" clears it.
+  bool echoProblem = false;
 
   // The status word as "RW" reports it.
   int32_t statusWord() const;
@@ -197,6 +202,8 @@ class MotorChainEmulator {
   void deliver(size_t index, Byte byte, int32_t senderRate, int32_t portRate, std::string& out);
   void receive(size_t index, uint8_t value, int32_t portRate, std::string& out);
   void act(size_t index, const std::string& command, int32_t portRate, std::string& out);
+  // The commands a fault knob changes: a reply, or nullopt to go on with the built-in ones.
+  std::optional<std::string> faultCommand(EmulatedMotor& motor, const std::string& command);
   // The bytes a motor sends for a command it knows, CR included; nullopt when it sends none.
   std::optional<std::string> builtIn(EmulatedMotor& motor, const std::string& command);
   std::optional<std::string> registerCommand(EmulatedMotor& motor, const std::string& command);

@@ -37,20 +37,8 @@ class MotorChainFixture {
       : chain_({.motors = static_cast<int>(options.types.size())}) {
     loadFreshSettings(lib_, typingSql(options.types));
     lib_.library().user()->setUserRole(options.role);
-    link_ = std::make_shared<korrin::Communication>();
-    link_->OpenPort(chain_.portName(), 9600);
-    link_->getObject()->setTimeout(options.readTimeout);
-    link_->initMotors(8);
-    all_ = std::make_shared<korrin::Motor>();
-    all_->init(0, link_, 4000);
-    lib_.library().linearSlides()->setAllMotors(all_);
-    for (int i = 1; i <= chain_.motorCount(); ++i) {
-      auto motor = std::make_shared<korrin::Motor>();
-      motor->init(i, link_, 4000);
-      motors()->add(tavlo::Variant(motor), std::to_string(i));
-      motors_.push_back(motor);
-    }
-    clearLines();
+    readTimeout_ = options.readTimeout;
+    connect();
   }
   ~MotorChainFixture() { releaseConnection(); }
   MotorChainFixture(const MotorChainFixture&) = delete;
@@ -79,6 +67,25 @@ class MotorChainFixture {
     motors_.clear();
     all_.reset();
     link_.reset();
+  }
+
+  // Opens the port again and makes a new link and new motor objects, as a new connection does
+  // (after releaseConnection); the motors' lines start empty.
+  void connect() {
+    link_ = std::make_shared<korrin::Communication>();
+    link_->OpenPort(chain_.portName(), 9600);
+    link_->getObject()->setTimeout(readTimeout_);
+    link_->initMotors(8);
+    all_ = std::make_shared<korrin::Motor>();
+    all_->init(0, link_, 4000);
+    lib_.library().linearSlides()->setAllMotors(all_);
+    for (int i = 1; i <= chain_.motorCount(); ++i) {
+      auto motor = std::make_shared<korrin::Motor>();
+      motor->init(i, link_, 4000);
+      motors()->add(tavlo::Variant(motor), std::to_string(i));
+      motors_.push_back(motor);
+    }
+    clearLines();
   }
 
   // The command lines emulated motor i acted on since the last clearing, without address.
@@ -118,6 +125,7 @@ class MotorChainFixture {
   std::shared_ptr<korrin::Communication> link_;
   std::shared_ptr<korrin::Motor> all_;
   std::vector<std::shared_ptr<korrin::Motor>> motors_;
+  int32_t readTimeout_ = 400;
 };
 
 }  // namespace tavlo::testing

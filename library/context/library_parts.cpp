@@ -11,10 +11,12 @@
 #include "library/model/coordinates.h"
 #include "library/model/measurement.h"
 #include "library/model/path_cache.h"
+#include "library/motion/idiagnostics.h"
 #include "library/motion/motion.h"
 #include "library/motion/motion_simulation.h"
 #include "library/motorlink/calibration.h"
 #include "library/motorlink/communication_simulation.h"
+#include "library/motorlink/diagnostics.h"
 #include "library/motorlink/motor_simulation.h"
 #include "library/motorlink/simulation_links.h"
 #include "library/motorlink/simulation_timer.h"
@@ -56,6 +58,22 @@ template <class T>
 LibraryParts::Factory plain() {
   return [](const LibraryParts&) { return std::make_shared<T>(); };
 }
+
+// The slides' repair sequence: the motor link's Diagnostics, reopening the chain through the
+// slides that own it.
+class SlidesDiagnostics final : public IDiagnostics {
+ public:
+  explicit SlidesDiagnostics(LinearSlides& slides)
+      : diagnostics_([&slides](int32_t baudRate, const std::string& portName) {
+          slides.openConnection(baudRate, portName);
+        }) {}
+  bool diagnose(int32_t baudRate, const std::string& portName) override {
+    return diagnostics_.diagnose(baudRate, portName);
+  }
+
+ private:
+  Diagnostics diagnostics_;
+};
 
 }  // namespace
 
@@ -101,8 +119,10 @@ void registerLibraryParts(LibraryParts& parts) {
              [](const LibraryParts& all) { return std::make_shared<LinearSlides>(all.slides); });
   parts.fill(LibrarySlot::Server, plain<Server>());
 
-  // The coordinated-motion driver of a real chain. The repair sequence (RunDiagnostics): its
-  // subsystem fills parts.slides.
+  // The coordinated-motion driver of a real chain and the repair sequence (RunDiagnostics).
+  parts.slides.diagnostics = [](LinearSlides& slides) {
+    return std::make_shared<SlidesDiagnostics>(slides);
+  };
   parts.slides.motion = [](LinearSlides& slides) { return std::make_shared<Motion>(slides); };
   // Virtual mode: the simulated chain, its driver and the simulated motor.
   parts.slides.communicationSimulation = [] { return std::make_shared<CommunicationSimulation>(); };
