@@ -1,5 +1,15 @@
 # Helpers that keep each module's CMakeLists short: tests, benchmarks and fuzz targets.
 
+# tavlo_label_target(<label> <target>)
+# Adds a program that ctest runs under <label> to the build target tests_<label>, so a build can
+# make only what one label's tests need (the ThreadSanitizer pass builds tests_basic tests_engine).
+function(tavlo_label_target label target)
+  if(NOT TARGET tests_${label})
+    add_custom_target(tests_${label})
+  endif()
+  add_dependencies(tests_${label} ${target})
+endfunction()
+
 # tavlo_add_tests(<name> LABEL <label> LIBS <libs...> [SOURCES <files...>] [GUI])
 # Builds one GoogleTest program from the given sources (default: every tests/*.cpp of the
 # calling folder) and registers each test with ctest under the given label.
@@ -17,10 +27,12 @@ function(tavlo_add_tests name)
   else()
     target_link_libraries(${name} PRIVATE tavlo_test_main)
   endif()
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock
+                                        tavlo_tsan_process_start)
   gtest_discover_tests(${name}
     PROPERTIES LABELS "${ARG_LABEL}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 60)
+  tavlo_label_target(${ARG_LABEL} ${name})
 endfunction()
 
 # tavlo_add_benchmark(<name> LIBS <libs...> SOURCES <files...>)
@@ -49,6 +61,7 @@ function(tavlo_add_fuzzer name)
     if(TAVLO_TESTS AND ARG_CORPUS)
       add_test(NAME ${name}.corpus COMMAND ${name} ${ARG_CORPUS})
       set_tests_properties(${name}.corpus PROPERTIES LABELS "${ARG_LABEL};fuzz")
+      tavlo_label_target(${ARG_LABEL} ${name})
     endif()
   endif()
 endfunction()
