@@ -233,10 +233,10 @@ Module EBCComm::HostParseIOData(int32_t device) {
     }
   } catch (const tavlo::AutomationError& e) {
     tavlo::uiServices()->messageBox("HostParseIOData: Error: " + e.description(), kTitle,
-                                   tavlo::MessageButtons::Ok, tavlo::MessageIcon::None);
+                                    tavlo::MessageButtons::Ok, tavlo::MessageIcon::None);
   } catch (const std::exception& e) {
     tavlo::uiServices()->messageBox(std::string("HostParseIOData: Error: ") + e.what(), kTitle,
-                                   tavlo::MessageButtons::Ok, tavlo::MessageIcon::None);
+                                    tavlo::MessageButtons::Ok, tavlo::MessageIcon::None);
   }
   return module;
 }

@@ -52,7 +52,7 @@ void StartSysInfo(std::string_view messageTitle) {
     }
   }
   uiServices()->messageBox("System Information Is Unavailable At This Time", messageTitle,
-                          MessageButtons::Ok, MessageIcon::None);
+                           MessageButtons::Ok, MessageIcon::None);
 }
 
 }  // namespace tavlo
