@@ -5,6 +5,8 @@
 #   TAVLO_SANITIZE=thread          the basic and engine tests under ThreadSanitizer, built with
 #                                  clang in build-tsan/ (only the programs those tests run)
 #   TAVLO_WERROR=1                 compiler warnings are errors (as in CI)
+# The sanitizer builds are Debug builds: unoptimised code compiles in half the time, which more
+# than pays for the slower test run.
 # ASAN_OPTIONS, LSAN_OPTIONS, UBSAN_OPTIONS and TSAN_OPTIONS, when set, replace the defaults here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,17 +14,17 @@ root=$PWD
 ./tools/setup-debian.sh
 
 build=build
-options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+options=()
 compiler=
 labels=()
 case "${TAVLO_SANITIZE:-0}" in
   0 | "" | off | OFF)
-    options+=(-DTAVLO_SANITIZE=OFF)
+    options+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVLO_SANITIZE=OFF)
     ;;
   1 | address)
     build=build-asan
     compiler=clang++
-    options+=(-DTAVLO_SANITIZE=address -DTAVLO_BENCHMARKS=OFF)
+    options+=(-DCMAKE_BUILD_TYPE=Debug -DTAVLO_SANITIZE=address -DTAVLO_BENCHMARKS=OFF)
     export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
     export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tools/sanitizers/lsan.supp:print_suppressions=0}"
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
@@ -30,7 +32,7 @@ case "${TAVLO_SANITIZE:-0}" in
   thread)
     build=build-tsan
     compiler=clang++
-    options+=(-DTAVLO_SANITIZE=thread -DTAVLO_BENCHMARKS=OFF)
+    options+=(-DCMAKE_BUILD_TYPE=Debug -DTAVLO_SANITIZE=thread -DTAVLO_BENCHMARKS=OFF)
     labels=(basic engine)
     export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tools/sanitizers/tsan.supp}"
     ;;
