@@ -109,11 +109,10 @@ bool SimulationTimer::enabled() const {
 void SimulationTimer::tick() {
   // A snapshot: steps may unregister themselves or others and register new motors.
   const auto snapshot = motors_;
-  for (const auto& [index, motor] : snapshot) {
-    const bool stillRegistered = std::any_of(
-        motors_.begin(), motors_.end(),
-        [&](const auto& entry) { return entry.first == index && entry.second == motor; });
+  for (const auto& entry : snapshot) {
+    const bool stillRegistered = std::find(motors_.begin(), motors_.end(), entry) != motors_.end();
     if (!stillRegistered) continue;
+    const auto& [index, motor] = entry;
     try {
       motor->simulationTimer_Timer();
     } catch (const std::exception& e) {
