@@ -175,7 +175,9 @@ struct ReferenceList {
   std::vector<std::string> lines;
 };
 
-void PrintTo(const ReferenceList& list, std::ostream* out) { *out << list.object; }
+void PrintTo(const ReferenceList& list, std::ostream* out) {
+  *out << list.object;
+}
 
 std::vector<ReferenceList> referenceLists() {
   std::vector<ReferenceList> lists;
@@ -249,7 +251,9 @@ std::vector<BoundTable> boundTables() {
   };
 }
 
-void PrintTo(const BoundTable& table, std::ostream* out) { *out << table.name; }
+void PrintTo(const BoundTable& table, std::ostream* out) {
+  *out << table.name;
+}
 
 class BoundTableTest : public ::testing::TestWithParam<BoundTable> {};
 
