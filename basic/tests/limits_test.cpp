@@ -87,7 +87,10 @@ TEST(Limits, EveryTextTheProgramBuildsHasOneSizeLimit) {
        "error 14 line 5\n"},
       {"doubling with +", "Dim s As String\ns = \"x\"\nDo\n  s = s + s\nLoop", "error 14 line 5\n"},
       {"doubling a Variant", "Dim v\nv = \"x\"\nDo\n  v = v & v\nLoop", "error 14 line 5\n"},
-      {"Replace", "Dim s As String\ns = \"x\"\nDo\n  s = Replace(s, \"x\", \"xx\")\nLoop",
+      // Each "x" becomes 64, so the limit is reached after few replacements even in slow
+      // (sanitizer) builds.
+      {"Replace",
+       "Dim s As String\ns = \"x\"\nDo\n  s = Replace(s, \"x\", String(64, \"x\"))\nLoop",
        "error 14 line 5\n"},
       {"Join",
        "Dim a(100) As String, i As Integer\nFor i = 0 To 100\n  a(i) = Space(100000)\n"
