@@ -2,8 +2,9 @@
 # Sets up, builds and runs every test. Extra arguments go to ctest.
 #   TAVLO_SANITIZE=address (or 1)  every test under AddressSanitizer, UndefinedBehaviorSanitizer
 #                                  and LeakSanitizer, built with clang in build-asan/
-#   TAVLO_SANITIZE=thread          the basic and engine tests under ThreadSanitizer, built with
-#                                  clang in build-tsan/ (only the programs those tests run)
+#   TAVLO_SANITIZE=thread          the basic, engine and program-thread (threads) tests under
+#                                  ThreadSanitizer, built with clang in build-tsan/ (only the
+#                                  programs those tests run; -L threads narrows it to one label)
 #   TAVLO_WERROR=1                 compiler warnings are errors (as in CI)
 # The sanitizer builds are Debug builds: unoptimised code compiles in half the time, which more
 # than pays for the slower test run.
@@ -33,8 +34,9 @@ case "${TAVLO_SANITIZE:-0}" in
     build=build-tsan
     compiler=clang++
     options+=(-DCMAKE_BUILD_TYPE=Debug -DTAVLO_SANITIZE=thread -DTAVLO_BENCHMARKS=OFF)
-    labels=(basic engine)
-    export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tools/sanitizers/tsan.supp}"
+    labels=(basic engine threads)
+    # Qt is not built with the sanitizer: its own accesses are not checked, ours all are.
+    export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$root/tools/sanitizers/tsan.supp}"
     ;;
   *)
     echo "TAVLO_SANITIZE=${TAVLO_SANITIZE}: use address (or 1) or thread" >&2
