@@ -48,12 +48,15 @@ class ApplicationProgramsTest : public ::testing::Test {
   }
   ~ApplicationProgramsTest() override {
     if (application) {
-      for (const auto& w : application->threadedWindows()) w->stopProgram();
+      for (const auto& w : application->threadedWindows())
+        w->stopProgram();
       application->shutDownPrograms(10s);
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    for (const QPointer<StandInProgramWindow>& w : windows) delete w.data();
-    for (const QPointer<StandInSingleMotorWindow>& w : singleWindows) delete w.data();
+    for (const QPointer<StandInProgramWindow>& w : windows)
+      delete w.data();
+    for (const QPointer<StandInSingleMotorWindow>& w : singleWindows)
+      delete w.data();
     application.reset();
     shell::setMultiMotorWindowMaker(nullptr);
     shell::setSingleMotorWindowMaker(nullptr);
@@ -70,7 +73,8 @@ class ApplicationProgramsTest : public ::testing::Test {
   size_t openWindows() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     size_t open = 0;
-    for (const auto& w : windows) open += w ? 1 : 0;
+    for (const auto& w : windows)
+      open += w ? 1 : 0;
     return open;
   }
 
@@ -149,14 +153,14 @@ TEST_F(ApplicationProgramsTest, PauseRequestsTakeTrueOrFalseAfterTheComma) {
   const struct {
     const char* args;
     bool pausedAfter;
-  } table[] = {{"/p/w.mmp, true", true},   {"/p/w.mmp,yes", true},  {"/p/w.mmp, TRUE", true},
-               {"/p/w.mmp, false", false}, {"/p/w.mmp, TRUE", false}, {"/p/w.mmp", false},
+  } table[] = {{"/p/w.mmp, true", true},   {"/p/w.mmp,yes", true},       {"/p/w.mmp, TRUE", true},
+               {"/p/w.mmp, false", false}, {"/p/w.mmp, TRUE", false},    {"/p/w.mmp", false},
                {"/p/w.mmp,true", true},    {"/p/w.mmp,  false  ", false}};
   for (const auto& row : table) {
     SCOPED_TRACE(row.args);
     application->advancedCommandsEvent("TAVLO_PROGRAM_PAUSE", row.args);
-    EXPECT_TRUE(runMainLoopUntil(
-        [&] { return window(0)->engine().paused() == row.pausedAfter; }, 5s));
+    EXPECT_TRUE(
+        runMainLoopUntil([&] { return window(0)->engine().paused() == row.pausedAfter; }, 5s));
     runMainLoopUntil([] { return false; }, 20ms);
     EXPECT_EQ(window(0)->engine().paused(), row.pausedAfter);
   }
@@ -175,8 +179,7 @@ TEST_F(ApplicationProgramsTest, RemoveAllClosesIdleWindowsAndARunningOneWhenItsP
   application->removeAllMMPForms();
   EXPECT_TRUE(application->threadedWindows().empty());
   EXPECT_EQ(openWindows(), 0u);
-  EXPECT_NE(fixture.logText().find("Unloading form = frmMultiMotorProgramming"),
-            std::string::npos);
+  EXPECT_NE(fixture.logText().find("Unloading form = frmMultiMotorProgramming"), std::string::npos);
 
   sources["/p/r.mmp"] = waiter("R");
   application->spawnMMP("/p/r.mmp", true, false);
@@ -228,7 +231,8 @@ TEST_F(ApplicationProgramsTest, ClosingTheMainWindowEndsEveryProgram) {
   fixture.setProgramShutDownTimeout(5s);
   sources["/p/idle.mmp"] = "Sub Main\nEnd Sub\n";
   sources["/p/wait.mmp"] = waiter("never");
-  sources["/p/op.mmp"] = "Sub Main\n  probe.operate \"O\", 20000\n  probe.note \"O next\"\nEnd Sub\n";
+  sources["/p/op.mmp"] =
+      "Sub Main\n  probe.operate \"O\", 20000\n  probe.note \"O next\"\nEnd Sub\n";
   sources["/p/queue.mmp"] = "Sub Main\n  probe.operate \"Q\", 10\nEnd Sub\n";
   auto* main = new shell::MainWindow;
   main->init(application, nullptr);
@@ -248,8 +252,7 @@ TEST_F(ApplicationProgramsTest, ClosingTheMainWindowEndsEveryProgram) {
   QObject::connect(&script, &QTimer::timeout, [&] {
     const auto app = weak.lock();
     if (!app) return;
-    if (!closeRequested && probe->operating() && probe->isWaiting("never") &&
-        windows.size() == 3) {
+    if (!closeRequested && probe->operating() && probe->isWaiting("never") && windows.size() == 3) {
       app->spawnMMP("/p/queue.mmp", true, false);
       closeRequested = true;
     } else if (closeRequested && !closeAsked && longOperationsWaiting() == 1 && mainAlive) {
@@ -265,7 +268,8 @@ TEST_F(ApplicationProgramsTest, ClosingTheMainWindowEndsEveryProgram) {
   script.stop();
   EXPECT_TRUE(closedDuringOperation) << "the close waited for the operation's return";
   EXPECT_EQ(openWindows(), 0u);
-  for (const auto& w : windows) EXPECT_TRUE(w.isNull());
+  for (const auto& w : windows)
+    EXPECT_TRUE(w.isNull());
   EXPECT_TRUE(probe->has("O end"));
   EXPECT_FALSE(probe->has("O next"));
   EXPECT_FALSE(probe->has("Q start"));
