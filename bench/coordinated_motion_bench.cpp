@@ -60,9 +60,8 @@ void BM_StreamOf2000Samples(benchmark::State& state) {
   chain.setTimeScale(1e6);
   // Buffers that drain at once never hold a slot for long: no underflow is reported.
   for (int m = 1; m <= 3; ++m)
-    chain.updateMotor(m, [](tavlo::testing::EmulatedMotor& motor) {
-      motor.trajectory.detectUnderflow = false;
-    });
+    chain.updateMotor(
+        m, [](tavlo::testing::EmulatedMotor& motor) { motor.trajectory.detectUnderflow = false; });
   korrin::LinearSlides& slides = *lib.library().linearSlides();
   slides.openConnection(9600, chain.portName());
   const auto link = slides.getCommunication();
