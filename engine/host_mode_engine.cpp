@@ -110,19 +110,19 @@ void CHostModeEngine::waitForFreeSlots(int32_t leastFree, milliseconds pause) {
   std::array<tavlo::MonotonicClock::time_point, kMaxAxes + 1> deadline;
   deadline.fill(tavlo::MonotonicClock::now() + allowance);
   while (freeSlots() < leastFree) {
-    const auto now = tavlo::MonotonicClock::now();
-    for (int32_t a = 1; a <= axisCount_; ++a) {
-      const auto axis = static_cast<size_t>(a);
-      if (axisFreeSlots_[axis] < leastFree && now > deadline[axis])
-        throw CDRIException(EngineCode::MotorHostModeFailed, a);
-    }
     if (pause.count() > 0) link_.sleep(pause);
     const auto polled = static_cast<size_t>(nextMotorToPoll_);
+    const auto asked = tavlo::MonotonicClock::now();
     pollNextMotor();
     if (axisFreeSlots_[polled] > mostFree[polled]) {
       // This motor drains: its allowance starts again.
       mostFree[polled] = axisFreeSlots_[polled];
       deadline[polled] = tavlo::MonotonicClock::now() + allowance;
+    } else if (axisFreeSlots_[polled] < leastFree && asked > deadline[polled]) {
+      // Only a reply asked for after the allowance ran out shows a motor that stopped: a count
+      // from before a stall of this workstation (another axis's poll, a busy machine) may be
+      // long out of date.
+      throw CDRIException(EngineCode::MotorHostModeFailed, static_cast<int32_t>(polled));
     }
   }
 }

@@ -88,11 +88,14 @@ TEST_F(HostModeChainTest, ALongTwoAxisStreamRunsWithoutUnderflow) {
 TEST_F(HostModeChainTest, FrameBytesThatLookLikeAddressBytesOrCrStayData) {
   MotorChainEmulator chain({.motors = 2, .addressed = true});
   // Twelve slots and the four closing ones stay within the 19 the engine buffers before it
-  // starts the motion, so every frame is in the motors before they run: no stall of a loaded
-  // machine can make a buffer run dry. Slots of 7.9 ms leave the closing slots a third of a
-  // second to reach their positioning command.
+  // starts the motion, so every frame is in the motors before they run. The motors run them in a
+  // third of a second, which a stalled machine may take before its positioning command follows
+  // the start: they do not count the end of their slots as an underflow (the long stream covers
+  // underflow), so nothing here depends on how fast the engine is.
   chain.setTimeScale(4.0);
   connect(chain, 30, "24576/415");  // every clock goes out as a frame
+  for (int m = 1; m <= 2; ++m)
+    chain.updateMotor(m, [](EmulatedMotor& motor) { motor.trajectory.detectUnderflow = false; });
   host_.initialize(2);
   const std::vector<int32_t> tricky = {0x0D0D0D0D, static_cast<int32_t>(0xFAFBF9FFu), 0x7F80810D,
                                        -1,         static_cast<int32_t>(0x80000000u), 0x0000000D};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "engine/dri_exception.h"
 #include "engine/dri_host.h"
@@ -380,6 +381,32 @@ TEST_F(HostModeTest, EndHostModeClosesPositionsAndStartsTheFinalMove) {
   initialize(2);
   EXPECT_EQ(codeOf([&] { engine_.endHostMode(); }), EngineCode::InvalidTimeDelta);
   EXPECT_EQ(engine_.clockStep(), 128);
+}
+
+// The workstation stalls for longer than the drain allowance while it polls motor 2; motor 1
+// drained meanwhile. Its count from before the stall does not make it a motor that stopped: only
+// a reply asked for after its allowance ran out does.
+TEST_F(HostModeTest, AStallOfTheWorkstationIsNoMotorThatStoppedDraining) {
+  chainOf(2);
+  initialize(2, "1e-300/416");  // the shortest allowance, 521 ms
+  engine_.writePosition(1, 100);
+  engine_.writePosition(2, 200);
+  engine_.writeClock(0, 0);
+  engine_.writePosition(1, 101);
+  engine_.writePosition(2, 201);
+  engine_.writeClock(0, 128);
+  line_.answerInTurn("\x81Q", {clockForm(24), clockForm(30)});
+  line_.answer("\x82Q", clockForm(30));
+  bool stalled = false;
+  line_.onWrite([&](std::string_view bytes) {
+    if (stalled || bytes.find("\x82Q") == std::string_view::npos) return;
+    stalled = true;
+    std::this_thread::sleep_for(engine_.drainAllowance() + std::chrono::milliseconds(100));
+  });
+  line_.clearRecord();
+  EXPECT_EQ(codeOf([&] { engine_.endHostMode(); }), EngineCode::NoError);
+  EXPECT_TRUE(stalled);
+  EXPECT_TRUE(line_.written().ends_with(cmd(1, "Q") + cmd(2, "Q") + cmd(1, "Q") + toAxes("G", 2)));
 }
 
 TEST_F(HostModeTest, SyncMotorsBeginsANewTrajectoryAtClockZero) {
