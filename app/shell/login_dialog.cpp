@@ -1,5 +1,5 @@
 // The login dialog: its controls, the loading steps, the handlers that write single settings
-// into the chosen file, and the login.
+// into the chosen file, the login, and the Ethernet drive exchange.
 #include "app/shell/login_dialog.h"
 
 #include <QCloseEvent>
@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -19,6 +21,9 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "app/devices/ethernet_configuration_dialog.h"
+#include "app/shell/drive_exchange.h"
+#include "app/shell/drive_reply.h"
 #include "app/shell/mouse_pointer.h"
 #include "app/shell/profile.h"
 #include "app/shell/qt_text.h"
@@ -32,6 +37,7 @@
 #include "library/foundation/user.h"
 #include "library/foundation/utils.h"
 #include "library/motion/linear_slides.h"
+#include "library/script/ethernet.h"
 #include "library/settings/configuration.h"
 #include "platform/automation_error.h"
 #include "platform/ui_services.h"
@@ -83,6 +89,28 @@ void refill(QComboBox& list, const QStringList& entries) {
   list.clear();
   list.addItems(entries);
   list.setCurrentIndex(-1);
+}
+
+// The status icons "greenball" and "redball".
+QPixmap statusBall(const QColor& color) {
+  QPixmap ball(14, 14);
+  ball.fill(Qt::transparent);
+  QPainter painter(&ball);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QRadialGradient shade(QPointF(5, 5), 8);
+  shade.setColorAt(0, color.lighter(170));
+  shade.setColorAt(1, color.darker(130));
+  painter.setBrush(shade);
+  painter.setPen(color.darker(160));
+  painter.drawEllipse(QRectF(1, 1, 12, 12));
+  return ball;
+}
+
+const korrin::Ethernet& ethernetRequests() {
+  const auto ethernet = std::dynamic_pointer_cast<korrin::Ethernet>(locator().ethernet());
+  if (!ethernet) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
+  // The library keeps its singleton alive as long as it runs.
+  return *ethernet;
 }
 
 }  // namespace
@@ -149,8 +177,6 @@ void LoginDialog::buildControls() {
   frmEthernetSetting_->setObjectName("frmEthernetSetting");
   cmdFind_ = new QPushButton("Search Ethernet Enabled Drives");
   cmdFind_->setObjectName("cmdFind");
-  // The drive search joins with the drive-discovery dialog.
-  cmdFind_->setEnabled(false);
   lstEthernetDrives_ = new QListWidget;
   lstEthernetDrives_->setObjectName("lstEthernetDrives");
   cmdConfigure_ = new QPushButton("Configure");
@@ -181,7 +207,15 @@ void LoginDialog::buildControls() {
   sbMessage_ = new QStatusBar;
   sbMessage_->setObjectName("sbMessage");
   sbMessage_->setSizeGripEnabled(false);
+  messageIcon_ = new QLabel;
+  messageIcon_->setObjectName("messageIcon");
+  sbMessage_->addWidget(messageIcon_);
+  messageIcon_->hide();
   addStatusPanel(*sbMessage_, "message", 1);
+
+  exchange_ = new DriveExchange(this);
+  exchange_->onReply = [this](const QByteArray& datagram) { driveReplied(datagram); };
+  exchange_->onTimeout = [this](const std::string& message) { replyTimedOut(message); };
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(10, 10, 10, 0);
@@ -204,6 +238,8 @@ void LoginDialog::buildControls() {
     if (on) guarded([this] { ethernetChosen(); });
   });
   connect(lstEthernetDrives_, &QListWidget::itemSelectionChanged, this, [this] { driveClicked(); });
+  connect(cmdFind_, &QPushButton::clicked, this, [this] { findDrives(); });
+  connect(cmdConfigure_, &QPushButton::clicked, this, [this] { configureDrive(); });
   connect(cmdOK_, &QPushButton::clicked, this, [this] { login(); });
   connect(cmdCancel_, &QPushButton::clicked, this, [this] { endDialog(Outcome::Cancelled); });
   txtUserName_->installEventFilter(this);
@@ -355,6 +391,122 @@ void LoginDialog::ethernetChosen() {
 
 void LoginDialog::driveClicked() {
   cmdConfigure_->setEnabled(!lstEthernetDrives_->selectedItems().isEmpty());
+}
+
+void LoginDialog::findDrives() {
+  try {
+    lstEthernetDrives_->clear();
+    exchange_->openDriveSocket();
+    showLoginStatus("Searching ethernet drives on the network...", false, false);
+    exchange_->send(ethernetRequests().getProvisioningProtocol());
+    setMousePointer(MousePointer::Hourglass);
+    exchange_->startReplyTimer(exchange_->settings().replyTimeoutMs,
+                               "Failed to find any ethernet drives on the network.");
+  } catch (const std::exception& e) {
+    exchangeFailed(descriptionOf(e));
+  }
+}
+
+void LoginDialog::configureDrive() {
+  try {
+    const QListWidgetItem* selected = lstEthernetDrives_->currentItem();
+    if (!selected || !selected->isSelected()) return;
+    exchange_->openDriveSocket();
+    showLoginStatus("Configuring the selected ethernet drive...", false, false);
+    {
+      devices::EthernetConfigurationDialog settings(*this);
+      settings.init(utf8(selected->text()), motorAddress, ipAddress, netmaskAddress,
+                    gatewayAddress);
+      settings.exec();
+    }
+    cmdConfigure_->setEnabled(false);
+    lstEthernetDrives_->clearSelection();
+    if (isCancelled) return;
+
+    const korrin::Utils& utils = required(locator().utils());
+    if (!utils.isValidIP(ipAddress) || !utils.isValidIP(netmaskAddress) ||
+        !utils.isValidIP(gatewayAddress)) {
+      tavlo::uiServices()->messageBox("Please enter valid ethernet addresses.",
+                                      "Invalid ethernet address", tavlo::MessageButtons::Ok,
+                                      tavlo::MessageIcon::Exclamation);
+      return;
+    }
+    // Each number with three digits, without the dots; the motor address is not sent.
+    const auto digits = [&utils](const std::string& address) {
+      return utils.removeCharacters(utils.getNormalizedEthernetAddress(address), ".");
+    };
+    const std::string request = ethernetRequests().getConfigurationProtocol(
+        tavlo::Variant(utils.removeCharacters(macAddress, "-")), tavlo::Variant(digits(ipAddress)),
+        tavlo::Variant(digits(netmaskAddress)), tavlo::Variant(digits(gatewayAddress)));
+    exchange_->send(request);
+    setMousePointer(MousePointer::Hourglass);
+    exchange_->startReplyTimer(exchange_->settings().replyTimeoutMs,
+                               "Failed to configure the selected ethernet drive.");
+  } catch (const std::exception& e) {
+    exchangeFailed(descriptionOf(e));
+  }
+}
+
+void LoginDialog::driveReplied(const QByteArray& datagram) {
+  setMousePointer(MousePointer::Default);
+  try {
+    const DriveReply reply =
+        readDriveReply(std::string_view(datagram.constData(), datagram.size()));
+    switch (reply.kind) {
+      case DriveReply::Kind::Drive: {
+        const korrin::Utils& utils = required(locator().utils());
+        std::string mac;
+        for (uint8_t byte : reply.macAddress)
+          mac += (mac.empty() ? "" : "-") + utils.getHexFromByte(byte);
+        // A drive that answers twice is listed twice.
+        lstEthernetDrives_->addItem(qtText(mac));
+        const int count = lstEthernetDrives_->count();
+        showLoginStatus(std::to_string(count) +
+                            (count > 1 ? " ethernet drives found" : " ethernet drive found"),
+                        false, true);
+        break;
+      }
+      case DriveReply::Kind::Configured:
+        showLoginStatus("Selected ethernet drive is successfully configured.", false, true);
+        break;
+      case DriveReply::Kind::Unknown:
+        showLoginStatus("Unknown reply received from ethernet drive.", true, false);
+        break;
+    }
+  } catch (const std::exception& e) {
+    const std::string description = descriptionOf(e);
+    tavlo::uiServices()->messageBox(
+        "Error receiving data from ethernet drive. Please try again. -> " + description,
+        "Try again", tavlo::MessageButtons::Ok, tavlo::MessageIcon::None);
+    showLoginStatus("Error receiving data from ethernet drive. Please try again -> " + description,
+                    false, false);
+  }
+}
+
+void LoginDialog::replyTimedOut(const std::string& message) {
+  setMousePointer(MousePointer::Default);
+  showLoginStatus(message, true, false);
+}
+
+void LoginDialog::exchangeFailed(const std::string& description) {
+  // The same text for a search and a configuration; the pointer stays as it was.
+  const std::string message = "Error in finding ethernet drives -> " + description;
+  windowLog(korrin::LogLevel::WARNING, message);
+  tavlo::uiServices()->messageBox(message, "", tavlo::MessageButtons::Ok, tavlo::MessageIcon::None);
+}
+
+void LoginDialog::showLoginStatus(const std::string& message, bool isError, bool isSuccess) {
+  QLabel* panel = statusPanel(*sbMessage_, "message");
+  if (panel) panel->setText(qtText(message));
+  const char* icon = isError ? "redball" : isSuccess ? "greenball" : "";
+  messageIcon_->setProperty("icon", QString(icon));
+  if (*icon) {
+    messageIcon_->setPixmap(statusBall(isError ? QColor(200, 30, 30) : QColor(30, 160, 50)));
+    messageIcon_->show();
+  } else {
+    messageIcon_->clear();
+    messageIcon_->hide();
+  }
 }
 
 void LoginDialog::loadChosenDatabase() {

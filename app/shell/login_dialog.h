@@ -2,14 +2,15 @@
 // (a ".mdb" file of the data folder), looks at and changes single settings of that file before
 // it is loaded (virtual motors, profile, connection type), chooses the serial port and logs in;
 // the dialog loads the chosen database once, checks the user and stores the login settings.
-// Boxes go through the platform's UI services. The search for Ethernet drives joins with the
-// drive-discovery dialog.
+// Its second page finds the Ethernet drives of the local network and sends a chosen drive its
+// addresses (drive_exchange.h). Boxes go through the platform's UI services.
 #pragma once
 
 #include <QDialog>
 #include <string>
 
 class QComboBox;
+class QLabel;
 class QGroupBox;
 class QLineEdit;
 class QListWidget;
@@ -19,6 +20,8 @@ class QStatusBar;
 class QTabWidget;
 
 namespace tavlo::shell {
+
+class DriveExchange;
 
 class LoginDialog : public QDialog {
   Q_OBJECT
@@ -71,6 +74,13 @@ class LoginDialog : public QDialog {
   void serialChosen();
   void ethernetChosen();
   void driveClicked();
+  // The Ethernet drive exchange.
+  void findDrives();
+  void configureDrive();
+  void driveReplied(const QByteArray& datagram);
+  void replyTimedOut(const std::string& message);
+  void exchangeFailed(const std::string& description);
+  void showLoginStatus(const std::string& message, bool isError, bool isSuccess);
   void login();
   void loadChosenDatabase();
   void loginFailed(const std::string& description);
@@ -91,6 +101,8 @@ class LoginDialog : public QDialog {
   QListWidget* lstEthernetDrives_;
   QPushButton* cmdConfigure_;
   QStatusBar* sbMessage_;
+  QLabel* messageIcon_;
+  DriveExchange* exchange_;
   QPushButton* cmdOK_;
   QPushButton* cmdCancel_;
 
