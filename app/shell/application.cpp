@@ -48,6 +48,7 @@ Application::~Application() {
   runStep([] {
     ShellState& state = shellState();
     state.linearSlides.reset();
+    state.tools.reset();
     state.log.reset();
   });
 }

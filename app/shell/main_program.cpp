@@ -18,6 +18,7 @@
 #include "app/shell/splash_window.h"
 #include "app/shell/state_settings.h"
 #include "app/shell/threaded_window.h"
+#include "app/shell/tools.h"
 #include "library/foundation/log.h"
 #include "library/foundation/utils.h"
 #include "library/motion/linear_slides.h"
@@ -116,6 +117,7 @@ StartResult Main(const ProgramOptions& options) {
     state.profile = std::make_shared<Profile>();
     state.linearSlides = state.serviceLocator->linearSlides();
     state.log = state.serviceLocator->log();
+    state.tools = std::make_shared<Tools>();
 
     const std::vector<std::string> words = commandLineWords(options.arguments);
     state.batchMode = words.empty() ? 0 : 1;

@@ -23,6 +23,7 @@ namespace tavlo::shell {
 
 class Profile;
 class ServiceLocator;
+class Tools;
 
 struct ShellState {
   // The application folder: the program folder that the folder names below are appended to.
@@ -32,6 +33,8 @@ struct ShellState {
   std::shared_ptr<Profile> profile;
   std::shared_ptr<korrin::LinearSlides> linearSlides;
   std::shared_ptr<korrin::Log> log;
+  // The outside tools launcher, created by Main and released by Application's end.
+  std::shared_ptr<Tools> tools;
 
   std::string dataFolder = "/data";
   std::string defaultDatabase = "data.mdb";

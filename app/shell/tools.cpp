@@ -1,0 +1,124 @@
+// Tools: the outside tools launcher and its member table.
+#include "app/shell/tools.h"
+
+#include <chrono>
+#include <filesystem>
+
+#include "app/shell/main_window_operations.h"
+#include "app/shell/service_locator.h"
+#include "app/shell/shell_state.h"
+#include "app/shell/state_settings.h"
+#include "library/foundation/log.h"
+#include "library/motion/linear_slides.h"
+#include "library/settings/configuration.h"
+#include "platform/automation_error.h"
+#include "platform/event_pump.h"
+#include "platform/member_table.h"
+
+namespace tavlo::shell {
+namespace {
+
+std::string descriptionOf(const std::exception& e) {
+  if (const auto* a = dynamic_cast<const tavlo::AutomationError*>(&e)) return a->description();
+  return e.what();
+}
+
+// Failures go to the main window's status bar, where they stay until the next message.
+void showFailure(const std::string& description) {
+  for (QWidget* form : loadedForms()) {
+    if (auto* main = dynamic_cast<MainWindowOperations*>(form)) {
+      main->displayMessage(description, std::nullopt, true);
+      return;
+    }
+  }
+}
+
+korrin::LinearSlides& slides() {
+  const auto& slides = shellState().linearSlides;
+  if (!slides) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
+  return *slides;
+}
+
+std::string configuredPort() {
+  const auto& locator = shellState().serviceLocator;
+  const auto configuration = locator ? locator->configuration() : nullptr;
+  if (!configuration) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
+  return configuration->portName();
+}
+
+}  // namespace
+
+Tools::Tools() = default;
+
+Tools::~Tools() = default;
+
+std::string Tools::programOf(int16_t toolID) {
+  switch (toolID) {
+    case ToolIDs::TUNER_TOOL: {
+      const ShellState& state = shellState();
+      return state.path(state.utilsFolder) + "/Tuner";
+    }
+    case ToolIDs::NETEDIT_TOOL:
+      return getState(kNetEditCommandKey);
+    default:
+      return {};
+  }
+}
+
+bool Tools::launchTool(int16_t toolID) {
+  bool connectionClosed = false;
+  bool ran = false;
+  int32_t baudRate = 0;
+  try {
+    const std::string program = programOf(toolID);
+    windowLog(korrin::LogLevel::info, "Launching Tool (" + program + ")");
+    baudRate = slides().currentBaudRate();
+    connectionClosed = true;
+    slides().closeConnection(9600);
+    runToolAndWait(program);
+    ran = true;
+  } catch (const std::exception& e) {
+    showFailure(descriptionOf(e));
+  }
+  // Once the connection was closed it is opened again, whether the tool ran or not.
+  if (connectionClosed) {
+    try {
+      slides().openConnection(baudRate, configuredPort());
+    } catch (const std::exception& e) {
+      showFailure(descriptionOf(e));
+    }
+  }
+  return ran;
+}
+
+void Tools::runToolAndWait(const std::string& program) {
+  if (program.empty())
+    throw tavlo::AutomationError(tavlo::ErrorNumber::FileNotFound,
+                                 "No program is set for the tool");
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(program, error))
+    throw tavlo::AutomationError(tavlo::ErrorNumber::FileNotFound, "File not found: " + program);
+  process_ = tavlo::uiServices()->startProcess(program, {});
+  if (!process_)
+    throw tavlo::AutomationError(tavlo::ErrorNumber::PathFileAccessError,
+                                 "The tool could not be started: " + program);
+  // The windows stay responsive while the tool runs; handlers may run inside this call. A
+  // process handle that another handler ended meanwhile ends the wait too.
+  while (process_ && process_->running())
+    tavlo::pumpEventsFor(std::chrono::milliseconds(10));
+}
+
+void Tools::exitTool() {
+  if (process_ && process_->running()) process_->terminate();
+}
+
+const tavlo::ClassInfo& Tools::classInfo() const {
+  static const tavlo::ClassInfo info = tavlo::ClassBuilder<Tools>("Tools")
+                                           .method("exitTool", &Tools::exitTool)
+                                           .method("launchTool", &Tools::launchTool, {{"toolID"}})
+                                           .creatable()
+                                           .build();
+  return info;
+}
+
+}  // namespace tavlo::shell
