@@ -2,6 +2,7 @@
 #include "app/shell/drive_exchange.h"
 
 #include <QNetworkDatagram>
+#include <algorithm>
 
 #include "app/shell/qt_text.h"
 #include "app/shell/shell_state.h"
