@@ -34,6 +34,15 @@ void ClassInfo::setCallKind(std::string_view name, CallKind kind) {
     if (slot >= 0) members_[static_cast<size_t>(slot)].callKind = kind;
 }
 
+void ClassInfo::setArgumentsByReference(std::string_view name) {
+  const auto it = index_.find(name);
+  if (it == index_.end()) return;
+  const int slot = it->second[static_cast<size_t>(MemberKind::Method)];
+  if (slot < 0) return;
+  for (ParamInfo& param : members_[static_cast<size_t>(slot)].params)
+    param.byRef = true;
+}
+
 const MemberInfo* ClassInfo::find(std::string_view name, MemberKind kind) const {
   const auto it = index_.find(name);
   if (it == index_.end()) return nullptr;

@@ -68,6 +68,9 @@ class ClassInfo {
   void add(MemberInfo member);
   // Sets the call kind of every member of that name.
   void setCallKind(std::string_view name, CallKind kind);
+  // Passes every parameter of the method of that name by reference: the argument, converted to
+  // the parameter's type, is written back into the caller's variable.
+  void setArgumentsByReference(std::string_view name);
   // The member of that name and kind, or null.
   const MemberInfo* find(std::string_view name, MemberKind kind) const;
   // The member that a call or a read of that name reaches: a method, else a property get.
@@ -293,6 +296,12 @@ class ClassBuilder {
   // Sets how programs' calls of the members of that name run (default Plain).
   ClassBuilder& callKind(std::string_view name, CallKind kind) {
     info_.setCallKind(name, kind);
+    return *this;
+  }
+  // The methods of these names take their arguments by reference.
+  ClassBuilder& argumentsByReference(std::initializer_list<std::string_view> names) {
+    for (std::string_view name : names)
+      info_.setArgumentsByReference(name);
     return *this;
   }
   // A member with a hand-written invoker.

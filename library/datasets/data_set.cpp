@@ -311,6 +311,11 @@ const tavlo::ClassInfo& DataSet::classInfo() const {
           .method("isValidPathName", &DataSet::isValidPathName, {{"pathName"}})
           .method("isValidNodeName", &DataSet::isValidNodeName, {{"nodeName"}, {"pathKey"}})
           .method("isValidAxisValue", &DataSet::isValidAxisValue, {{"axisValue"}})
+          .argumentsByReference({"addPathInMemory", "removePathInMemory", "insertNode",
+                                 "addNodeInMemory", "deleteNode", "removeNodeInMemory",
+                                 "insertPath", "updateNode", "updatePath", "deletePath",
+                                 "getPathByName", "isValidPathName", "isValidNodeName",
+                                 "isValidAxisValue"})
           .build();
   return info;
 }

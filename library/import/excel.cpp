@@ -66,6 +66,7 @@ const tavlo::ClassInfo& Excel::classInfo() const {
       tavlo::ClassBuilder<Excel>("Excel")
           .method("ReadFile", &Excel::ReadFile, {{"fileName"}, {"sheetName"}})
           .method("GetValue", &Excel::GetValue, {{"row"}, {"col"}})
+          .argumentsByReference({"ReadFile", "GetValue"})
           .build();
   return info;
 }

@@ -93,6 +93,7 @@ const tavlo::ClassInfo& Path::classInfo() const {
           .let("pathType", &Path::setPathType, {{"value"}})
           .get("pathType", &Path::pathType)
           .creatable()
+          .argumentsByReference({"addPoint"})
           .build();
   return info;
 }

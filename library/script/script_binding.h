@@ -89,6 +89,7 @@ class ScriptClassBinder {
       param.type = p.type;
       param.optional = p.optional;
       param.defaultValue = p.defaultValue;
+      param.byRef = p.byRef;
       member.params.push_back(std::move(param));
     }
     return member;
@@ -104,8 +105,10 @@ class ScriptClassBinder {
 
   template <class R, class... A, class Fn>
   ScriptClassBinder& bind(std::string_view name, tavlo::MemberKind kind, Fn fn) {
+    // The C++ members take values; a parameter the interface passes by reference hands the
+    // converted argument back to the caller's variable.
     static_assert((!tavlo::binding::isByRef<A> && ...),
-                  "script members take their arguments by value");
+                  "script members do not change their arguments");
     tavlo::MemberInfo member = fromInterface(name, kind);
     const std::string where = interface_.name + "." + member.name;
     constexpr tavlo::VarType types[] = {tavlo::binding::Traits<tavlo::binding::Bare<A>>::type...,

@@ -83,7 +83,7 @@ void compareMember(const std::string& where, const tavlo::MemberInfo& bound,
     if (w.optional && p.optional && !(p.defaultValue == w.defaultValue))
       fault(which + " defaults to " + describeDefault(p.defaultValue) + ", not " +
             describeDefault(w.defaultValue));
-    if (p.byRef) fault(which + " passes by reference");
+    if (p.byRef != w.byRef) fault(which + (w.byRef ? " passes by value" : " passes by reference"));
   }
   if (bound.resultType != wanted.resultType)
     fault("returns " + std::string(tavlo::typeName(bound.resultType)) + ", not " +

@@ -1,9 +1,9 @@
 // The script interface of multi-motor programs, written once: for every object that a program
 // window registers (the command objects, the plant objects, Excel) and every script type, its
 // members in slot order with their parameter names, types, defaults and results, and how a
-// program's call of each runs (plain call, wait, long operation). No member changes its
-// arguments, so every parameter passes by value. The classes of this folder
-// bind their member tables to it (script_binding.h); the classes below this folder keep tables
+// program's call of each runs (plain call, wait, long operation). The methods of the command
+// objects, Excel, Path and DataSet take their arguments by reference, those of the plant objects
+// by value; no member changes its arguments. The classes of this folder bind their member tables to it (script_binding.h); the classes below this folder keep tables
 // of their own, which compareWithInterface checks against it.
 #pragma once
 
@@ -24,6 +24,9 @@ struct ScriptParam {
   bool optional = false;
   // The value an omitted argument takes (Missing when there is none; Nothing for an object).
   tavlo::Variant defaultValue = tavlo::Variant::missing();
+  // Passed by reference: the argument, converted to the parameter's type, is written back into
+  // the caller's variable (no member changes its arguments otherwise).
+  bool byRef = false;
 };
 
 struct ScriptMember {

@@ -14,7 +14,7 @@ ScriptObjectInterface commands() {
   const VarType B = VarType::Boolean;
   const Variant zero = Variant(int16_t{0});
   const Variant one = Variant(int16_t{1});
-  return {
+  return argumentsByReference({
       "Commands",
       "-tavlo.",
       {
@@ -104,17 +104,17 @@ ScriptObjectInterface commands() {
           method("StopProgram", {param("programName", S, Variant(""))}),
           method("SendMail", {param("smtpServer", S), param("recipient", S), param("message", S)},
                  VarType::Empty, {}, CallKind::Wait),
-      }};
+      }});
 }
 
 ScriptObjectInterface devCommands() {
-  return {"DevCommands",
+  return argumentsByReference({"DevCommands",
           "-tavlodev.",
           {
               method("WriteDrivonCommand", {param("motorIndex", VarType::Integer),
                                             param("motorCommand", VarType::String)}),
               method("ReadDrivonResponse", {}, VarType::String),
-          }};
+          }});
 }
 
 }  // namespace

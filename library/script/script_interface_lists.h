@@ -50,6 +50,15 @@ inline ScriptMember objectMethod(std::string name, std::vector<ScriptParam> para
                                  std::string resultClass) {
   return method(std::move(name), std::move(params), VarType::Object, std::move(resultClass));
 }
+// The object's methods take their arguments by reference (property assignments take values).
+inline ScriptObjectInterface argumentsByReference(ScriptObjectInterface object) {
+  for (ScriptMember& member : object.members) {
+    if (member.kind != MemberKind::Method) continue;
+    for (ScriptParam& p : member.params)
+      p.byRef = true;
+  }
+  return object;
+}
 inline ScriptMember withCallKind(ScriptMember member, CallKind callKind) {
   member.callKind = callKind;
   return member;

@@ -53,12 +53,12 @@ ScriptObjectInterface vision() {
 }
 
 ScriptObjectInterface excel() {
-  return {"Excel",
+  return argumentsByReference({"Excel",
           "-excel.",
           {
               method("ReadFile", {param("fileName", S), param("sheetName", S)}, B),
               method("GetValue", {param("row", I), param("col", S)}, S),
-          }};
+          }});
 }
 
 ScriptObjectInterface serial() {

@@ -35,7 +35,7 @@ ScriptObjectInterface point() {
 }
 
 ScriptObjectInterface path() {
-  return {"Path",
+  return argumentsByReference({"Path",
           "~",
           {
               method("addPoint",
@@ -44,12 +44,12 @@ ScriptObjectInterface path() {
               get("name", S),
               let("pathType", I),
               get("pathType", I),
-          }};
+          }});
 }
 
 // A dataset is registered under its own name ("-" + name + "."), so its prefix varies.
 ScriptObjectInterface dataSet() {
-  return {"DataSet",
+  return argumentsByReference({"DataSet",
           "-",
           {
               get("key", L),
@@ -77,7 +77,7 @@ ScriptObjectInterface dataSet() {
               method("isValidPathName", {param("pathName", S)}, B),
               method("isValidNodeName", {param("nodeName", S), param("pathKey", L)}, B),
               method("isValidAxisValue", {param("axisValue", S)}, B),
-          }};
+          }});
 }
 
 }  // namespace

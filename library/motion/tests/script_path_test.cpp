@@ -192,8 +192,8 @@ TEST_F(ScriptPathTest, MemberTablesKeepTheSlotOrder) {
   ASSERT_EQ(path.members().size(), 5u);
   EXPECT_EQ(path.members()[0].name, "addPoint");
   EXPECT_EQ(path.members()[0].kind, tavlo::MemberKind::Method);
-  EXPECT_FALSE(path.members()[0].params[0].byRef) << "script members take values";
-  EXPECT_FALSE(path.members()[0].params[1].byRef);
+  EXPECT_TRUE(path.members()[0].params[0].byRef);
+  EXPECT_TRUE(path.members()[0].params[1].byRef);
   EXPECT_TRUE(path.members()[0].params[1].optional);
   EXPECT_EQ(names(path)[1], "name let");
   EXPECT_EQ(names(path)[4], "pathType get");

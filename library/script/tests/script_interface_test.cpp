@@ -22,9 +22,10 @@ namespace {
 
 // The reference lists, transcribed from the user-program documentation in the form
 // describeMember writes: member | kind | parameters | result [| wait or long]. The lines of an
-// object are in slot order.
+// object are in slot order; its header names how its methods take their arguments (ByRef or
+// ByVal; an assigned property value always passes by value).
 constexpr const char* kReferenceLists = R"(
-[Commands -tavlo.]
+[Commands -tavlo. ByRef]
 LogMessage | method | message String; level Integer = 1 | -
 MotorStatus | method | motorIndex Integer | MotorStatus
 WaitForStop | method | motorIndex Integer = 0; monitorMotorIndex Integer = -1; monitorInputSwitch String = ""; monitorInputSwitchStatus Integer = 1; decelerate Boolean = True; timeOutSeconds Long = -1 | Boolean | wait
@@ -66,11 +67,11 @@ StartProgram | method | programName String | -
 StopProgram | method | programName String = "" | -
 SendMail | method | smtpServer String; recipient String; message String | - | wait
 
-[DevCommands -tavlodev.]
+[DevCommands -tavlodev. ByRef]
 WriteDrivonCommand | method | motorIndex Integer; motorCommand String | -
 ReadDrivonResponse | method | - | String
 
-[Hmi -hmi.]
+[Hmi -hmi. ByVal]
 SaveIO | method | - | -
 WriteBinary | method | ioNumber Integer; value Integer | -
 ReadBinary | method | ioNumber Integer | Integer
@@ -78,7 +79,7 @@ WriteRegister | method | ioNumber Integer; value Long | -
 ReadRegister | method | ioNumber Integer | Long
 WaitForStop | method | motorIndex Integer = 0; monitorIONumber Integer = -1; monitorIOStatus Integer = 1; decelerate Boolean = True | - | wait
 
-[Vision -vision.]
+[Vision -vision. ByVal]
 ConnectCognex | method | host String; port Integer; User String = ""; password String = "" | Boolean | wait
 ConnectDVT | method | host String; port Integer; User String = ""; password String = "" | Boolean | wait
 ProcessCognex | method | - | Boolean | wait
@@ -86,22 +87,22 @@ ProcessDVT | method | - | Boolean
 GetCognexValue | method | col String; row Integer | String | wait
 GetDVTValue | method | key String | String
 
-[Excel -excel.]
+[Excel -excel. ByRef]
 ReadFile | method | fileName String; sheetName String | Boolean
 GetValue | method | row Integer; col String | String
 
-[Serial -serial.]
+[Serial -serial. ByVal]
 OpenPort | method | portNum Integer; baudRate Long = 9600; parity String = "N"; dataBits Integer = 8; stopBit Double = 1; handshake Integer = 1 | -
 ReadPort | method | - | String
 WritePort | method | data String | -
 ClosePort | method | - | -
 
-[External -external.]
+[External -external. ByVal]
 InitializeLoadCell | method | deviceNumber Integer; channelNumber Integer; offsetFactor Single = 0; scaleFactor Single = 2.204; integralTimeInSeconds Double = 0.016666 | Boolean
 GetLoadCellReading | method | deviceNumber Integer; channelNumber Integer | Single
 FinalizeLoadCell | method | - | -
 
-[MotorStatus ~]
+[MotorStatus ~ ByVal]
 Bt | get | - | Boolean
 Be | get | - | Boolean
 Bh | get | - | Boolean
@@ -119,7 +120,7 @@ MaxCurrent | get | - | Integer
 MaxPositionError | let | value Integer | -
 MaxPositionError | get | - | Integer
 
-[Point ~]
+[Point ~ ByVal]
 name | let | value String | -
 name | get | - | String
 x | get | - | Double
@@ -139,14 +140,14 @@ x7 | let | value Double | -
 x8 | get | - | Double
 x8 | let | value Double | -
 
-[Path ~]
+[Path ~ ByRef]
 addPoint | method | tmpPoint Point; whichPoint String = "end" | -
 name | let | value String | -
 name | get | - | String
 pathType | let | value Integer | -
 pathType | get | - | Integer
 
-[DataSet -]
+[DataSet - ByRef]
 key | get | - | Long
 key | let | value Long | -
 name | let | value String | -
@@ -172,6 +173,7 @@ isValidAxisValue | method | axisValue String | Boolean
 struct ReferenceList {
   std::string object;
   std::string prefix;
+  bool byRef = false;
   std::vector<std::string> lines;
 };
 
@@ -186,9 +188,12 @@ std::vector<ReferenceList> referenceLists() {
   while (std::getline(in, line)) {
     if (line.empty()) continue;
     if (line.front() == '[') {
-      const size_t blank = line.find(' ');
-      lists.push_back(
-          {line.substr(1, blank - 1), line.substr(blank + 1, line.size() - blank - 2), {}});
+      std::istringstream header(line.substr(1, line.size() - 2));
+      ReferenceList list;
+      std::string passing;
+      header >> list.object >> list.prefix >> passing;
+      list.byRef = passing == "ByRef";
+      lists.push_back(std::move(list));
     } else {
       lists.back().lines.push_back(line);
     }
@@ -212,6 +217,12 @@ TEST_P(ScriptInterfaceListTest, MatchesTheReferenceList) {
   for (size_t i = 0; i < common; ++i)
     EXPECT_EQ(described[i], reference.lines[i]) << "slot " << i + 1;
   EXPECT_EQ(described.size(), reference.lines.size()) << "number of members";
+  for (const ScriptMember& member : object.members) {
+    for (const ScriptParam& p : member.params) {
+      const bool assigned = member.kind != tavlo::MemberKind::Method;
+      EXPECT_EQ(p.byRef, reference.byRef && !assigned) << member.name << " " << p.name;
+    }
+  }
 }
 
 std::string objectName(const ::testing::TestParamInfo<ReferenceList>& info) {
@@ -290,12 +301,14 @@ TEST(ScriptInterfaceTest, TheComparisonNamesEveryDifference) {
   auto add = [&](tavlo::MemberInfo member) { table.add(std::move(member)); };
   tavlo::MemberInfo stop;
   stop.name = "stopMotion";  // misspelt
-  stop.params = {{"motorIndex", tavlo::VarType::Integer, true, tavlo::Variant(int16_t{1})},
-                 {"decelerate", tavlo::VarType::Boolean, true, tavlo::Variant(true), true}};
+  stop.params = {
+      {"motorIndex", tavlo::VarType::Integer, true, tavlo::Variant(int16_t{1}), true},
+      {"decelerate", tavlo::VarType::Boolean, true, tavlo::Variant(true)}};
   add(stop);
   tavlo::MemberInfo log;
   log.name = "LogMessage";  // before StopMotion in slot order
-  log.params = {{"text", tavlo::VarType::String}, {"level", tavlo::VarType::Long}};
+  log.params = {{"text", tavlo::VarType::String, false, tavlo::Variant::missing(), true},
+                {"level", tavlo::VarType::Long, false, tavlo::Variant::missing(), true}};
   log.resultType = tavlo::VarType::Boolean;
   add(log);
   tavlo::MemberInfo extra;
@@ -303,10 +316,12 @@ TEST(ScriptInterfaceTest, TheComparisonNamesEveryDifference) {
   add(extra);
   tavlo::MemberInfo wait;
   wait.name = "WaitForSwitch";
-  wait.params = {{"motorIndex", tavlo::VarType::Integer},
-                 {"inputSwitch", tavlo::VarType::String},
-                 {"status", tavlo::VarType::Integer},
-                 {"timeOutSeconds", tavlo::VarType::Long, true, tavlo::Variant(int32_t{-1})}};
+  for (auto [name, type] : {std::pair{"motorIndex", tavlo::VarType::Integer},
+                            {"inputSwitch", tavlo::VarType::String},
+                            {"status", tavlo::VarType::Integer}})
+    wait.params.push_back({name, type, false, tavlo::Variant::missing(), true});
+  wait.params.push_back(
+      {"timeOutSeconds", tavlo::VarType::Long, true, tavlo::Variant(int32_t{-1}), true});
   wait.resultType = tavlo::VarType::Boolean;
   add(wait);
 
@@ -314,7 +329,7 @@ TEST(ScriptInterfaceTest, TheComparisonNamesEveryDifference) {
   const std::vector<std::string> expected = {
       "Commands.stopMotion (method): spelled stopMotion, not StopMotion",
       "Commands.stopMotion (method): parameter 1 (motorIndex) defaults to 1, not 0",
-      "Commands.stopMotion (method): parameter 2 (decelerate) passes by reference",
+      "Commands.stopMotion (method): parameter 2 (decelerate) passes by value",
       "Commands.LogMessage (method): out of slot order (after StopMotion)",
       "Commands.LogMessage (method): parameter 1 (message) is named text",
       "Commands.LogMessage (method): parameter 2 (level) is Long, not Integer",
@@ -339,6 +354,7 @@ TEST(ScriptInterfaceTest, TheBinderTakesEverythingFromTheInterface) {
   EXPECT_EQ(wait.callKind, tavlo::CallKind::Wait);
   EXPECT_EQ(wait.params[5].name, "timeOutSeconds");
   EXPECT_EQ(wait.params[5].defaultValue, tavlo::Variant(int32_t{-1}));
+  EXPECT_TRUE(wait.params[5].byRef) << "passed as the interface passes it";
   const BindingReport report = compareWithInterface(info);
   EXPECT_TRUE(report.faults.empty());
   EXPECT_EQ(report.unbound.size(), 38u);
