@@ -21,6 +21,7 @@
 #include "library/motorlink/simulation_links.h"
 #include "library/motorlink/simulation_timer.h"
 #include "library/motorlink/single_motor_program.h"
+#include "library/script/commands.h"
 #include "library/script/ethernet.h"
 #include "library/script/io_data_simulation.h"
 #include "library/settings/configuration.h"
@@ -110,7 +111,8 @@ void registerLibraryParts(LibraryParts& parts) {
   // ProgramData: its subsystem fills this slot.
   parts.fill(LibrarySlot::Calibration, plain<Calibration>());
   parts.fill(LibrarySlot::SingleMotorProgram, plain<SingleMotorProgram>());
-  // Commands and DevCommands: their subsystems fill these slots.
+  parts.fill(LibrarySlot::Commands, plain<Commands>());
+  // DevCommands: its subsystem fills this slot.
   // The checker reads the chain's motor count and the programs folder of the running library.
   parts.fill(LibrarySlot::Error, plain<Error>());
   parts.fill(LibrarySlot::DataImporter, plain<DataImporter>());

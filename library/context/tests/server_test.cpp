@@ -85,14 +85,15 @@ TEST_F(ServerTest, MembersHandOutTheLibrarySingletonsInSlotOrder) {
   EXPECT_EQ(objects["Ethernet"], library().object(LibrarySlot::Ethernet));
   EXPECT_EQ(objects["Calibration"], library().object(LibrarySlot::Calibration));
   EXPECT_EQ(objects["SingleMotorProgram"], library().object(LibrarySlot::SingleMotorProgram));
+  EXPECT_EQ(objects["Commands"], library().object(LibrarySlot::Commands));
   for (const char* member :
        {"logger", "Coordinates", "Measurement", "User", "Utils", "Ethernet", "DataImporter",
-        "Excel", "getLinearSlides", "Calibration", "SingleMotorProgram"}) {
+        "Excel", "getLinearSlides", "Calibration", "SingleMotorProgram", "Commands"}) {
     EXPECT_NE(objects[member], nullptr) << member;
   }
   // Before the database bootstrap, and for the subsystems still to come: empty references.
   for (const char* member : {"Configuration", "DataSets", "IOData", "Hmi", "Vision", "Serial",
-                             "External", "ProgramData", "Commands", "DevCommands"}) {
+                             "External", "ProgramData", "DevCommands"}) {
     EXPECT_EQ(objects[member], nullptr) << member;
   }
 }

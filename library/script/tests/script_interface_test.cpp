@@ -14,6 +14,7 @@
 #include "library/import/excel.h"
 #include "library/motion/path.h"
 #include "library/motion/point.h"
+#include "library/script/commands.h"
 #include "library/script/script_binding.h"
 #include "platform/automation_error.h"
 
@@ -259,6 +260,33 @@ std::vector<BoundTable> boundTables() {
       {"Path", []() -> const tavlo::ClassInfo& { return Path::create()->classInfo(); }, {}},
       {"DataSet", []() -> const tavlo::ClassInfo& { return DataSet::create()->classInfo(); }, {}},
       {"Excel", []() -> const tavlo::ClassInfo& { return Excel().classInfo(); }, {}},
+      {"Commands",
+       []() -> const tavlo::ClassInfo& { return Commands().classInfo(); },
+       {"MotorStatus (method)",
+        "DoLine (method)",
+        "DoPath (method)",
+        "Calibrate (method)",
+        "SaveValue (method)",
+        "GetValue (method)",
+        "RemoveValue (method)",
+        "StartTimer (method)",
+        "ElapsedTimer (method)",
+        "ShiftAxis (method)",
+        "RotateAxis (method)",
+        "RotateAxisAroundPoint (method)",
+        "ScaleAxis (method)",
+        "ReversePath (method)",
+        "ReflectAxis (method)",
+        "ApplyTransformation (method)",
+        "ApplyTransformationToDataset (method)",
+        "ApplyTransformationToPath (method)",
+        "ApplyTransformationToPoint (method)",
+        "CurrentCoordinateSystem (method)",
+        "MinOfPath (method)",
+        "MaxOfPath (method)",
+        "StartProgram (method)",
+        "StopProgram (method)",
+        "SendMail (method)"}},
   };
 }
 
@@ -301,9 +329,8 @@ TEST(ScriptInterfaceTest, TheComparisonNamesEveryDifference) {
   auto add = [&](tavlo::MemberInfo member) { table.add(std::move(member)); };
   tavlo::MemberInfo stop;
   stop.name = "stopMotion";  // misspelt
-  stop.params = {
-      {"motorIndex", tavlo::VarType::Integer, true, tavlo::Variant(int16_t{1}), true},
-      {"decelerate", tavlo::VarType::Boolean, true, tavlo::Variant(true)}};
+  stop.params = {{"motorIndex", tavlo::VarType::Integer, true, tavlo::Variant(int16_t{1}), true},
+                 {"decelerate", tavlo::VarType::Boolean, true, tavlo::Variant(true)}};
   add(stop);
   tavlo::MemberInfo log;
   log.name = "LogMessage";  // before StopMotion in slot order

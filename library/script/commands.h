@@ -1,0 +1,65 @@
+// Commands: the command set of multi-motor programs ("-tavlo."). It logs, reports a motor's
+// status, moves single motors in the display unit, runs lines and paths, appends paths, homes,
+// resets after a run, waits for a stop or a switch, sets and checks switches on the motors and on
+// the external I/O module, switches servos off and runs the repair sequence. The library creates
+// one object at start; every call runs on the library's thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/dispatch.h"
+
+namespace korrin {
+
+class IMotor;
+class Path;
+class Point;
+
+class Commands final : public tavlo::Dispatch {
+ public:
+  // Logs "Commands initialized".
+  Commands();
+  ~Commands() override;
+  Commands(const Commands&) = delete;
+  Commands& operator=(const Commands&) = delete;
+
+  // The script's message at its level (0 to 4).
+  void LogMessage(const std::string& message, int16_t level);
+  // Waits for motor (0: every motor) to stop; with a monitored input, stops it as soon as the
+  // input shows the status. Runs as a wait: checks, polls, and the closing line as steps.
+  bool WaitForStop(int16_t motorIndex, int16_t monitorMotorIndex,
+                   const std::string& monitorInputSwitch, int16_t monitorInputSwitchStatus,
+                   bool decelerate, int32_t timeOutSeconds);
+  // Index 0 stops every motor and marks all motion stopped.
+  void StopMotion(int16_t motorIndex, bool decelerate);
+  // Single-motor moves in the display unit; they start the move and return.
+  void DoRelativeMove(int16_t motorIndex, double relativeMoveDistance, double speed,
+                      double acceleration);
+  void DoPositionMove(int16_t motorIndex, double absolutePosition, double speed,
+                      double acceleration);
+  void DoVelocityMove(int16_t motorIndex, int16_t direction, double speed, double acceleration);
+  // Joins the second path (a copy) to the end of the first path's chain; without a second path
+  // the chain is dissolved. A new Path on the first path.
+  std::shared_ptr<Path> AppendPaths(const std::shared_ptr<Path>& first,
+                                    const std::shared_ptr<Path>& second);
+  // A read-only point on the path's beginning node.
+  std::shared_ptr<Point> BeginningPathPoint(const std::shared_ptr<Path>& path);
+  // A free point "CURRENT_POINT" at the present positions of motors 1 to 3.
+  std::shared_ptr<Point> CurrentPoint();
+  // Puts the slides and the script state back after a program run. Every step is tried; a
+  // failure is logged once and never reaches the caller.
+  void Reset();
+  // Waits until an input of a motor (0: the external module) shows the status.
+  bool WaitForSwitch(int16_t motorIndex, const std::string& inputSwitch, int16_t status,
+                     int32_t timeOutSeconds);
+  void SetSwitch(int16_t motorIndex, const std::string& outputSwitch, int16_t status);
+  int16_t CheckSwitch(int16_t motorIndex, const std::string& switchName, bool isInputSwitch);
+  void SetServoOff(int16_t motorIndex, bool autoBrake);
+  bool RunDiagnostics();
+
+  const tavlo::ClassInfo& classInfo() const override;
+};
+
+}  // namespace korrin
