@@ -2,6 +2,7 @@
 // diagnostics and the reset after a run. The waits and switches are in commands_switches.cpp.
 #include "library/script/commands.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -87,7 +88,9 @@ Commands::Commands() {
   logDeveloper("Commands initialized");
 }
 
-Commands::~Commands() = default;
+Commands::~Commands() {
+  logDeveloper("Commands terminated");
+}
 
 void Commands::LogMessage(const std::string& message, int16_t level) {
   checker().validateLogLevels(level);
@@ -137,6 +140,61 @@ void Commands::DoVelocityMove(int16_t motorIndex, int16_t direction, double spee
     throw tavlo::AutomationError(tavlo::ErrorNumber::Overflow);
   move.motor->goWithVelocity(velocity, accelerationUnits);
   logProgress("DoVelocityMove command done.");
+}
+
+namespace {
+
+// Path speeds and accelerations (and corner radii) in the path unit, with motor 1's slide for
+// every axis; unrounded.
+struct PathUnits {
+  int16_t unit;
+  double pitch;
+  int16_t motorType;
+
+  static PathUnits ofMotorOne() {
+    const Configuration& config = configuration();
+    return {config.unit(), config.MOTOR_X_PITCH(), config.MOTOR_X_TYPE()};
+  }
+  double speed(double value) const {
+    return libraryMeasurement().getVelocity(unit, kPathUnit, value, pitch, motorType);
+  }
+  double acceleration(double value) const {
+    return libraryMeasurement().getAcceleration(unit, kPathUnit, value, pitch, motorType);
+  }
+  double length(double value) const {
+    return libraryMeasurement().getPosition(unit, kPathUnit, value, pitch, motorType);
+  }
+};
+
+}  // namespace
+
+void Commands::DoLine(const std::shared_ptr<Point>& toPoint, double speed, double acceleration) {
+  const Error& check = checker();
+  check.validateObject(toPoint);
+  check.validateSpeed(speed);
+  check.validateAcceleration(acceleration);
+  logProgress("Executing DoLine command to point " + toPoint->name());
+  const PathUnits units = PathUnits::ofMotorOne();
+  const double pathAcceleration = units.acceleration(acceleration);
+  const double pathSpeed = units.speed(speed);
+  slides().drawLine(toPoint->toNode(), nullptr, pathSpeed, pathAcceleration, true);
+  logProgress("DoLine command done.");
+}
+
+void Commands::DoPath(const std::shared_ptr<Path>& path, double speed, double acceleration,
+                      double cornerRadius) {
+  const Error& check = checker();
+  check.validateObject(path);
+  check.validateSpeed(speed);
+  check.validateAcceleration(acceleration);
+  check.validateCornerRadius(cornerRadius);
+  logProgress("Executing DoPath command for path " + path->name());
+  const PathUnits units = PathUnits::ofMotorOne();
+  const double radius = units.length(cornerRadius);
+  const double pathAcceleration = units.acceleration(acceleration);
+  const double pathSpeed = units.speed(speed);
+  slides().drawPath(path->getNodePath(), pathSpeed, pathAcceleration, true, radius, 0);
+  logProgress("DoPath command done.");
 }
 
 std::shared_ptr<Path> Commands::AppendPaths(const std::shared_ptr<Path>& first,
@@ -230,6 +288,35 @@ bool Commands::RunDiagnostics() {
   return working;
 }
 
+namespace {
+
+// A program file's name as a script gives it, with "\\" taken as a folder separator.
+std::string programFileName(std::string name) {
+  std::replace(name.begin(), name.end(), '\\', '/');
+  return name;
+}
+
+std::string programFullPath(const std::string& programName) {
+  return libraryFolders().programs + "/" + programFileName(programName);
+}
+
+}  // namespace
+
+void Commands::StartProgram(const std::string& programName) {
+  checker().validateProgram(programFileName(programName));
+  if (LibraryFlags* flags = libraryFlags()) flags->programStop = false;
+  advancedCommandsEvent.raise("TAVLO_PROGRAM_START", programFullPath(programName));
+}
+
+void Commands::StopProgram(const std::string& programName) {
+  if (!programName.empty()) {
+    advancedCommandsEvent.raise("TAVLO_PROGRAM_STOP", programFullPath(programName));
+    return;
+  }
+  if (LibraryFlags* flags = libraryFlags()) flags->programStop = true;
+  advancedCommandsEvent.raise("TAVLO_PROGRAM_STOP", "");
+}
+
 const tavlo::ClassInfo& Commands::classInfo() const {
   static const tavlo::ClassInfo info =
       ScriptClassBinder<Commands>("Commands")
@@ -239,6 +326,8 @@ const tavlo::ClassInfo& Commands::classInfo() const {
           .method("DoRelativeMove", &Commands::DoRelativeMove)
           .method("DoPositionMove", &Commands::DoPositionMove)
           .method("DoVelocityMove", &Commands::DoVelocityMove)
+          .method("DoLine", &Commands::DoLine)
+          .method("DoPath", &Commands::DoPath)
           .method("AppendPaths", &Commands::AppendPaths)
           .method("BeginningPathPoint", &Commands::BeginningPathPoint)
           .method("CurrentPoint", &Commands::CurrentPoint)
@@ -248,6 +337,8 @@ const tavlo::ClassInfo& Commands::classInfo() const {
           .method("CheckSwitch", &Commands::CheckSwitch)
           .method("SetServoOff", &Commands::SetServoOff)
           .method("RunDiagnostics", &Commands::RunDiagnostics)
+          .method("StartProgram", &Commands::StartProgram)
+          .method("StopProgram", &Commands::StopProgram)
           .creatable()
           .build();
   return info;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "library/foundation/event.h"
 #include "platform/dispatch.h"
 
 namespace korrin {
@@ -19,7 +20,7 @@ class Point;
 
 class Commands final : public tavlo::Dispatch {
  public:
-  // Logs "Commands initialized".
+  // Logs "Commands initialized"; at the library's end "Commands terminated".
   Commands();
   ~Commands() override;
   Commands(const Commands&) = delete;
@@ -40,6 +41,11 @@ class Commands final : public tavlo::Dispatch {
   void DoPositionMove(int16_t motorIndex, double absolutePosition, double speed,
                       double acceleration);
   void DoVelocityMove(int16_t motorIndex, int16_t direction, double speed, double acceleration);
+  // Coordinated runs of every slide, in the display unit with motor 1's slide: a straight line
+  // from the present position to the point, or a path with its appended paths. Long operations.
+  void DoLine(const std::shared_ptr<Point>& toPoint, double speed, double acceleration);
+  void DoPath(const std::shared_ptr<Path>& path, double speed, double acceleration,
+              double cornerRadius);
   // Joins the second path (a copy) to the end of the first path's chain; without a second path
   // the chain is dissolved. A new Path on the first path.
   std::shared_ptr<Path> AppendPaths(const std::shared_ptr<Path>& first,
@@ -58,6 +64,18 @@ class Commands final : public tavlo::Dispatch {
   int16_t CheckSwitch(int16_t motorIndex, const std::string& switchName, bool isInputSwitch);
   void SetServoOff(int16_t motorIndex, bool autoBrake);
   bool RunDiagnostics();
+
+  // Requests to the main program, raised as advancedCommandsEvent. StartProgram checks that the
+  // program file exists, clears the stop flag and asks for its start; StopProgram with a name
+  // asks for that program's stop, with none it sets the stop flag (the general stop).
+  void StartProgram(const std::string& programName);
+  void StopProgram(const std::string& programName);
+
+  // (command, args): "TAVLO_PROGRAM_START" or "TAVLO_PROGRAM_STOP" with the program file's full
+  // path, or "TAVLO_PROGRAM_STOP" with "" for the general stop. Raised synchronously.
+  Event<const std::string&, const std::string&> advancedCommandsEvent;
+  // Part of the object's events; nothing raises it.
+  Event<const std::string&> pathEvent;
 
   const tavlo::ClassInfo& classInfo() const override;
 };

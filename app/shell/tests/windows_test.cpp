@@ -13,6 +13,7 @@
 #include "app/shell/progress_window.h"
 #include "app/shell/splash_window.h"
 #include "app/shell/wizard_window.h"
+#include "library/context/library.h"
 #include "testsupport/shell_fixture.h"
 
 namespace tavlo::shell {
@@ -88,10 +89,10 @@ TEST_F(ShellWindowsTest, TheMainWindowShowsMessagesAndOffersStop) {
   ASSERT_NE(stop, nullptr);
   EXPECT_EQ(stop->text(), "Stop");
   EXPECT_EQ(stop->toolTip(), "Stop All Motor Motion");
-  // Without a connection there are no motors to stop: the command's failure box.
+  // The general stop sets the library's program stop flag; without a connection there are no
+  // motors to stop: the command's failure box.
   stop->trigger();
-  EXPECT_NE(fixture.logText().find("No general program stop: the library has no Commands object"),
-            std::string::npos);
+  EXPECT_TRUE(korrin::Library::current().flags().programStop);
   const auto calls = fixture.ui().calls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].kind, "messageBox");

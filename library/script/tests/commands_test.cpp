@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -187,6 +189,15 @@ TEST_F(CommandsTest, ArgumentsAreCheckedInOrderBeforeAnythingIsSent) {
       {"WaitForStop", {I(4), I(9), S("Go"), I(2)}, "#11 Motor Index 4 is invalid."},
       {"SetServoOff", {I(5)}, "#11 Motor Index 5 is invalid."},
       {"AppendPaths", {Variant::nothing()}, uninitialized},
+      {"DoLine", {Variant::nothing(), D(0), D(0)}, uninitialized},
+      {"DoLine", {Variant(Point::create()), D(0), D(-1)}, "#11 Speed has to be positive number."},
+      {"DoLine",
+       {Variant(Point::create()), D(1), D(0)},
+       "#11 Acceleration has to be positive number."},
+      {"DoPath", {Variant::nothing(), D(0), D(0), D(-1)}, uninitialized},
+      {"DoPath",
+       {Variant(Path::create()), D(1), D(1), D(-0.5)},
+       "#11 Corner radius can not be negative number."},
       {"BeginningPathPoint", {Variant::nothing()}, uninitialized},
   };
   for (const Row& row : rows) {
@@ -295,6 +306,17 @@ TEST_F(CommandsTest, StopMotionStopsOneMotorOrAll) {
   EXPECT_TRUE(lib_.library().flags().motionStop);
   EXPECT_EQ(loggedAt(LogLevel::DISPLAYONLY),
             (Lines{"Executing StopMotion command for motor 0", "StopMotion command done."}));
+}
+
+TEST_F(CommandsTest, APathOfFewerThanTwoPointsIsOnlyLogged) {
+  std::shared_ptr<Path> path = Path::create();
+  path->setName("Empty");
+  EXPECT_EQ(call("DoPath", {Variant(path), D(10), D(100)}), "") << "corner radius 0";
+  const Lines progress = loggedAt(LogLevel::DISPLAYONLY);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.front(), "Executing DoPath command for path Empty");
+  EXPECT_EQ(progress.back(), "DoPath command done.");
+  EXPECT_EQ(chain_.receivedBytes(), "");
 }
 
 TEST_F(CommandsTest, PathsAreAppendedAndDissolved) {
@@ -419,6 +441,35 @@ TEST_F(CommandsTest, ServoOffWithTheBrakeHoldingOrReleased) {
   EXPECT_NE(lines(1), servoOff) << "brake released instead of holding";
   EXPECT_EQ(loggedAt(LogLevel::DISPLAYONLY),
             (Lines{"Setting servo off for MotorAll.", "Setting brake off for MotorAll."}));
+}
+
+TEST_F(CommandsTest, ProgramRequestsReachTheListenersOfTheEvent) {
+  std::vector<std::pair<std::string, std::string>> requests;
+  auto listening = commands().advancedCommandsEvent.connect(
+      [&](const std::string& command, const std::string& args) {
+        requests.emplace_back(command, args);
+      });
+  const std::string programs = lib_.library().folders().programs;
+  std::filesystem::create_directories(programs + "/cell");
+  std::ofstream(programs + "/cell/child.mmp") << "Sub Main()\nEnd Sub\n";
+
+  stopFlag() = true;
+  EXPECT_EQ(call("StartProgram", {S("missing.mmp")}),
+            "#11 Program " + programs + "/missing.mmp is not found.");
+  EXPECT_TRUE(stopFlag()) << "checked before the flag is touched";
+  EXPECT_TRUE(requests.empty());
+  EXPECT_EQ(call("StartProgram", {S("cell\\child.mmp")}), "");
+  EXPECT_FALSE(stopFlag());
+  EXPECT_EQ(call("StopProgram", {S("nothere.mmp")}), "") << "a name is not checked";
+  EXPECT_FALSE(stopFlag());
+  EXPECT_EQ(call("StopProgram"), "");
+  EXPECT_TRUE(stopFlag());
+  using Request = std::pair<std::string, std::string>;
+  EXPECT_EQ(requests, (std::vector<Request>{
+                          {"TAVLO_PROGRAM_START", programs + "/cell/child.mmp"},
+                          {"TAVLO_PROGRAM_STOP", programs + "/nothere.mmp"},
+                          {"TAVLO_PROGRAM_STOP", ""},
+                      }));
 }
 
 // ---- The waits, on the motion waits' clock (each reading one second later).

@@ -263,8 +263,6 @@ std::vector<BoundTable> boundTables() {
       {"Commands",
        []() -> const tavlo::ClassInfo& { return Commands().classInfo(); },
        {"MotorStatus (method)",
-        "DoLine (method)",
-        "DoPath (method)",
         "Calibrate (method)",
         "SaveValue (method)",
         "GetValue (method)",
@@ -284,8 +282,6 @@ std::vector<BoundTable> boundTables() {
         "CurrentCoordinateSystem (method)",
         "MinOfPath (method)",
         "MaxOfPath (method)",
-        "StartProgram (method)",
-        "StopProgram (method)",
         "SendMail (method)"}},
   };
 }
