@@ -3,8 +3,9 @@
 // members in slot order with their parameter names, types, defaults and results, and how a
 // program's call of each runs (plain call, wait, long operation). The methods of the command
 // objects, Excel, Path and DataSet take their arguments by reference, those of the plant objects
-// by value; no member changes its arguments. The classes of this folder bind their member tables to it (script_binding.h); the classes below this folder keep tables
-// of their own, which compareWithInterface checks against it.
+// by value; no member changes its arguments. The classes of this folder bind their member tables to
+// it (script_binding.h); the classes below this folder keep tables of their own, which
+// compareWithInterface checks against it.
 #pragma once
 
 #include <string>

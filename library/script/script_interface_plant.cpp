@@ -53,12 +53,13 @@ ScriptObjectInterface vision() {
 }
 
 ScriptObjectInterface excel() {
-  return argumentsByReference({"Excel",
-          "-excel.",
-          {
-              method("ReadFile", {param("fileName", S), param("sheetName", S)}, B),
-              method("GetValue", {param("row", I), param("col", S)}, S),
-          }});
+  return argumentsByReference(
+      {"Excel",
+       "-excel.",
+       {
+           method("ReadFile", {param("fileName", S), param("sheetName", S)}, B),
+           method("GetValue", {param("row", I), param("col", S)}, S),
+       }});
 }
 
 ScriptObjectInterface serial() {

@@ -36,48 +36,49 @@ ScriptObjectInterface point() {
 
 ScriptObjectInterface path() {
   return argumentsByReference({"Path",
-          "~",
-          {
-              method("addPoint",
-                     {objectParam("tmpPoint", "Point"), param("whichPoint", S, Variant("end"))}),
-              let("name", S),
-              get("name", S),
-              let("pathType", I),
-              get("pathType", I),
-          }});
+                               "~",
+                               {
+                                   method("addPoint", {objectParam("tmpPoint", "Point"),
+                                                       param("whichPoint", S, Variant("end"))}),
+                                   let("name", S),
+                                   get("name", S),
+                                   let("pathType", I),
+                                   get("pathType", I),
+                               }});
 }
 
 // A dataset is registered under its own name ("-" + name + "."), so its prefix varies.
 ScriptObjectInterface dataSet() {
-  return argumentsByReference({"DataSet",
-          "-",
-          {
-              get("key", L),
-              let("key", L),
-              let("name", S),
-              get("name", S),
-              method("addPathInMemory", {objectParam("tmpNodePath", "NodePath")}),
-              method("removePathInMemory", {objectParam("tmpNodePath", "NodePath")}),
-              get("nodes", O, "Collection"),
-              get("paths", O, "Collection"),
-              objectMethod("insertNode",
-                           {objectParam("Node", "Node"), param("pathKey", L),
-                            objectParam("beforeNode", "Node")},
-                           "Node"),
-              method("addNodeInMemory", {param("pathKey", L), objectParam("tmpNode", "Node"),
-                                         objectParam("beforeNode", "Node")}),
-              method("deleteNode", {objectParam("Node", "Node"), param("pathKey", L)}),
-              method("removeNodeInMemory", {param("pathKey", L), objectParam("tmpNode", "Node")}),
-              objectMethod("insertPath", {objectParam("tmpNodePath", "NodePath")}, "NodePath"),
-              method("updateNode",
-                     {objectParam("Node", "Node"), objectParam("tmpNodePath", "NodePath")}, B),
-              method("updatePath", {objectParam("tmpNodePath", "NodePath"), param("pathType", I)}),
-              method("deletePath", {objectParam("tmpNodePath", "NodePath")}),
-              objectMethod("getPathByName", {param("pathName", S)}, "NodePath"),
-              method("isValidPathName", {param("pathName", S)}, B),
-              method("isValidNodeName", {param("nodeName", S), param("pathKey", L)}, B),
-              method("isValidAxisValue", {param("axisValue", S)}, B),
-          }});
+  return argumentsByReference(
+      {"DataSet",
+       "-",
+       {
+           get("key", L),
+           let("key", L),
+           let("name", S),
+           get("name", S),
+           method("addPathInMemory", {objectParam("tmpNodePath", "NodePath")}),
+           method("removePathInMemory", {objectParam("tmpNodePath", "NodePath")}),
+           get("nodes", O, "Collection"),
+           get("paths", O, "Collection"),
+           objectMethod("insertNode",
+                        {objectParam("Node", "Node"), param("pathKey", L),
+                         objectParam("beforeNode", "Node")},
+                        "Node"),
+           method("addNodeInMemory", {param("pathKey", L), objectParam("tmpNode", "Node"),
+                                      objectParam("beforeNode", "Node")}),
+           method("deleteNode", {objectParam("Node", "Node"), param("pathKey", L)}),
+           method("removeNodeInMemory", {param("pathKey", L), objectParam("tmpNode", "Node")}),
+           objectMethod("insertPath", {objectParam("tmpNodePath", "NodePath")}, "NodePath"),
+           method("updateNode",
+                  {objectParam("Node", "Node"), objectParam("tmpNodePath", "NodePath")}, B),
+           method("updatePath", {objectParam("tmpNodePath", "NodePath"), param("pathType", I)}),
+           method("deletePath", {objectParam("tmpNodePath", "NodePath")}),
+           objectMethod("getPathByName", {param("pathName", S)}, "NodePath"),
+           method("isValidPathName", {param("pathName", S)}, B),
+           method("isValidNodeName", {param("nodeName", S), param("pathKey", L)}, B),
+           method("isValidAxisValue", {param("axisValue", S)}, B),
+       }});
 }
 
 }  // namespace
