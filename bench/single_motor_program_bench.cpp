@@ -1,0 +1,87 @@
+// Single-motor program builds on an emulated chain (motor 1 Drivon, motor 2 a Tamble actuator).
+// A Tamble table build of 400 lines (the largest table) and of 10,000 lines against reading and
+// splitting the same file with the foundation's file reader in the same run; and the build of a
+// 1,000-line Drivon program against a direct makeDVX of the same file (the library's overhead).
+// Each reports its time and the ratio.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "engine/engine_factory.h"
+#include "engine/idri_scan.h"
+#include "library/context/library.h"
+#include "library/context/server.h"
+#include "library/foundation/error.h"
+#include "library/foundation/text_file.h"
+#include "library/motorlink/single_motor_program.h"
+#include "testsupport/motor_chain_fixture.h"
+#include "testsupport/temp_folder.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using tavlo::testing::MotorChainFixture;
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+korrin::SingleMotorProgram& programs(MotorChainFixture& fx) {
+  return *std::dynamic_pointer_cast<korrin::SingleMotorProgram>(
+      fx.lib().library().server()->singleMotorProgram());
+}
+
+// Argument: lines of the table.
+void BM_TambleTableBuild(benchmark::State& state) {
+  MotorChainFixture fx({.types = {1, 2}});
+  tavlo::testing::TempFolder folder;
+  const char* names[] = {"MODE", "al", "VEL", "ACC"};
+  std::string text = "' a table\r\n";
+  for (int64_t i = 0; i < state.range(0); ++i)
+    text += std::string(names[i % 4]) + "[" + std::to_string(i / 4 % 100) +
+            "] = " + std::to_string(1000 + 37 * i) + " ' entry\r\n";
+  const std::string source = folder.write("table_2.smp", text);
+  double build = 0, read = 0;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    if (programs(fx).build(source)) state.SkipWithError("the table did not build");
+    build += secondsSince(start);
+    start = Clock::now();
+    benchmark::DoNotOptimize(korrin::splitLines(korrin::decodeText(korrin::readFileBytes(source))));
+    read += secondsSince(start);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["build_ms"] = build / n * 1e3;
+  state.counters["read_split_ms"] = read / n * 1e3;
+  state.counters["ratio"] = build / read;
+}
+BENCHMARK(BM_TambleTableBuild)->Arg(400)->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_DrivonBuild(benchmark::State& state) {
+  MotorChainFixture fx({.types = {1, 2}});
+  tavlo::testing::TempFolder folder;
+  std::string text;
+  for (int i = 0; i < 999; ++i)
+    text += "a=" + std::to_string(i) + "\r\n";
+  text += "END\r\n";
+  const std::string source = folder.write("prog_1.smp", text);
+  const std::string direct = folder.write("direct_1.smp", text);
+  const auto compiler =
+      std::dynamic_pointer_cast<dri::IDRIScan>(dri::createEngineObject("DRIEngine.DRIScan"));
+  double build = 0, makeDvx = 0;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    if (programs(fx).build(source)) state.SkipWithError("the program did not build");
+    build += secondsSince(start);
+    start = Clock::now();
+    benchmark::DoNotOptimize(compiler->makeDVX(direct));
+    makeDvx += secondsSince(start);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["build_ms"] = build / n * 1e3;
+  state.counters["makeDVX_ms"] = makeDvx / n * 1e3;
+  state.counters["ratio"] = build / makeDvx;
+}
+BENCHMARK(BM_DrivonBuild)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
