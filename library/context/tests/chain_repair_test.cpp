@@ -3,7 +3,10 @@
 // connection through the slides.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include "library/context/library.h"
+#include "library/foundation/library_flags.h"
 #include "library/motion/linear_slides.h"
 #include "library/motorlink/imotor.h"
 #include "testsupport/motor_chain_emulator.h"
@@ -50,6 +53,29 @@ TEST(ChainRepairTest, ThreePassesThatCannotRepairAMotorEachReconnect) {
   EXPECT_EQ(count(log, "Motor 2 still is not healthy..."), 12u);
   EXPECT_TRUE(first.expired()) << "the reconnection made new motors";
   EXPECT_EQ(slides.motors()->count(), 2);
+}
+
+TEST(ChainRepairTest, TheOperatorsStopEndsTheRepairWithoutAnotherPass) {
+  tavlo::testing::TempLibrary lib;
+  tavlo::testing::MotorChainEmulator chain({.motors = 2});
+  tavlo::testing::loadFreshSettings(lib, tavlo::testing::MotorChainFixture::typingSql({1, 1}));
+  tavlo::testing::ScopedMotorWaitClock clock(1ms);
+  chain.setTimeScale(1000);
+  LinearSlides& slides = *lib.library().linearSlides();
+  slides.openConnection(9600, chain.portName());
+  // Motor 1's first move never ends; the operator presses Stop during its wait.
+  chain.updateMotor(1, [](EmulatedMotor& m) { m.trajectoryStuck = true; });
+  QTimer::singleShot(0, [&] { lib.library().flags().programStop = true; });
+
+  EXPECT_FALSE(slides.RunDiagnostics());
+  const std::string log = lib.logText();
+  EXPECT_EQ(count(log, "Can't run diagnostics ->The chain repair was stopped."), 1u) << log;
+  EXPECT_EQ(count(log, "Running diagnostics second time..."), 0u);
+  EXPECT_EQ(log.find("healthy"), std::string::npos) << "no motor was reported, none moved on";
+  std::vector<std::string> targets;
+  for (const std::string& line : chain.motor(2).commands)
+    if (line.starts_with("P=")) targets.push_back(line);
+  EXPECT_TRUE(targets.empty());
 }
 
 }  // namespace
