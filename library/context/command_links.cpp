@@ -3,6 +3,7 @@
 #include "library/script/command_links.h"
 
 #include "library/context/library.h"
+#include "library/motorlink/calibration.h"
 #include "library/script/io_data.h"
 
 namespace korrin {
@@ -31,6 +32,12 @@ std::shared_ptr<Coordinates> libraryCoordinates() {
 std::shared_ptr<Error> libraryError() {
   const Library* library = Library::running();
   return library ? library->error() : nullptr;
+}
+
+std::shared_ptr<Calibration> libraryCalibration() {
+  const Library* library = Library::running();
+  if (!library) return nullptr;
+  return std::dynamic_pointer_cast<Calibration>(library->object(LibrarySlot::Calibration));
 }
 
 }  // namespace korrin

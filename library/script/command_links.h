@@ -8,6 +8,7 @@
 
 namespace korrin {
 
+class Calibration;
 class Coordinates;
 class DataSets;
 class Error;
@@ -20,5 +21,6 @@ std::shared_ptr<IIOData> libraryIOData();
 std::shared_ptr<DataSets> loadedDataSets();
 std::shared_ptr<Coordinates> libraryCoordinates();
 std::shared_ptr<Error> libraryError();
+std::shared_ptr<Calibration> libraryCalibration();
 
 }  // namespace korrin

@@ -18,7 +18,9 @@
 #include "library/motion/linear_slides.h"
 #include "library/motion/path.h"
 #include "library/motion/point.h"
+#include "library/motorlink/calibration.h"
 #include "library/motorlink/imotor.h"
+#include "library/motorlink/motor_status.h"
 #include "library/script/command_links.h"
 #include "library/script/command_support.h"
 #include "library/script/script_binding.h"
@@ -84,7 +86,7 @@ std::string motorName(IMotor& motor) {
 
 }  // namespace
 
-Commands::Commands() {
+Commands::Commands() : status_(std::make_shared<korrin::MotorStatus>()) {
   logDeveloper("Commands initialized");
 }
 
@@ -95,6 +97,27 @@ Commands::~Commands() {
 void Commands::LogMessage(const std::string& message, int16_t level) {
   checker().validateLogLevels(level);
   logMessage(message, LogSource::All, "Unknown", level);
+}
+
+std::shared_ptr<MotorStatus> Commands::MotorStatus(int16_t motorIndex) {
+  checker().validateAxis(motorIndex, false);
+  status_->setMotor(motorIndex);
+  return status_;
+}
+
+void Commands::Calibrate(int16_t motorIndex, int16_t direction, bool force, double speed,
+                         double acceleration) {
+  logProgress("Homing motors...");
+  const Error& check = checker();
+  check.validateAxis(motorIndex, true);
+  check.validateDirection(direction);
+  if (speed != -1) check.validateSpeed(speed);
+  if (acceleration != -1) check.validateAcceleration(acceleration);
+  const std::shared_ptr<Calibration> calibration = libraryCalibration();
+  if (!calibration) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
+  if (!calibration->homeMotor(motorIndex, direction, force, speed, acceleration))
+    raiseCommandError(1, "Calibration failed for motorIndex = " + std::to_string(motorIndex));
+  logProgress("Homing motors done.");
 }
 
 void Commands::StopMotion(int16_t motorIndex, bool decelerate) {
@@ -321,6 +344,7 @@ const tavlo::ClassInfo& Commands::classInfo() const {
   static const tavlo::ClassInfo info =
       ScriptClassBinder<Commands>("Commands")
           .method("LogMessage", &Commands::LogMessage)
+          .method("MotorStatus", &Commands::MotorStatus)
           .method("WaitForStop", &Commands::WaitForStop)
           .method("StopMotion", &Commands::StopMotion)
           .method("DoRelativeMove", &Commands::DoRelativeMove)
@@ -331,6 +355,7 @@ const tavlo::ClassInfo& Commands::classInfo() const {
           .method("AppendPaths", &Commands::AppendPaths)
           .method("BeginningPathPoint", &Commands::BeginningPathPoint)
           .method("CurrentPoint", &Commands::CurrentPoint)
+          .method("Calibrate", &Commands::Calibrate)
           .method("Reset", &Commands::Reset)
           .method("WaitForSwitch", &Commands::WaitForSwitch)
           .method("SetSwitch", &Commands::SetSwitch)

@@ -15,6 +15,7 @@
 namespace korrin {
 
 class IMotor;
+class MotorStatus;
 class Path;
 class Point;
 
@@ -35,6 +36,8 @@ class Commands final : public tavlo::Dispatch {
                    bool decelerate, int32_t timeOutSeconds);
   // Index 0 stops every motor and marks all motion stopped.
   void StopMotion(int16_t motorIndex, bool decelerate);
+  // The one status object, bound to motor 1 to n with a fresh snapshot of its status word.
+  std::shared_ptr<korrin::MotorStatus> MotorStatus(int16_t motorIndex);
   // Single-motor moves in the display unit; they start the move and return.
   void DoRelativeMove(int16_t motorIndex, double relativeMoveDistance, double speed,
                       double acceleration);
@@ -54,6 +57,10 @@ class Commands final : public tavlo::Dispatch {
   std::shared_ptr<Point> BeginningPathPoint(const std::shared_ptr<Path>& path);
   // A free point "CURRENT_POINT" at the present positions of motors 1 to 3.
   std::shared_ptr<Point> CurrentPoint();
+  // Homes one motor or, for 0, every motor; speed and acceleration -1 select the defaults. A
+  // homing that fails (also one ended by the stop flag) is error 1.
+  void Calibrate(int16_t motorIndex, int16_t direction, bool force, double speed,
+                 double acceleration);
   // Puts the slides and the script state back after a program run. Every step is tried; a
   // failure is logged once and never reaches the caller.
   void Reset();
@@ -78,6 +85,9 @@ class Commands final : public tavlo::Dispatch {
   Event<const std::string&> pathEvent;
 
   const tavlo::ClassInfo& classInfo() const override;
+
+ private:
+  std::shared_ptr<korrin::MotorStatus> status_;
 };
 
 }  // namespace korrin

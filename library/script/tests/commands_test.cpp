@@ -26,6 +26,7 @@
 #include "library/motion/point.h"
 #include "library/motorlink/icommunication.h"
 #include "library/motorlink/imotor.h"
+#include "library/motorlink/motor_status.h"
 #include "library/motorlink/motor_status_bits.h"
 #include "library/script/io_data.h"
 #include "library/script/io_point.h"
@@ -188,6 +189,13 @@ TEST_F(CommandsTest, ArgumentsAreCheckedInOrderBeforeAnythingIsSent) {
       {"WaitForStop", {I(1), I(4), S("Go")}, "#11 Motor Index 4 is invalid."},
       {"WaitForStop", {I(4), I(9), S("Go"), I(2)}, "#11 Motor Index 4 is invalid."},
       {"SetServoOff", {I(5)}, "#11 Motor Index 5 is invalid."},
+      {"MotorStatus", {I(0)}, "#11 Motor Index 0 is invalid."},
+      {"Calibrate", {I(4)}, "#11 Motor Index 4 is invalid."},
+      {"Calibrate", {I(1), I(0)}, "#11 Direction value can only be +1 or -1."},
+      {"Calibrate", {I(1), I(1), Variant(false), D(0)}, "#11 Speed has to be positive number."},
+      {"Calibrate",
+       {I(1), I(1), Variant(false), D(-1), D(-2)},
+       "#11 Acceleration has to be positive number."},
       {"AppendPaths", {Variant::nothing()}, uninitialized},
       {"DoLine", {Variant::nothing(), D(0), D(0)}, uninitialized},
       {"DoLine", {Variant(Point::create()), D(0), D(-1)}, "#11 Speed has to be positive number."},
@@ -292,6 +300,15 @@ TEST_F(CommandsTest, MovesSendValuesConvertedWithTheirMotorsSlide) {
       EXPECT_EQ(chain_.receivedBytes(), "") << row.what;
     }
   }
+}
+
+TEST_F(CommandsTest, EveryMotorStatusCallRebindsTheOneStatusObject) {
+  startMove(2);
+  const std::shared_ptr<MotorStatus> first = commands().MotorStatus(1);
+  EXPECT_FALSE(first->Bt());
+  const std::shared_ptr<MotorStatus> second = commands().MotorStatus(2);
+  EXPECT_EQ(first, second);
+  EXPECT_TRUE(first->Bt()) << "the first reference shows motor 2 now";
 }
 
 TEST_F(CommandsTest, StopMotionStopsOneMotorOrAll) {
