@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "library/foundation/event.h"
 #include "platform/dispatch.h"
+#include "platform/text_case.h"
 
 namespace korrin {
 
@@ -72,6 +74,16 @@ class Commands final : public tavlo::Dispatch {
   void SetServoOff(int16_t motorIndex, bool autoBrake);
   bool RunDiagnostics();
 
+  // Script values under "tavlo.mmp." + key (keys without regard to case), kept for the
+  // library's life and, when asked, in the configuration; a value the configuration holds is
+  // kept in memory once found. Never fail.
+  void SaveValue(const std::string& key, const std::string& value, bool isPersistence);
+  std::string GetValue(const std::string& key);
+  void RemoveValue(const std::string& key);
+  // Named stopwatches on the monotonic clock of the motion waits, in seconds.
+  void StartTimer(const std::string& timerKey);
+  double ElapsedTimer(const std::string& timerKey, bool resetTimer);
+
   // Requests to the main program, raised as advancedCommandsEvent. StartProgram checks that the
   // program file exists, clears the stop flag and asks for its start; StopProgram with a name
   // asks for that program's stop, with none it sets the stop flag (the general stop).
@@ -87,7 +99,12 @@ class Commands final : public tavlo::Dispatch {
   const tavlo::ClassInfo& classInfo() const override;
 
  private:
+  using TextMap =
+      std::unordered_map<std::string, std::string, tavlo::NoCaseHash, tavlo::NoCaseEqual>;
+
   std::shared_ptr<korrin::MotorStatus> status_;
+  TextMap values_;
+  std::unordered_map<std::string, double, tavlo::NoCaseHash, tavlo::NoCaseEqual> stopwatches_;
 };
 
 }  // namespace korrin

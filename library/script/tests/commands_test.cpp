@@ -489,6 +489,41 @@ TEST_F(CommandsTest, ProgramRequestsReachTheListenersOfTheEvent) {
                       }));
 }
 
+TEST_F(CommandsTest, ScriptValuesAreKeptWithoutRegardToCaseAndPersistedOnRequest) {
+  Commands& c = commands();
+  c.SaveValue("Count", "7", false);
+  EXPECT_EQ(call("GetValue", {S("count")}), "7");
+  EXPECT_EQ(call("GetValue", {S("never")}), "");
+  EXPECT_EQ(loggedAt(LogLevel::WARNING), Lines{"Can't find value for key -> never"});
+  c.SaveValue("Kept", "yes", true);
+  EXPECT_EQ(configuration().getConfigValue("tavlo.mmp.Kept"), "yes");
+  // A value only the configuration holds is found there and kept in memory afterwards.
+  configuration().storeConfigValue("tavlo.mmp.Stored", "42");
+  EXPECT_EQ(c.GetValue("stored"), "42");
+  configuration().removeConfigValue("tavlo.mmp.Stored");
+  EXPECT_EQ(c.GetValue("STORED"), "42");
+  // Removed from memory and from the configuration; an unknown key is silent.
+  c.RemoveValue("kept");
+  EXPECT_EQ(configuration().getConfigValue("tavlo.mmp.Kept"), "");
+  log_.clear();
+  EXPECT_EQ(call("RemoveValue", {S("unknown")}), "");
+  EXPECT_EQ(c.GetValue("Kept"), "");
+  EXPECT_EQ(loggedAt(LogLevel::WARNING), Lines{"Can't find value for key -> Kept"});
+}
+
+TEST_F(CommandsTest, StopwatchesMeasureOnTheMonotonicClock) {
+  ScopedMotorWaitClock clock;
+  Commands& c = commands();
+  EXPECT_EQ(c.ElapsedTimer("lap", false), 0);
+  EXPECT_EQ(loggedAt(LogLevel::WARNING),
+            Lines{"First start timer with StartTimer. TimerKey lap is not found."});
+  c.StartTimer("Lap");
+  clock.advance(std::chrono::milliseconds(1500));
+  EXPECT_DOUBLE_EQ(c.ElapsedTimer("lap", true), 1.5);
+  clock.advance(std::chrono::hours(30));
+  EXPECT_DOUBLE_EQ(c.ElapsedTimer("LAP", false), 30 * 3600.0) << "restarted, no midnight wrap";
+}
+
 // ---- The waits, on the motion waits' clock (each reading one second later).
 
 class CommandsWaitTest : public CommandsTest {

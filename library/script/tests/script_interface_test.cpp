@@ -262,13 +262,12 @@ std::vector<BoundTable> boundTables() {
       {"Excel", []() -> const tavlo::ClassInfo& { return Excel().classInfo(); }, {}},
       {"Commands",
        []() -> const tavlo::ClassInfo& { return Commands().classInfo(); },
-       {"SaveValue (method)", "GetValue (method)", "RemoveValue (method)", "StartTimer (method)",
-        "ElapsedTimer (method)", "ShiftAxis (method)", "RotateAxis (method)",
-        "RotateAxisAroundPoint (method)", "ScaleAxis (method)", "ReversePath (method)",
-        "ReflectAxis (method)", "ApplyTransformation (method)",
-        "ApplyTransformationToDataset (method)", "ApplyTransformationToPath (method)",
-        "ApplyTransformationToPoint (method)", "CurrentCoordinateSystem (method)",
-        "MinOfPath (method)", "MaxOfPath (method)", "SendMail (method)"}},
+       {"ShiftAxis (method)", "RotateAxis (method)", "RotateAxisAroundPoint (method)",
+        "ScaleAxis (method)", "ReversePath (method)", "ReflectAxis (method)",
+        "ApplyTransformation (method)", "ApplyTransformationToDataset (method)",
+        "ApplyTransformationToPath (method)", "ApplyTransformationToPoint (method)",
+        "CurrentCoordinateSystem (method)", "MinOfPath (method)", "MaxOfPath (method)",
+        "SendMail (method)"}},
   };
 }
 
