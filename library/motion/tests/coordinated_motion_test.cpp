@@ -78,6 +78,12 @@ class CoordinatedMotionTest : public ::testing::Test {
     lib_.library().user()->setUserRole(UserRoles::DEVELOPER);
     // Slots run 20 times faster than on the motors; a buffer of 30 slots.
     chain_.setTimeScale(20.0);
+    // These runs check what the library streams, not that this workstation keeps ahead of the
+    // motors: a path shorter than the buffer is started before its closing slots go out, and
+    // at this time scale the motors run dry within tens of milliseconds, so a loaded machine
+    // would make them report an underflow. Keeping up is covered by the engine's own tests.
+    for (int m = 1; m <= static_cast<int>(types.size()); ++m)
+      chain_.updateMotor(m, [](EmulatedMotor& motor) { motor.trajectory.detectUnderflow = false; });
     slides().openConnection(9600, chain_.portName());
     chain_.clearReceived();
   }
