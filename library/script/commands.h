@@ -84,6 +84,13 @@ class Commands final : public tavlo::Dispatch {
   void StartTimer(const std::string& timerKey);
   double ElapsedTimer(const std::string& timerKey, bool resetTimer);
 
+  // Selects the WORLD or USER system (any case); the transformation stays as it is.
+  bool CurrentCoordinateSystem(const std::string& systemName);
+  // The smallest and largest value of axis 1 to 3 over a path's points in the display unit; 0
+  // for the other axes of the chain.
+  double MinOfPath(const std::shared_ptr<Path>& path, int16_t axis);
+  double MaxOfPath(const std::shared_ptr<Path>& path, int16_t axis);
+
   // Requests to the main program, raised as advancedCommandsEvent. StartProgram checks that the
   // program file exists, clears the stop flag and asks for its start; StopProgram with a name
   // asks for that program's stop, with none it sets the stop flag (the general stop).

@@ -524,6 +524,25 @@ TEST_F(CommandsTest, StopwatchesMeasureOnTheMonotonicClock) {
   EXPECT_DOUBLE_EQ(c.ElapsedTimer("LAP", false), 30 * 3600.0) << "restarted, no midnight wrap";
 }
 
+TEST_F(CommandsTest, CoordinateSystemsAndTheExtentOfAPath) {
+  Coordinates& system = *lib_.library().coordinates();
+  EXPECT_EQ(call("CurrentCoordinateSystem", {S("user")}), "True");
+  EXPECT_EQ(system.system(), USER_SYSTEM);
+  EXPECT_EQ(call("CurrentCoordinateSystem", {S("plane")}),
+            "#11 Coordinate system can only be WORLD or USER. plane is not a valid name.");
+  EXPECT_EQ(call("CurrentCoordinateSystem", {S("World")}), "True");
+  EXPECT_EQ(system.system(), WORLD_SYSTEM);
+
+  const Variant line(storedPath("Line1"));
+  EXPECT_EQ(call("MaxOfPath", {line, I(1)}), "10") << "4000 counts on pitch 10, in mm";
+  EXPECT_EQ(call("MinOfPath", {line, I(1)}), "0");
+  EXPECT_EQ(call("MinOfPath", {Variant(storedPath("Arc1")), I(1)}), "0.25");
+  EXPECT_EQ(call("MaxOfPath", {line, I(4)}), "#11 Motor Index 4 is invalid.");
+  EXPECT_EQ(call("MinOfPath", {line, I(0)}), "#11 Motor Index 0 is invalid.");
+  EXPECT_EQ(call("MinOfPath", {Variant::nothing(), I(1)}),
+            "#11 Object is uninitialized. Please assign a new object to the variable.");
+}
+
 // ---- The waits, on the motion waits' clock (each reading one second later).
 
 class CommandsWaitTest : public CommandsTest {

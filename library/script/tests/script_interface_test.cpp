@@ -266,7 +266,6 @@ std::vector<BoundTable> boundTables() {
         "ScaleAxis (method)", "ReversePath (method)", "ReflectAxis (method)",
         "ApplyTransformation (method)", "ApplyTransformationToDataset (method)",
         "ApplyTransformationToPath (method)", "ApplyTransformationToPoint (method)",
-        "CurrentCoordinateSystem (method)", "MinOfPath (method)", "MaxOfPath (method)",
         "SendMail (method)"}},
   };
 }
