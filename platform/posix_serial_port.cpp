@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "platform/event_pump.h"
+#include "platform/posix_serial_speed.h"
 #include "platform/serial_device_names.h"
 
 namespace tavlo {
@@ -39,6 +40,22 @@ std::optional<speed_t> speedCodeOf(int32_t rate) {
   for (const RateCode& r : kRates)
     if (r.rate == rate) return r.code;
   return std::nullopt;
+}
+
+// Rates that serial devices of the plant use beside the standard list; they go through the
+// arbitrary-rate interface, where the device's driver supports it.
+constexpr int32_t kOtherRates[] = {14400, 28800, 56000, 128000, 256000};
+
+bool isOtherRate(int32_t rate) {
+  for (int32_t r : kOtherRates)
+    if (r == rate) return true;
+  return false;
+}
+
+// A UART derives its rate from a clock divisor; within 2 % the line still works.
+bool closeEnough(int32_t actual, int32_t wanted) {
+  const int64_t difference = int64_t{actual} - wanted;
+  return (difference < 0 ? -difference : difference) * 50 <= wanted;
 }
 
 // Milliseconds left until the deadline for poll: -1 without a deadline, else at least 0.
@@ -90,11 +107,21 @@ PosixSerialPort::~PosixSerialPort() {
   ::close(fd_);
 }
 
+bool PosixSerialPort::refuse(std::string why) {
+  settingsFailure_ = std::move(why);
+  return false;
+}
+
 bool PosixSerialPort::applyLineSettings(const SerialLineSettings& settings) {
+  settingsFailure_.clear();
   termios t{};
-  if (::tcgetattr(fd_, &t) != 0) return false;
+  if (::tcgetattr(fd_, &t) != 0)
+    return refuse("the line settings of " + device_ + " cannot be read");
   const std::optional<speed_t> speed = speedCodeOf(settings.baudRate);
-  if (!speed) return false;
+  const bool otherRate = !speed && isOtherRate(settings.baudRate);
+  if (!speed && !otherRate)
+    return refuse("Linux cannot set the rate " + std::to_string(settings.baudRate) + " on " +
+                  device_);
 
   t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
   switch (settings.dataBits) {
@@ -111,7 +138,8 @@ bool PosixSerialPort::applyLineSettings(const SerialLineSettings& settings) {
       t.c_cflag |= CS8;
       break;
     default:
-      return false;
+      return refuse("Linux cannot set " + std::to_string(settings.dataBits) +
+                    " data bits (only 5 to 8)");
   }
   switch (settings.parity) {
     case SerialParity::None:
@@ -129,28 +157,60 @@ bool PosixSerialPort::applyLineSettings(const SerialLineSettings& settings) {
       t.c_cflag |= PARENB | CMSPAR;
       break;
     default:
-      return false;
+      return refuse("Linux knows no such parity");
   }
-  // Linux knows one or two stop bits; one and a half is what two means at 5 data bits.
-  if (settings.stopBits > 2) return false;
+  // Linux knows one or two stop bits; a UART sends one and a half for "two" at 5 data bits, and
+  // only there.
+  if (settings.stopBits > 2) return refuse("Linux knows one or two stop bits only");
+  if (settings.stopBits == 1 && settings.dataBits != 5)
+    return refuse("Linux cannot set one and a half stop bits with " +
+                  std::to_string(settings.dataBits) + " data bits (only with 5)");
   if (settings.stopBits != 0) t.c_cflag |= CSTOPB;
   t.c_cflag |= CREAD | CLOCAL;
+  const bool software = settings.flowControl == SerialFlowControl::XonXoff ||
+                        settings.flowControl == SerialFlowControl::Both;
+  const bool hardware = settings.flowControl == SerialFlowControl::RtsCts ||
+                        settings.flowControl == SerialFlowControl::Both;
+  if (static_cast<uint8_t>(settings.flowControl) > 3)
+    return refuse("Linux knows no such handshake");
+  if (hardware) t.c_cflag |= CRTSCTS;
 
-  // Binary transfer: no line editing, no translation of CR or LF, no flow control characters,
-  // no stripping; parity checked when the line has parity, faulty bytes delivered as they come.
+  // Binary transfer: no line editing, no translation of CR or LF, no stripping; parity checked
+  // when the line has parity, faulty bytes delivered as they come. XON and XOFF act only with
+  // software handshaking, in both directions.
   t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | IGNPAR | PARMRK | ISTRIP | INLCR | IGNCR |
                                       ICRNL | IXON | IXOFF | IXANY | IMAXBEL | IUCLC | INPCK);
   if (settings.parity != SerialParity::None) t.c_iflag |= INPCK;
+  if (software) {
+    t.c_iflag |= IXON | IXOFF;
+    t.c_cc[VSTART] = 0x11;
+    t.c_cc[VSTOP] = 0x13;
+  }
   t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN);
   t.c_cc[VMIN] = 0;
   t.c_cc[VTIME] = 0;
-  if (::cfsetispeed(&t, *speed) != 0 || ::cfsetospeed(&t, *speed) != 0) return false;
-  if (::tcsetattr(fd_, TCSANOW, &t) != 0) return false;
+  // A rate off the standard list is set after the rest, which keeps the line's present rate
+  // meanwhile.
+  if (speed && (::cfsetispeed(&t, *speed) != 0 || ::cfsetospeed(&t, *speed) != 0))
+    return refuse("Linux cannot set the rate " + std::to_string(settings.baudRate));
+  if (::tcsetattr(fd_, TCSANOW, &t) != 0)
+    return refuse("the device " + device_ + " refuses the line settings");
 
-  termios check{};
-  if (::tcgetattr(fd_, &check) != 0 || ::cfgetospeed(&check) != *speed) return false;
-  // DTR and RTS on; devices without modem lines (pseudo-terminals) have nothing to set.
+  if (speed) {
+    termios check{};
+    if (::tcgetattr(fd_, &check) != 0 || ::cfgetospeed(&check) != *speed)
+      return refuse("the device " + device_ + " refuses the rate " +
+                    std::to_string(settings.baudRate));
+  } else {
+    const std::optional<int32_t> actual =
+        setArbitraryLineRate(fd_, settings.baudRate) ? lineOutputRate(fd_) : std::nullopt;
+    if (!actual || !closeEnough(*actual, settings.baudRate))
+      return refuse("the device " + device_ + " does not accept the rate " +
+                    std::to_string(settings.baudRate));
+  }
+  // DTR and RTS on; devices without modem lines (pseudo-terminals) have nothing to set. With
+  // hardware handshaking the driver takes RTS over.
   int lines = TIOCM_DTR | TIOCM_RTS;
   ::ioctl(fd_, TIOCMBIS, &lines);
   return true;

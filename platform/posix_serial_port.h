@@ -27,7 +27,11 @@ class PosixSerialPort final : public SerialPort {
 
   const std::string& deviceName() const override { return device_; }
   int nativeHandle() const override { return fd_; }
+  // Rates of the standard termios list and 14400, 28800, 56000, 128000 and 256000 (through the
+  // arbitrary-rate interface, where the driver supports it); 5 to 8 data bits; one and a half
+  // stop bits only with 5 data bits; flow control by XON/XOFF, RTS/CTS or both.
   bool applyLineSettings(const SerialLineSettings& settings) override;
+  std::string lineSettingsFailure() const override { return settingsFailure_; }
   bool setQueueSizes(size_t input, size_t output) override;
   bool setTimeouts(const SerialTimeouts& timeouts) override;
   SerialIoResult read(std::span<uint8_t> buffer) override;
@@ -42,11 +46,13 @@ class PosixSerialPort final : public SerialPort {
   };
   PosixSerialPort(int fd, std::string device);
   std::optional<Counts> readCounts() const;
+  bool refuse(std::string why);
 
   int fd_;
   std::string device_;
   SerialTimeouts timeouts_;
   std::optional<Counts> counts_;
+  std::string settingsFailure_;
 };
 
 }  // namespace tavlo

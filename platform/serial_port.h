@@ -13,12 +13,16 @@ namespace tavlo {
 
 enum class SerialParity : uint8_t { None = 0, Odd = 1, Even = 2, Mark = 3, Space = 4 };
 
+// Handshaking of the line: software (XON/XOFF characters), hardware (RTS/CTS lines) or both.
+enum class SerialFlowControl : uint8_t { None = 0, XonXoff = 1, RtsCts = 2, Both = 3 };
+
 struct SerialLineSettings {
   int32_t baudRate = 9600;
   uint8_t dataBits = 8;
   SerialParity parity = SerialParity::None;
   // 0 one stop bit, 1 one and a half, 2 two.
   uint8_t stopBits = 0;
+  SerialFlowControl flowControl = SerialFlowControl::None;
 
   friend bool operator==(const SerialLineSettings&, const SerialLineSettings&) = default;
 };
@@ -68,6 +72,9 @@ class SerialPort {
 
   // False when the device refuses a value.
   virtual bool applyLineSettings(const SerialLineSettings& settings) = 0;
+  // Why the last applyLineSettings returned false, in words for a log line; empty when the port
+  // cannot tell.
+  virtual std::string lineSettingsFailure() const { return {}; }
   virtual bool setQueueSizes(size_t input, size_t output) = 0;
   virtual bool setTimeouts(const SerialTimeouts& timeouts) = 0;
 

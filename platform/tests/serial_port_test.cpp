@@ -13,6 +13,7 @@
 #include "platform/posix_serial_port.h"
 #include "platform/serial_device_names.h"
 #include "platform/settings_store.h"
+#include "testsupport/pseudo_terminal.h"
 #include "testsupport/temp_folder.h"
 
 namespace tavlo {
@@ -21,51 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
 
-// The master side of a pseudo-terminal, whose slave the port under test opens.
-class PseudoTerminal {
- public:
-  PseudoTerminal() {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-    EXPECT_GE(master_, 0);
-    ::grantpt(master_);
-    ::unlockpt(master_);
-    slaveName_ = ::ptsname(master_);
-    // Keeping a slave descriptor open keeps the line up between the port's openings.
-    holder_ = ::open(slaveName_.c_str(), O_RDWR | O_NOCTTY);
-  }
-  ~PseudoTerminal() {
-    closeMaster();
-    if (holder_ >= 0) ::close(holder_);
-  }
-  const std::string& slaveName() const { return slaveName_; }
-  void send(const Bytes& b) { ASSERT_EQ(::write(master_, b.data(), b.size()), ssize_t(b.size())); }
-  Bytes receive(size_t n) {
-    Bytes out;
-    const auto deadline = MonotonicClock::now() + 5s;
-    while (out.size() < n && MonotonicClock::now() < deadline) {
-      pollfd p{master_, POLLIN, 0};
-      if (::poll(&p, 1, 100) <= 0) continue;
-      uint8_t buffer[256];
-      const ssize_t got = ::read(master_, buffer, std::min(sizeof buffer, n - out.size()));
-      if (got > 0) out.insert(out.end(), buffer, buffer + got);
-    }
-    return out;
-  }
-  termios attributes() const {
-    termios t{};
-    ::tcgetattr(master_, &t);
-    return t;
-  }
-  void closeMaster() {
-    if (master_ >= 0) ::close(master_);
-    master_ = -1;
-  }
-
- private:
-  int master_ = -1;
-  int holder_ = -1;
-  std::string slaveName_;
-};
+using testing::PseudoTerminal;
 
 std::unique_ptr<PosixSerialPort> openOrFail(const std::string& name) {
   int error = 0;
@@ -140,14 +97,73 @@ TEST(PosixSerialPortTest, AppliesLineSettingsInBinaryModeAndRefusesWhatTheLineCa
   EXPECT_FALSE(t.c_oflag & OPOST);
   EXPECT_FALSE(t.c_lflag & (ICANON | ECHO | ISIG));
 
-  const SerialLineSettings refused[] = {
-      {12345, 8, SerialParity::None, 0},
-      {9600, 9, SerialParity::None, 0},
-      {9600, 8, static_cast<SerialParity>(5), 0},
-      {9600, 8, SerialParity::None, 3},
+  struct Refusal {
+    SerialLineSettings settings;
+    std::string reason;
   };
-  for (const auto& s : refused)
-    EXPECT_FALSE(port->applyLineSettings(s)) << s.baudRate;
+  const Refusal refused[] = {
+      {{12345, 8, SerialParity::None, 0}, "Linux cannot set the rate 12345 on " + pty.slaveName()},
+      {{9600, 9, SerialParity::None, 0}, "Linux cannot set 9 data bits (only 5 to 8)"},
+      {{9600, 4, SerialParity::None, 0}, "Linux cannot set 4 data bits (only 5 to 8)"},
+      {{9600, 8, static_cast<SerialParity>(5), 0}, "Linux knows no such parity"},
+      {{9600, 8, SerialParity::None, 3}, "Linux knows one or two stop bits only"},
+      {{9600, 8, SerialParity::None, 1},
+       "Linux cannot set one and a half stop bits with 8 data bits (only with 5)"},
+      {{9600, 6, SerialParity::None, 1},
+       "Linux cannot set one and a half stop bits with 6 data bits (only with 5)"},
+  };
+  for (const Refusal& r : refused) {
+    EXPECT_FALSE(port->applyLineSettings(r.settings)) << r.reason;
+    EXPECT_EQ(port->lineSettingsFailure(), r.reason);
+  }
+  // A refusal leaves the line as it was.
+  t = pty.attributes();
+  EXPECT_EQ(::cfgetospeed(&t), speed_t(B38400));
+  EXPECT_EQ(pty.lineRate(), 38400);
+}
+
+TEST(PosixSerialPortTest, SetsRatesOffTheStandardListAndOneAndAHalfStopBitsAtFiveDataBits) {
+  PseudoTerminal pty;
+  auto port = openOrFail(pty.slaveName());
+  for (int32_t rate : {14400, 28800, 56000, 128000, 256000, 19200, 14400}) {
+    ASSERT_TRUE(port->applyLineSettings({rate, 8, SerialParity::None, 0}))
+        << rate << ": " << port->lineSettingsFailure();
+    EXPECT_EQ(pty.lineRate(), rate);
+    EXPECT_TRUE(port->lineSettingsFailure().empty());
+  }
+  // One and a half stop bits are what the line's two-stop-bit setting gives at 5 data bits.
+  ASSERT_TRUE(port->applyLineSettings({9600, 5, SerialParity::None, 1}));
+  EXPECT_TRUE(pty.attributes().c_cflag & CSTOPB);
+  EXPECT_EQ(pty.lineRate(), 9600);
+}
+
+TEST(PosixSerialPortTest, SetsFlowControlBySoftwareHardwareOrBoth) {
+  PseudoTerminal pty;
+  auto port = openOrFail(pty.slaveName());
+  struct Case {
+    SerialFlowControl flow;
+    bool xonXoff;
+    bool rtsCts;
+  };
+  const Case cases[] = {
+      {SerialFlowControl::XonXoff, true, false},
+      {SerialFlowControl::RtsCts, false, true},
+      {SerialFlowControl::Both, true, true},
+      {SerialFlowControl::None, false, false},
+  };
+  for (const Case& c : cases) {
+    SerialLineSettings settings;
+    settings.flowControl = c.flow;
+    ASSERT_TRUE(port->applyLineSettings(settings));
+    const termios t = pty.attributes();
+    EXPECT_EQ((t.c_iflag & IXON) != 0, c.xonXoff) << int(c.flow);
+    EXPECT_EQ((t.c_iflag & IXOFF) != 0, c.xonXoff) << int(c.flow);
+    EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, c.rtsCts) << int(c.flow);
+    if (c.xonXoff) {
+      EXPECT_EQ(t.c_cc[VSTART], 0x11);
+      EXPECT_EQ(t.c_cc[VSTOP], 0x13);
+    }
+  }
 }
 
 TEST(PosixSerialPortTest, MovesEveryByteValueUnchangedBothWays) {
@@ -155,7 +171,7 @@ TEST(PosixSerialPortTest, MovesEveryByteValueUnchangedBothWays) {
   auto port = openOrFail(pty.slaveName());
   ASSERT_TRUE(port->applyLineSettings({9600, 8, SerialParity::None, 0}));
   const Bytes all = {0x0D, 0x0A, 0x80, 0xFF, 0x11, 0x13, 0x03, 0x04, 0x7F, 0x00, 'E', 0x0D};
-  pty.send(all);
+  ASSERT_TRUE(pty.send(all));
   ASSERT_TRUE(waitForBytes(*port, all.size()));
   EXPECT_EQ(port->bytesWaiting(), all.size());
   Bytes in(all.size());
@@ -196,9 +212,9 @@ TEST(PosixSerialPortTest, ReadsWithinTheirTimeOuts) {
   port->setTimeouts({0, 0, 5000, 0, 0});
   std::thread feeder([&] {
     std::this_thread::sleep_for(20ms);
-    pty.send({'a', 'b'});
+    pty.send("ab");
     std::this_thread::sleep_for(20ms);
-    pty.send({'c', 'd', 'e'});
+    pty.send("cde");
   });
   start = MonotonicClock::now();
   r = port->read(buffer);
