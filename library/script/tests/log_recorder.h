@@ -21,7 +21,12 @@ struct LoggedLine {
 
 class LogRecorder {
  public:
-  explicit LogRecorder(Library& library) {
+  explicit LogRecorder(Library& library) { listenTo(library); }
+  LogRecorder(const LogRecorder&) = delete;
+  LogRecorder& operator=(const LogRecorder&) = delete;
+
+  // Records the lines of that library from now on (after a restart, of the new one).
+  void listenTo(Library& library) {
     library.user()->setUserRole(UserRoles::DEVELOPER);
     connection_ =
         library.log()->messagedLogged.connect([this](const std::string& text, int16_t level) {

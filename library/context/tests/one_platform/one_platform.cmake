@@ -40,7 +40,7 @@ foreach(part ${korrin_parts})
 endforeach()
 korrin_symbolic_copy(korrin_symbolic korrin ${korrin_objects})
 target_link_libraries(korrin_symbolic PRIVATE DRIEngine_symbolic tavlo_platform_symbolic Qt6::Core
-  Qt6::Network PkgConfig::SQLITE3 PkgConfig::CURL PkgConfig::SODIUM PkgConfig::DXFLIB
+  Qt6::Network Qt6::SerialBus PkgConfig::SQLITE3 PkgConfig::CURL PkgConfig::SODIUM PkgConfig::DXFLIB
   PkgConfig::FREEXL)
 
 add_executable(korrin_message_box_program_symbolic ${one_platform_program})

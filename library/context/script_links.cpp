@@ -1,0 +1,26 @@
+// The seam of the script objects: the slides' motors of the running library.
+#include "library/script/script_links.h"
+
+#include "library/context/library.h"
+#include "library/motion/linear_slides.h"
+#include "library/motorlink/imotor.h"
+#include "platform/collection.h"
+#include "platform/member_table.h"
+
+namespace korrin {
+
+std::shared_ptr<IMotor> slidesMotor(int16_t index) {
+  Library* library = Library::running();
+  if (!library || !library->linearSlides()) return nullptr;
+  LinearSlides& slides = *library->linearSlides();
+  if (index == 0) {
+    // The object that addresses every motor, read by member name from the slides.
+    if (!slides.classInfo().has("AllMotors")) return nullptr;
+    return std::dynamic_pointer_cast<IMotor>(tavlo::getMember(slides, "AllMotors").toObject());
+  }
+  const std::shared_ptr<tavlo::Collection>& motors = slides.motors();
+  if (index < 0 || index > motors->count()) return nullptr;
+  return std::dynamic_pointer_cast<IMotor>(motors->item(index).toObject());
+}
+
+}  // namespace korrin
