@@ -5,6 +5,7 @@
 // AllMotors. The records of the emulated motors start empty once the connection stands.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,11 +31,14 @@ class MotorChainFixture {
     int16_t role = korrin::UserRoles::NOTSET;
     // The engine's read time-out in ms: how long a query waits for a mute motor.
     int32_t readTimeout = 400;
+    // Runs before the settings file is loaded (to change settings the bootstrap reads).
+    std::function<void(TempLibrary&)> beforeLoad = {};
   };
 
   MotorChainFixture() : MotorChainFixture(Options()) {}
   explicit MotorChainFixture(Options options)
       : chain_({.motors = static_cast<int>(options.types.size())}) {
+    if (options.beforeLoad) options.beforeLoad(lib_);
     loadFreshSettings(lib_, typingSql(options.types));
     lib_.library().user()->setUserRole(options.role);
     readTimeout_ = options.readTimeout;

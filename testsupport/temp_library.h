@@ -1,6 +1,7 @@
 // A fresh motion library in a temporary program folder for the life of a test: its own
-// settings folders, headless UI services that record every dialog, and the library started in
-// the folder (and shut down again at the end).
+// settings folders (the operator panel's slave set to 127.0.0.1 and a port the system chooses),
+// headless UI services that record every dialog, and the library started in the folder (and
+// shut down again at the end).
 #pragma once
 
 #include <filesystem>
@@ -10,7 +11,9 @@
 #include <string>
 
 #include "library/context/library.h"
+#include "library/script/hmi_slave.h"
 #include "platform/headless_ui_services.h"
+#include "platform/settings_store.h"
 #include "testsupport/temp_folder.h"
 
 namespace tavlo::testing {
@@ -21,6 +24,11 @@ class TempLibrary {
   explicit TempLibrary(korrin::LibraryOptions options = {}, bool startNow = true)
       : ui_(std::make_shared<HeadlessUiServices>()), options_(std::move(options)) {
     setUiServices(ui_);
+    // The operator panel's slave listens on loopback, on a port the system chooses.
+    SettingsKey panel = SettingsStore::create(korrin::kHmiSettingsKey, SettingsScope::User);
+    panel.setNumber("Port", 0);
+    panel.setText("ListenAddress", "127.0.0.1");
+    panel.sync();
     if (startNow) restart();
   }
   ~TempLibrary() {

@@ -20,6 +20,7 @@
 #include "library/model/path_cache.h"
 #include "library/motion/linear_slides.h"
 #include "library/motorlink/simulation_timer.h"
+#include "library/script/hmi.h"
 #include "library/settings/configuration.h"
 #include "library/settings/database.h"
 #include "library/settings/settings_schema.h"
@@ -226,6 +227,8 @@ void Library::setPitchRatiosFromSlides() {
 void Library::endSingletons() {
   // The chain is left at 9600 baud with every motor reset while all it may use still exists.
   if (linearSlides()) linearSlides()->Class_Terminate();
+  // The operator panel stores its images and stops serving now, whoever still holds it.
+  if (auto hmi = std::dynamic_pointer_cast<Hmi>(object(LibrarySlot::Hmi))) hmi->end();
   end(LibrarySlot::Server);
   // The hosts' controls, then the plant I/O (the operator panel stores its images while the
   // database is open), then the rest in the reverse order of creation; the log ends last.

@@ -23,7 +23,12 @@
 #include "library/motorlink/single_motor_program.h"
 #include "library/script/commands.h"
 #include "library/script/ethernet.h"
+#include "library/script/external.h"
+#include "library/script/hmi.h"
+#include "library/script/hmi_host.h"
 #include "library/script/io_data_simulation.h"
+#include "library/script/serial.h"
+#include "library/script/vision.h"
 #include "library/settings/configuration.h"
 #include "platform/automation_error.h"
 
@@ -133,8 +138,13 @@ void registerLibraryParts(LibraryParts& parts) {
   };
   parts.slides.motorSimulation = [] { return std::make_shared<MotorSimulation>(); };
 
-  // The database bootstrap's plant I/O. Hmi, Vision, Serial, External and the real IOData:
-  // their subsystems fill these slots.
+  // The database bootstrap's plant I/O. The operator panel keeps the database loaded now; the
+  // camera, the serial port and the load cell make their devices with themselves (so frmInvisible1
+  // needs no step for them). The real IOData: its subsystem fills the slot.
+  parts.fill(LibrarySlot::Hmi, plain<Hmi>());
+  parts.fill(LibrarySlot::Vision, plain<Vision>());
+  parts.fill(LibrarySlot::Serial, plain<Serial>());
+  parts.fill(LibrarySlot::External, plain<External>());
   parts.fill(LibrarySlot::IODataSimulation, plain<IODataSimulation>());
 
   // The hidden hosts' load steps, each host's in its order: frmInvisible1 (the simulation
@@ -142,6 +152,13 @@ void registerLibraryParts(LibraryParts& parts) {
   // slave), frmInvisible (the EBC control). The subsystems still to come add theirs.
   parts.addLoadStep(HiddenHostSlot::frmInvisible1, "simulation timer",
                     [](HiddenHost&) { librarySimulationTimer().load(); });
+  // The operator panel's Modbus slave: started, then Hmi.initialize; the host keeps it.
+  parts.addLoadStep(HiddenHostSlot::frmInvisible2, "Modbus slave", [](HiddenHost& host) {
+    const Library* library = Library::running();
+    auto hmi =
+        library ? std::dynamic_pointer_cast<Hmi>(library->object(LibrarySlot::Hmi)) : nullptr;
+    if (hmi) host.keep("modbusSlave", startOperatorPanel(*hmi));
+  });
 }
 
 }  // namespace korrin

@@ -108,10 +108,16 @@ TEST_F(ServerTest, TheDatabaseBootstrapBringsTheConfiguration) {
   EXPECT_EQ(objects["Configuration"], library().configuration());
   ASSERT_NE(objects["DataSets"], nullptr);
   EXPECT_EQ(objects["DataSets"], library().dataSets());
-  // Their subsystems do not exist yet: empty references still.
-  for (const char* member : {"IOData", "Hmi", "Vision", "Serial", "External"}) {
-    EXPECT_EQ(objects[member], nullptr) << member;
+  // The plant I/O of the bootstrap; the real external I/O module's subsystem does not exist yet.
+  const std::pair<const char*, LibrarySlot> plantIO[] = {{"Hmi", LibrarySlot::Hmi},
+                                                         {"Vision", LibrarySlot::Vision},
+                                                         {"Serial", LibrarySlot::Serial},
+                                                         {"External", LibrarySlot::External}};
+  for (const auto& [member, slot] : plantIO) {
+    ASSERT_NE(objects[member], nullptr) << member;
+    EXPECT_EQ(objects[member], library().object(slot)) << member;
   }
+  EXPECT_EQ(objects["IOData"], nullptr);
   EXPECT_EQ(handedOut(*library().server()), objects);
 }
 
