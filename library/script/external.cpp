@@ -11,6 +11,7 @@
 #include "library/foundation/log.h"
 #include "library/script/failure_text.h"
 #include "library/script/load_cell_driver_library.h"
+#include "library/script/script_binding.h"
 #include "platform/member_table.h"
 #include "platform/settings_store.h"
 #include "platform/ui_services.h"
@@ -184,15 +185,9 @@ void External::FinalizeLoadCell() {
 
 const tavlo::ClassInfo& External::classInfo() const {
   static const tavlo::ClassInfo info =
-      tavlo::ClassBuilder<External>("External")
-          .method("InitializeLoadCell", &External::InitializeLoadCell,
-                  {{"deviceNumber"},
-                   {"channelNumber"},
-                   tavlo::optionalParam("offsetFactor", tavlo::Variant(0.0f)),
-                   tavlo::optionalParam("scaleFactor", tavlo::Variant(2.204f)),
-                   tavlo::optionalParam("integralTimeInSeconds", tavlo::Variant(0.016666))})
-          .method("GetLoadCellReading", &External::GetLoadCellReading,
-                  {{"deviceNumber"}, {"channelNumber"}})
+      ScriptClassBinder<External>("External")
+          .method("InitializeLoadCell", &External::InitializeLoadCell)
+          .method("GetLoadCellReading", &External::GetLoadCellReading)
           .method("FinalizeLoadCell", &External::FinalizeLoadCell)
           .build();
   return info;

@@ -13,6 +13,7 @@
 #include "library/motorlink/motor_wait.h"
 #include "library/script/failure_text.h"
 #include "library/script/hmi_slave.h"
+#include "library/script/script_binding.h"
 #include "library/script/script_links.h"
 #include "library/script/script_wait.h"
 #include "library/settings/database.h"
@@ -252,19 +253,14 @@ void Hmi::end() {
 }
 
 const tavlo::ClassInfo& Hmi::classInfo() const {
-  static const tavlo::ClassInfo info =
-      tavlo::ClassBuilder<Hmi>("Hmi")
-          .method("SaveIO", &Hmi::SaveIO)
-          .method("WriteBinary", &Hmi::WriteBinary, {{"ioNumber"}, {"value"}})
-          .method("ReadBinary", &Hmi::ReadBinary, {{"ioNumber"}})
-          .method("WriteRegister", &Hmi::WriteRegister, {{"ioNumber"}, {"value"}})
-          .method("ReadRegister", &Hmi::ReadRegister, {{"ioNumber"}})
-          .method("WaitForStop", &Hmi::WaitForStop,
-                  {tavlo::optionalParam("motorIndex", tavlo::Variant(int16_t{0})),
-                   tavlo::optionalParam("monitorIONumber", tavlo::Variant(int16_t{-1})),
-                   tavlo::optionalParam("monitorIOStatus", tavlo::Variant(int16_t{1})),
-                   tavlo::optionalParam("decelerate", tavlo::Variant(true))})
-          .build();
+  static const tavlo::ClassInfo info = ScriptClassBinder<Hmi>("Hmi")
+                                           .method("SaveIO", &Hmi::SaveIO)
+                                           .method("WriteBinary", &Hmi::WriteBinary)
+                                           .method("ReadBinary", &Hmi::ReadBinary)
+                                           .method("WriteRegister", &Hmi::WriteRegister)
+                                           .method("ReadRegister", &Hmi::ReadRegister)
+                                           .method("WaitForStop", &Hmi::WaitForStop)
+                                           .build();
   return info;
 }
 

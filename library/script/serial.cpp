@@ -13,6 +13,7 @@
 #include "library/foundation/log.h"
 #include "library/script/failure_text.h"
 #include "library/script/latin1_text.h"
+#include "library/script/script_binding.h"
 #include "platform/automation_error.h"
 #include "platform/member_table.h"
 #include "platform/posix_serial_port.h"
@@ -193,19 +194,12 @@ void Serial::ClosePort() {
 }
 
 const tavlo::ClassInfo& Serial::classInfo() const {
-  static const tavlo::ClassInfo info =
-      tavlo::ClassBuilder<Serial>("Serial")
-          .method("OpenPort", &Serial::OpenPort,
-                  {{"portNum"},
-                   tavlo::optionalParam("baudRate", tavlo::Variant(int32_t{9600})),
-                   tavlo::optionalParam("parity", tavlo::Variant(std::string("N"))),
-                   tavlo::optionalParam("dataBits", tavlo::Variant(int16_t{8})),
-                   tavlo::optionalParam("stopBit", tavlo::Variant(1.0)),
-                   tavlo::optionalParam("handshake", tavlo::Variant(int16_t{1}))})
-          .method("ReadPort", &Serial::ReadPort)
-          .method("WritePort", &Serial::WritePort, {{"data"}})
-          .method("ClosePort", &Serial::ClosePort)
-          .build();
+  static const tavlo::ClassInfo info = ScriptClassBinder<Serial>("Serial")
+                                           .method("OpenPort", &Serial::OpenPort)
+                                           .method("ReadPort", &Serial::ReadPort)
+                                           .method("WritePort", &Serial::WritePort)
+                                           .method("ClosePort", &Serial::ClosePort)
+                                           .build();
   return info;
 }
 

@@ -7,6 +7,7 @@
 #include "library/foundation/library_links.h"
 #include "library/foundation/log.h"
 #include "library/foundation/text_file.h"
+#include "library/script/script_binding.h"
 #include "platform/automation_error.h"
 #include "platform/event_pump.h"
 #include "platform/member_table.h"
@@ -405,23 +406,14 @@ void Vision::readPendingReply() {
 }
 
 const tavlo::ClassInfo& Vision::classInfo() const {
-  static const tavlo::ClassInfo info =
-      tavlo::ClassBuilder<Vision>("Vision")
-          .method("ConnectCognex", &Vision::ConnectCognex,
-                  {{"host"},
-                   {"port"},
-                   tavlo::optionalParam("User", tavlo::Variant(std::string())),
-                   tavlo::optionalParam("password", tavlo::Variant(std::string()))})
-          .method("ConnectDVT", &Vision::ConnectDVT,
-                  {{"host"},
-                   {"port"},
-                   tavlo::optionalParam("User", tavlo::Variant(std::string())),
-                   tavlo::optionalParam("password", tavlo::Variant(std::string()))})
-          .method("ProcessCognex", &Vision::ProcessCognex)
-          .method("ProcessDVT", &Vision::ProcessDVT)
-          .method("GetCognexValue", &Vision::GetCognexValue, {{"col"}, {"row"}})
-          .method("GetDVTValue", &Vision::GetDVTValue, {{"key"}})
-          .build();
+  static const tavlo::ClassInfo info = ScriptClassBinder<Vision>("Vision")
+                                           .method("ConnectCognex", &Vision::ConnectCognex)
+                                           .method("ConnectDVT", &Vision::ConnectDVT)
+                                           .method("ProcessCognex", &Vision::ProcessCognex)
+                                           .method("ProcessDVT", &Vision::ProcessDVT)
+                                           .method("GetCognexValue", &Vision::GetCognexValue)
+                                           .method("GetDVTValue", &Vision::GetDVTValue)
+                                           .build();
   return info;
 }
 

@@ -15,7 +15,11 @@
 #include "library/motion/path.h"
 #include "library/motion/point.h"
 #include "library/script/commands.h"
+#include "library/script/external.h"
+#include "library/script/hmi.h"
 #include "library/script/script_binding.h"
+#include "library/script/serial.h"
+#include "library/script/vision.h"
 #include "platform/automation_error.h"
 
 namespace korrin {
@@ -267,6 +271,10 @@ std::vector<BoundTable> boundTables() {
         "ApplyTransformation (method)", "ApplyTransformationToDataset (method)",
         "ApplyTransformationToPath (method)", "ApplyTransformationToPoint (method)",
         "SendMail (method)"}},
+      {"Hmi", []() -> const tavlo::ClassInfo& { return Hmi().classInfo(); }, {}},
+      {"Vision", []() -> const tavlo::ClassInfo& { return Vision().classInfo(); }, {}},
+      {"Serial", []() -> const tavlo::ClassInfo& { return Serial().classInfo(); }, {}},
+      {"External", []() -> const tavlo::ClassInfo& { return External().classInfo(); }, {}},
   };
 }
 
