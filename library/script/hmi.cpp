@@ -2,6 +2,7 @@
 // wait for a motor or a panel coil.
 #include "library/script/hmi.h"
 
+#include <chrono>
 #include <exception>
 #include <optional>
 
@@ -20,6 +21,7 @@
 #include "library/settings/settings_links.h"
 #include "library/settings/sql_connection.h"
 #include "platform/automation_error.h"
+#include "platform/event_pump.h"
 #include "platform/member_table.h"
 #include "platform/value_rules.h"
 
@@ -41,7 +43,9 @@ double requireValue(const std::optional<double>& value) {
 }  // namespace
 
 // Hmi.WaitForStop as steps: the start logs and checks, each poll reads the motor's moving state
-// and then the coil, the finish stops the motor.
+// and then the coil, the finish stops the motor. The motor is asked at most once a millisecond:
+// polls come after every event the thread runs, and each query holds the thread (and the panel's
+// requests) until the motor answers.
 class Hmi::WaitForStopWait final : public ScriptWait {
  public:
   WaitForStopWait(Hmi& hmi, int16_t motorIndex, int16_t monitorIONumber, int16_t monitorIOStatus,
@@ -63,6 +67,9 @@ class Hmi::WaitForStopWait final : public ScriptWait {
   }
 
   bool poll() override {
+    const auto now = tavlo::MonotonicClock::now();
+    if (now < nextQuery_) return false;
+    nextQuery_ = now + kQueryInterval;
     if (motorWait_) return motorWait_->poll().has_value();
     const bool moving = motor_->isMoving();
     const int16_t coil = hmi_.ReadBinary(ioNumber_);
@@ -82,6 +89,8 @@ class Hmi::WaitForStopWait final : public ScriptWait {
   bool decelerate_;
   std::shared_ptr<IMotor> motor_;
   std::unique_ptr<MotorWaitStep> motorWait_;
+  static constexpr std::chrono::milliseconds kQueryInterval{1};
+  tavlo::MonotonicClock::time_point nextQuery_{};
 };
 
 Hmi::Hmi(MotorOf motorOf) : motorOf_(std::move(motorOf)), database_(loadedSettingsDatabase()) {

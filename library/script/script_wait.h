@@ -17,7 +17,8 @@ class ScriptWait {
   virtual void finish() {}
 };
 
-// Runs the wait's steps on the calling thread, letting the thread's events run between polls.
+// Runs the wait's steps on the calling thread, letting the thread's events run between polls:
+// a poll follows every pass of events, and at least one comes each millisecond.
 void runScriptWait(ScriptWait& wait);
 
 }  // namespace korrin
