@@ -43,6 +43,20 @@ void processPendingEvents() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+void pumpNextEvents(std::chrono::milliseconds longest) {
+  if (!haveEventLoop()) {
+    std::this_thread::sleep_for(longest);
+    return;
+  }
+  const PumpScope scope;
+  // The timer is an event too: it ends the wait for events when nothing else comes.
+  QTimer timer;
+  timer.setSingleShot(true);
+  timer.setTimerType(Qt::PreciseTimer);
+  timer.start(longest);
+  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
 void pumpEventsUntil(MonotonicClock::time_point deadline) {
   const PumpScope scope;
   if (!haveEventLoop()) {

@@ -23,6 +23,12 @@ bool pumpEventsUntil(MonotonicClock::time_point deadline, const std::function<bo
 // Runs the events that are ready now, without waiting.
 void processPendingEvents();
 
+// Runs the events that are ready now or, when none are, waits at most `longest` for the next ones
+// and runs them: a loop that polls between two calls sees what an event brought at once, and
+// still polls at least every `longest`. Counts as a wait of this thread while it runs. Without an
+// application object the thread sleeps for `longest`.
+void pumpNextEvents(std::chrono::milliseconds longest);
+
 // How many of the waits above run on this thread right now, one inside the other (0 when the
 // thread is not inside one): events handled meanwhile run nested inside a wait.
 int eventPumpDepth();

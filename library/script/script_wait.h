@@ -1,24 +1,20 @@
-// Waits of the script objects as steps: a start step, a poll step and a finish step, each a
-// short call on the GUI thread where the objects live. Between two polls the GUI thread's events
-// run (socket data, timers, calls of other programs), so one caller's wait never holds another's.
+// Waits of the script objects as steps (platform/stepped_wait.h): a start step, a poll step and
+// a finish step, each a short call on the GUI thread where the objects live. Called for a
+// program, on its own thread, each step is carried to the GUI thread; called on the GUI thread
+// (a window), the steps run there with the thread's events in between. Either way the socket
+// data, timers and other programs' calls go on between two polls, so one caller's wait never
+// holds another's.
 #pragma once
+
+#include "platform/stepped_wait.h"
 
 namespace korrin {
 
-class ScriptWait {
- public:
-  virtual ~ScriptWait() = default;
-  // Once, before the first poll.
-  virtual void start() {}
-  // One poll: true when the wait is over (the object keeps its result); an exception ends the
-  // wait with that error.
-  virtual bool poll() = 0;
-  // Once, after the poll that ended the wait (not after an error).
-  virtual void finish() {}
-};
+using ScriptWait = tavlo::SteppedWait;
 
-// Runs the wait's steps on the calling thread, letting the thread's events run between polls:
-// a poll follows every pass of events, and at least one comes each millisecond.
+// Runs the wait's steps to their end. Off the GUI thread: step by step through the GUI thread.
+// On it: a poll follows every pass of events, and at least one comes each millisecond, so a
+// reply is seen as soon as it has arrived.
 void runScriptWait(ScriptWait& wait);
 
 }  // namespace korrin

@@ -45,5 +45,22 @@ TEST(EventPumpTest, WaitsUntilAConditionOrTheDeadline) {
   EXPECT_FALSE(pumpEventsUntil(MonotonicClock::now() + 20ms, [] { return false; }));
 }
 
+TEST(EventPumpTest, ANextEventsPassEndsOnceEventsRanOrAtItsLimit) {
+  // An event that comes during the pass ends it, long before the limit, and counts as a wait.
+  int depthInEvent = -1;
+  QTimer::singleShot(20, [&] { depthInEvent = eventPumpDepth(); });
+  const auto start = MonotonicClock::now();
+  while (depthInEvent < 0 && MonotonicClock::now() - start < 10s)
+    pumpNextEvents(10s);
+  EXPECT_EQ(depthInEvent, 1);
+  EXPECT_LT(MonotonicClock::now() - start, 10s);
+  EXPECT_EQ(eventPumpDepth(), 0);
+
+  // Without events the pass ends at its limit.
+  const auto idle = MonotonicClock::now();
+  pumpNextEvents(20ms);
+  EXPECT_GE(MonotonicClock::now() - idle, 19ms) << "a precise timer fires at most 1 ms early";
+}
+
 }  // namespace
 }  // namespace tavlo
