@@ -1,21 +1,25 @@
-// Waits of the plant objects hold no other program's wait: while one program waits on a panel
-// coil or on a camera's reply, the GUI thread keeps running the calls of other programs, so a
-// motor wait of another program ends on its own condition first. Emulated motors on a
-// pseudo-terminal, libmodbus as the panel, a scripted camera on loopback.
+// Waits of the plant objects called for programs, each program's call on a thread of its own as
+// its interpreter makes it: the steps of each wait are carried to the GUI thread, so while one
+// program waits on a panel coil or on a camera's reply, another program's motor wait ends on its
+// own condition. Emulated motors on a pseudo-terminal, libmodbus as the panel, a scripted camera
+// on loopback.
 #include <gtest/gtest.h>
-#include <modbus/modbus.h>
 
-#include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "library/script/hmi.h"
 #include "library/script/hmi_host.h"
 #include "library/script/vision.h"
+#include "platform/event_pump.h"
 #include "testsupport/modbus_panel.h"
 #include "testsupport/motor_chain_fixture.h"
 #include "testsupport/tcp_line_peer.h"
@@ -28,11 +32,37 @@ using tavlo::testing::EmulatedMotor;
 using tavlo::testing::ModbusPanel;
 using tavlo::testing::MotorChainFixture;
 using tavlo::testing::TcpLinePeer;
-using Lines = std::vector<std::string>;
 
 // A move of about 11 s on the emulator's clock, and one of about half a second.
 constexpr int32_t kLongMove = 300000;
 constexpr int32_t kShortMove = 2000;
+
+// One program's call, made on a thread of its own.
+class ProgramCall {
+ public:
+  explicit ProgramCall(std::function<void()> call)
+      : thread_([this, call = std::move(call)] {
+          try {
+            call();
+          } catch (...) {
+            error_ = std::current_exception();
+          }
+          done_ = true;
+        }) {}
+  ~ProgramCall() { thread_.join(); }
+  bool done() const { return done_; }
+  // Runs the GUI thread's events until the call has returned (at most 20 s).
+  bool awaitReturn() {
+    return tavlo::pumpEventsUntil(
+        tavlo::MonotonicClock::now() + 20s, [this] { return done(); }, 1ms);
+  }
+  bool failed() const { return error_ != nullptr; }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::exception_ptr error_;
+  std::thread thread_;
+};
 
 class PlantWaitTest : public ::testing::Test {
  protected:
@@ -54,15 +84,16 @@ class PlantWaitTest : public ::testing::Test {
   }
   bool moving(int motor) { return fx_.chain().motor(motor).motion.moving; }
 
-  // Another program's call, run by the GUI thread while the first program waits: a short move
-  // of motor 2 and its wait to the end, then `then`.
-  void secondProgram(Lines& order, std::function<void()> then) {
-    QTimer::singleShot(0, [this, &order, then = std::move(then)] {
-      startEmulatedMove(2, kShortMove);
-      fx_.motor(2)->WaitForStop(-1, false);
-      order.push_back(moving(1) ? "motor 2 stopped while motor 1 moved" : "motor 2 stopped late");
-      then();
-    });
+  // The second program: a short move of motor 2 and its wait, which must end while the first
+  // program still waits and motor 1 still moves.
+  void secondProgramEndsFirst(const ProgramCall& first) {
+    startEmulatedMove(2, kShortMove);
+    ProgramCall second([this] { fx_.motor(2)->WaitForStop(-1, false); });
+    ASSERT_TRUE(second.awaitReturn());
+    EXPECT_FALSE(second.failed());
+    EXPECT_FALSE(moving(2));
+    EXPECT_FALSE(first.done()) << "the first program's wait is still on";
+    EXPECT_TRUE(moving(1));
   }
 
   MotorChainFixture fx_{{.types = {1, 1, 1}}};
@@ -73,19 +104,17 @@ class PlantWaitTest : public ::testing::Test {
 
 TEST_F(PlantWaitTest, WhileOneProgramWaitsOnACoilAnotherProgramsWaitEndsOnItsOwn) {
   startEmulatedMove(1, kLongMove);
-  Lines order;
-  secondProgram(order, [this] {
-    // Then the panel sets coil address 6, which ends the first program's wait.
-    panel_->post([](modbus_t* c) { modbus_write_bit(c, 6, 1); });
-  });
-  hmi_->WaitForStop(1, 5, 1, true);
-  order.push_back("the coil ended the first wait");
-  EXPECT_EQ(order, (Lines{"motor 2 stopped while motor 1 moved", "the coil ended the first wait"}));
+  ProgramCall first([this] { hmi_->WaitForStop(1, 5, 1, true); });
+  secondProgramEndsFirst(first);
+  // The panel sets coil address 6: the first program's wait ends and motor 1 is stopped.
+  ASSERT_TRUE(panel_->writeCoil(6, true));
+  ASSERT_TRUE(first.awaitReturn());
+  EXPECT_FALSE(first.failed());
   EXPECT_LT(fx_.chain().motor(1).position, kLongMove) << "motor 1 was stopped on its way";
 }
 
 TEST_F(PlantWaitTest, WhileOneProgramWaitsForTheCameraAnotherProgramsWaitEndsOnItsOwn) {
-  // The camera answers "SE8" once the test lets it (at the latest after 10 s).
+  // The camera answers "SE8" once the test lets it (at the latest after 15 s).
   std::mutex mutex;
   std::condition_variable released;
   bool answer = false;
@@ -93,22 +122,24 @@ TEST_F(PlantWaitTest, WhileOneProgramWaitsForTheCameraAnotherProgramsWaitEndsOnI
   camera.setHandler([&](const std::string& line) -> std::vector<std::string> {
     if (line != "SE8") return {};
     std::unique_lock lock(mutex);
-    released.wait_for(lock, 10s, [&] { return answer; });
+    released.wait_for(lock, 15s, [&] { return answer; });
     return {"1\r\n"};
   });
   Vision vision(Vision::Timing{2000ms, 20000ms});
   ASSERT_TRUE(vision.ConnectCognex("127.0.0.1", static_cast<int16_t>(camera.port()), "", ""));
 
   startEmulatedMove(1, kLongMove);
-  Lines order;
-  secondProgram(order, [&] {
+  bool processed = false;
+  ProgramCall first([&] { processed = vision.ProcessCognex(); });
+  secondProgramEndsFirst(first);
+  {
     std::lock_guard lock(mutex);
     answer = true;
-    released.notify_all();
-  });
-  EXPECT_TRUE(vision.ProcessCognex());
-  order.push_back("the camera answered");
-  EXPECT_EQ(order, (Lines{"motor 2 stopped while motor 1 moved", "the camera answered"}));
+  }
+  released.notify_all();
+  ASSERT_TRUE(first.awaitReturn());
+  EXPECT_FALSE(first.failed());
+  EXPECT_TRUE(processed);
 }
 
 }  // namespace
