@@ -43,9 +43,10 @@ double requireValue(const std::optional<double>& value) {
 }  // namespace
 
 // Hmi.WaitForStop as steps: the start logs and checks, each poll reads the motor's moving state
-// and then the coil, the finish stops the motor. The motor is asked at most once a millisecond:
-// polls come after every event the thread runs, and each query holds the thread (and the panel's
-// requests) until the motor answers.
+// and then the coil, the finish stops the motor. The motor and the coil are asked at most every
+// 10 ms: polls come after every event the thread runs, and each motor query holds the GUI thread
+// (and so the panel's requests) until the motor answers; 10 ms is well below what a panel's
+// button or a motor's stop needs.
 class Hmi::WaitForStopWait final : public ScriptWait {
  public:
   WaitForStopWait(Hmi& hmi, int16_t motorIndex, int16_t monitorIONumber, int16_t monitorIOStatus,
@@ -89,7 +90,7 @@ class Hmi::WaitForStopWait final : public ScriptWait {
   bool decelerate_;
   std::shared_ptr<IMotor> motor_;
   std::unique_ptr<MotorWaitStep> motorWait_;
-  static constexpr std::chrono::milliseconds kQueryInterval{1};
+  static constexpr std::chrono::milliseconds kQueryInterval{10};
   tavlo::MonotonicClock::time_point nextQuery_{};
 };
 
