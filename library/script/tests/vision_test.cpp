@@ -262,7 +262,10 @@ TEST_F(VisionTest, ASecondConnectClosesTheFirst) {
   auto vision = make();
   ASSERT_TRUE(connect(*vision));
   ASSERT_TRUE(connect(*vision));
-  EXPECT_TRUE(peer_.waitFor([&] { return peer_.closedByClient() == 1; }));
+  // The peer accepts on its own thread: the second connection may stand before it is counted.
+  EXPECT_TRUE(
+      peer_.waitFor([&] { return peer_.closedByClient() == 1 && peer_.connections() == 2; }));
+  EXPECT_EQ(peer_.closedByClient(), 1);
   EXPECT_EQ(peer_.connections(), 2);
   EXPECT_EQ(vision->GetCognexValue("A", 3), "12.5");
 }
