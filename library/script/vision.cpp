@@ -3,6 +3,7 @@
 
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 
 #include "library/foundation/library_links.h"
 #include "library/foundation/log.h"
@@ -61,7 +62,8 @@ class Vision::ConnectWait final : public ScriptWait {
     vision_.closeConnection();
     vision_.holder_ = this;
     vision_.heldUntil_ =
-        MonotonicClock::now() + vision_.timing_.connect + 2 * vision_.timing_.reply;
+        MonotonicClock::now() + vision_.timing_.connect + 3 * vision_.timing_.reply;
+    arrivalsAtConnect_ = vision_.arrivals_;
     vision_.beginConnect(host_, port_);
   }
 
@@ -75,6 +77,20 @@ class Vision::ConnectWait final : public ScriptWait {
         }
         connection_ = vision_.connection_;
         if (user_.empty() || password_.empty()) return end(true);
+        // A camera that asks for a login greets with its prompt: the user line goes out once the
+        // prompt is in (or after a short grace), so the prompt is not taken for the answer to the
+        // user line and the login's last answer does not arrive after the first command.
+        phase_ = Phase::Greeting;
+        deadline_ = MonotonicClock::now() + std::min(kGreetingGrace, vision_.timing_.reply);
+        return false;
+      case Phase::Greeting:
+        if (vision_.connection_ != connection_ || !vision_.connected_) {
+          logMessage(LogLevel::WARNING,
+                     "Vision - the camera closed the connection during the login");
+          return end(false);
+        }
+        if (vision_.arrivals_ == arrivalsAtConnect_ && MonotonicClock::now() < deadline_)
+          return false;
         sendLogin(user_);
         phase_ = Phase::User;
         return false;
@@ -102,7 +118,8 @@ class Vision::ConnectWait final : public ScriptWait {
   }
 
  private:
-  enum class Phase { Connecting, User, Password };
+  enum class Phase { Connecting, Greeting, User, Password };
+  static constexpr std::chrono::milliseconds kGreetingGrace{500};
 
   void sendLogin(const std::string& line) {
     arrivalsAtSend_ = vision_.arrivals_;
@@ -123,6 +140,7 @@ class Vision::ConnectWait final : public ScriptWait {
   std::string password_;
   Phase phase_ = Phase::Connecting;
   uint64_t connection_ = 0;
+  uint64_t arrivalsAtConnect_ = 0;
   uint64_t arrivalsAtSend_ = 0;
   MonotonicClock::time_point deadline_;
   bool result_ = false;
