@@ -43,7 +43,11 @@ void standStill(EmulatedMotor& m) {
 class DiagnosticsTest : public ::testing::Test {
  protected:
   explicit DiagnosticsTest(std::vector<int16_t> types = {1, 1, 1}) : fx_({.types = types}) {
-    fx_.chain().setTimeScale(1000);
+    // The waits' bound counts polls (40 of them), the moves run on real time: a thousandfold
+    // speed-up still let 40 quick polls of a loaded machine pass within one move of half a
+    // millisecond. Here every move of these tests is over within a microsecond, before the
+    // second poll, so only a move that never ends meets the bound.
+    fx_.chain().setTimeScale(1e9);
   }
   std::string log() { return fx_.lib().logText(); }
   bool logged(const std::string& line) {
