@@ -84,6 +84,17 @@ class Commands final : public tavlo::Dispatch {
   void StartTimer(const std::string& timerKey);
   double ElapsedTimer(const std::string& timerKey, bool resetTimer);
 
+  // The set-up of the user coordinate system (shifts in the display unit with the slides of
+  // motors 1, 2 and 3, angles in degrees). A call with neutral arguments that is not chained
+  // goes back to the world system and the identity; any other selects the user system first.
+  // No stored point changes until the transformation is applied.
+  void ShiftAxis(double xShift, double yShift, double zShift, bool isChained);
+  void RotateAxis(double angle, int16_t aroundAxis, bool isChained);
+  void RotateAxisAroundPoint(const std::shared_ptr<Point>& aroundPoint, double angle,
+                             int16_t aroundAxis, bool isChained);
+  void ScaleAxis(double xScale, double yScale, double zScale, bool isChained);
+  void ReversePath(bool xReverse, bool yReverse, bool zReverse);
+  void ReflectAxis(bool xReflection, bool yReflection, bool zReflection, bool isChained);
   // Selects the WORLD or USER system (any case); the transformation stays as it is.
   bool CurrentCoordinateSystem(const std::string& systemName);
   // The smallest and largest value of axis 1 to 3 over a path's points in the display unit; 0

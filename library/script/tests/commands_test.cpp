@@ -524,6 +524,84 @@ TEST_F(CommandsTest, StopwatchesMeasureOnTheMonotonicClock) {
   EXPECT_DOUBLE_EQ(c.ElapsedTimer("LAP", false), 30 * 3600.0) << "restarted, no midnight wrap";
 }
 
+TEST_F(CommandsTest, TransformationSetUpsAndTheNeutralCall) {
+  const double radians90 = 90 * 3.14159265358979 / 180;
+  struct Row {
+    const char* what;
+    const char* member;
+    std::vector<Variant> args;
+    std::string outcome;
+    int16_t system;
+    // The same set-up made on a fresh coordinate system directly (none: the identity).
+    std::function<void(Coordinates&)> expected;
+  };
+  const Row rows[] = {
+      {"ShiftAxis without arguments", "ShiftAxis", {}, "", WORLD_SYSTEM, {}},
+      {"RotateAxis without arguments", "RotateAxis", {}, "", WORLD_SYSTEM, {}},
+      {"ScaleAxis without arguments", "ScaleAxis", {}, "", WORLD_SYSTEM, {}},
+      {"ReflectAxis without arguments", "ReflectAxis", {}, "", WORLD_SYSTEM, {}},
+      {"RotateAxisAroundPoint without arguments",
+       "RotateAxisAroundPoint",
+       {},
+       "",
+       WORLD_SYSTEM,
+       {}},
+      {"RotateAxis 90 is about X",
+       "RotateAxis",
+       {D(90)},
+       "",
+       USER_SYSTEM,
+       [&](Coordinates& c) { c.setupRotate(radians90, 1, false); }},
+      // mm: 1 mm on motor 1 and 2 mm on motor 2 (pitch 10) are 400 and 800 counts; 36 degrees
+      // on the rotary motor 3 are 40 counts.
+      {"ShiftAxis per axis slide",
+       "ShiftAxis",
+       {D(1), D(2), D(36)},
+       "",
+       USER_SYSTEM,
+       [](Coordinates& c) { c.setupTranslation(400, 800, 40, false); }},
+      {"a chained neutral shift",
+       "ShiftAxis",
+       {D(0), D(0), D(0), Variant(true)},
+       "",
+       USER_SYSTEM,
+       [](Coordinates& c) {
+         c.setupScale(2, 2, 2, false);  // what each row starts from
+         c.setupTranslation(0, 0, 0, true);
+       }},
+      {"ReflectAxis y",
+       "ReflectAxis",
+       {Variant(false), Variant(true)},
+       "",
+       USER_SYSTEM,
+       [](Coordinates& c) { c.setupScale(1, -1, 1, false); }},
+      {"RotateAxisAroundPoint without a point",
+       "RotateAxisAroundPoint",
+       {Variant::nothing(), D(30)},
+       "#91 Object variable or With block variable not set",
+       USER_SYSTEM,
+       {}},
+  };
+  for (const Row& row : rows) {
+    Coordinates& system = *lib_.library().coordinates();
+    system.setupScale(2, 2, 2, false);
+    system.setSystem(USER_SYSTEM);
+    std::vector<Variant> args = row.args;
+    EXPECT_EQ(call(row.member, args), row.outcome) << row.what;
+    EXPECT_EQ(system.system(), row.system) << row.what;
+    Coordinates reference;
+    if (row.expected) {
+      row.expected(reference);
+      EXPECT_EQ(system.transformation(), reference.transformation()) << row.what;
+    } else if (row.outcome.empty()) {
+      EXPECT_EQ(system.transformation(), reference.transformation()) << row.what;
+    }
+  }
+  EXPECT_EQ(call("ReversePath"), "");
+  EXPECT_TRUE(lib_.library().coordinates()->reverseFlag());
+  EXPECT_EQ(lib_.library().coordinates()->system(), USER_SYSTEM);
+}
+
 TEST_F(CommandsTest, CoordinateSystemsAndTheExtentOfAPath) {
   Coordinates& system = *lib_.library().coordinates();
   EXPECT_EQ(call("CurrentCoordinateSystem", {S("user")}), "True");
