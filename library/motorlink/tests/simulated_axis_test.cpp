@@ -68,9 +68,9 @@ struct Driven {
 
 // Runs a case "name:start:negLimit:posLimit:ops" (ops as the reference model reads them) and
 // returns its trace.
-std::string runCase(const std::string& spec) {
+std::string runCase(const std::string& caseText) {
   std::vector<std::string> parts;
-  std::stringstream in(spec);
+  std::stringstream in(caseText);
   for (std::string part; std::getline(in, part, ':');)
     parts.push_back(part);
   Driven d;
@@ -108,12 +108,12 @@ std::string runCase(const std::string& spec) {
   return trace;
 }
 
-std::string referenceTrace(const std::vector<std::string>& specs) {
+std::string referenceTrace(const std::vector<std::string>& caseTexts) {
   QProcess python;
   QStringList args{QString(TAVLO_SOURCE_DIR) +
                    "/library/motorlink/tests/simulated_motion_reference.py"};
-  for (const std::string& spec : specs)
-    args << QString::fromStdString(spec);
+  for (const std::string& caseText : caseTexts)
+    args << QString::fromStdString(caseText);
   python.start("python3", args);
   if (!python.waitForFinished(120000)) {
     python.kill();

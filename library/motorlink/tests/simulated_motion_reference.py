@@ -231,8 +231,8 @@ def parse_op(op):
     return (kind, numbers)
 
 
-def run_case(spec, out):
-    name, start, neg, pos, ops = spec.split(":", 4)
+def run_case(case_text, out):
+    name, start, neg, pos, ops = case_text.split(":", 4)
     m = Motor(int(start), int(neg), int(pos))
     tick = 0
 
@@ -264,8 +264,8 @@ def run_case(spec, out):
 
 
 def main(argv):
-    for spec in argv[1:]:
-        run_case(spec, sys.stdout)
+    for case_text in argv[1:]:
+        run_case(case_text, sys.stdout)
 
 
 if __name__ == "__main__":
