@@ -215,9 +215,12 @@ TEST_F(MotorHomingTest, TheStopButtonEndsAHomingNotHomed) {
   const auto stopWhen = [&](int motor, std::function<bool()> condition) {
     auto timer = std::make_shared<QTimer>();
     timer->setInterval(1);
-    QObject::connect(timer.get(), &QTimer::timeout, [=, this] {
+    // The slot holds the timer by plain pointer: a copy of the shared pointer kept by the
+    // timer's own connection would keep the timer alive for ever.
+    QTimer* const self = timer.get();
+    QObject::connect(self, &QTimer::timeout, [=, this] {
       if (!condition()) return;
-      timer->stop();
+      self->stop();
       fx_.motor(motor)->StopMotion(false);
       stopFlag() = true;
     });
