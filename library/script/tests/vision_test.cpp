@@ -168,7 +168,8 @@ TEST_F(VisionTest, StatusesOtherThanOneGiveNoValue) {
       {"x\r\n", "Vision - x"},
   };
   for (const auto& [reply, logged] : replies) {
-    peer_.setHandler([reply](const std::string&) { return std::vector<std::string>{reply}; });
+    peer_.setHandler(
+        [reply = reply](const std::string&) { return std::vector<std::string>{reply}; });
     auto vision = make();
     ASSERT_TRUE(connect(*vision));
     EXPECT_EQ(vision->GetCognexValue("A", 1), "") << reply;
