@@ -113,7 +113,7 @@ TEST_F(SingleMotorProgramTest, NamesModesAndCompilerMessages) {
       {9, "# Expected."},
       {10, "Communication Type Expected.  (RS2,RS4,IIC)."},
       {11, "Parity Expected (I,N,O,E)."},
-      {12, "Communication Specification Expected (C,D,M)."},
+      {12, "Communication Type Expected (C,D,M)."},
       {13, "User Parameter Expected."},
       {14, "Invalid number of parameters."},
       {15, "Invalid Expression Term."},
