@@ -11,6 +11,7 @@
 #include "library/context/server.h"
 #include "library/datasets/data_sets.h"
 #include "library/motion/linear_slides.h"
+#include "library/script/io_data_module.h"
 #include "library/script/io_data_simulation.h"
 #include "library/settings/configuration.h"
 #include "library/settings/database.h"
@@ -109,9 +110,8 @@ TEST_F(DatabaseBootstrapTest, CurrentFileLoadsWithoutMigration) {
   EXPECT_TRUE(logged("Database  data.mdb  loaded successfully."));
   EXPECT_EQ(lib.logText().find("Migrating"), std::string::npos);
   EXPECT_EQ(backups(), 0u);
-  // "softwareMotors" "0" of a fresh file: the real external I/O, whose class the library does
-  // not have yet, so none.
-  EXPECT_EQ(Server().ioData(), nullptr);
+  // "softwareMotors" "0" of a fresh file: the real external I/O module.
+  EXPECT_NE(std::dynamic_pointer_cast<IOData>(Server().ioData()), nullptr);
 }
 
 TEST_F(DatabaseBootstrapTest, NewerFileIsRefused) {
