@@ -21,12 +21,16 @@
 #include "library/motorlink/simulation_links.h"
 #include "library/motorlink/simulation_timer.h"
 #include "library/motorlink/single_motor_program.h"
+#include "library/script/command_links.h"
 #include "library/script/commands.h"
 #include "library/script/ethernet.h"
 #include "library/script/external.h"
 #include "library/script/hmi.h"
 #include "library/script/hmi_host.h"
+#include "library/script/io_data_module.h"
 #include "library/script/io_data_simulation.h"
+#include "library/script/io_module_search.h"
+#include "library/script/program_data.h"
 #include "library/script/serial.h"
 #include "library/script/vision.h"
 #include "library/settings/configuration.h"
@@ -113,7 +117,7 @@ void registerLibraryParts(LibraryParts& parts) {
     });
   });
   parts.fill(LibrarySlot::Ethernet, plain<Ethernet>());
-  // ProgramData: its subsystem fills this slot.
+  parts.fill(LibrarySlot::ProgramData, plain<ProgramData>());
   parts.fill(LibrarySlot::Calibration, plain<Calibration>());
   parts.fill(LibrarySlot::SingleMotorProgram, plain<SingleMotorProgram>());
   parts.fill(LibrarySlot::Commands, plain<Commands>());
@@ -140,16 +144,17 @@ void registerLibraryParts(LibraryParts& parts) {
 
   // The database bootstrap's plant I/O. The operator panel keeps the database loaded now; the
   // camera, the serial port and the load cell make their devices with themselves (so frmInvisible1
-  // needs no step for them). The real IOData: its subsystem fills the slot.
+  // needs no step for them).
   parts.fill(LibrarySlot::Hmi, plain<Hmi>());
   parts.fill(LibrarySlot::Vision, plain<Vision>());
   parts.fill(LibrarySlot::Serial, plain<Serial>());
   parts.fill(LibrarySlot::External, plain<External>());
+  parts.fill(LibrarySlot::IOData, plain<IOData>());
   parts.fill(LibrarySlot::IODataSimulation, plain<IODataSimulation>());
 
   // The hidden hosts' load steps, each host's in its order: frmInvisible1 (the simulation
   // timer, the camera socket, the serial control), frmInvisible2 (the operator panel's Modbus
-  // slave), frmInvisible (the EBC control). The subsystems still to come add theirs.
+  // slave), frmInvisible (the EBC control).
   parts.addLoadStep(HiddenHostSlot::frmInvisible1, "simulation timer",
                     [](HiddenHost&) { librarySimulationTimer().load(); });
   // The operator panel's Modbus slave: started, then Hmi.initialize; the host keeps it.
@@ -159,6 +164,10 @@ void registerLibraryParts(LibraryParts& parts) {
         library ? std::dynamic_pointer_cast<Hmi>(library->object(LibrarySlot::Hmi)) : nullptr;
     if (hmi) host.keep("modbusSlave", startOperatorPanel(*hmi));
   });
+  // The EBC control, and the search of the configured module for whichever I/O object the
+  // bootstrap made.
+  parts.addLoadStep(HiddenHostSlot::frmInvisible, "EBC control",
+                    [](HiddenHost& host) { loadExternalIOHost(host, libraryIOData()); });
 }
 
 }  // namespace korrin

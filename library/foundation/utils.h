@@ -42,6 +42,9 @@ class Utils : public tavlo::Dispatch {
   // Files and folders. Paths may use "\" or "/" as separators.
   void deleteFile(const std::string& fileName) const;
   void writeFile(const std::string& fileName, const std::string& buffer, bool append) const;
+  // writeFile that tells whether the file was written: false after the same log line.
+  bool writeFileReporting(const std::string& fileName, const std::string& buffer,
+                          bool append) const;
   std::string directoryOfFileFromPath(const std::string& filePath) const;
   std::string nameOfFileFromPath(const std::string& filePath) const;
   std::string getExtension(const std::string& filePath) const;

@@ -157,10 +157,17 @@ void Utils::deleteFile(const std::string& fileName) const {
 }
 
 void Utils::writeFile(const std::string& fileName, const std::string& buffer, bool append) const {
+  writeFileReporting(fileName, buffer, append);
+}
+
+bool Utils::writeFileReporting(const std::string& fileName, const std::string& buffer,
+                               bool append) const {
   try {
     writeFileBytes(nativePath(fileName), buffer + "\r\n", append);
+    return true;
   } catch (const tavlo::AutomationError& e) {
     logMessage(LogLevel::Error, "Error writing to file " + fileName + "-->" + e.description());
+    return false;
   }
 }
 

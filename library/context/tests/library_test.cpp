@@ -157,9 +157,10 @@ TEST(LibraryTest, AnEmptySlotCreatesNothingAndTheServerHandsOutNone) {
   // The slots whose classes belong to subsystems still to come are empty in the library as
   // registered.
   lib.restart(LibraryOptions{});
-  for (LibrarySlot slot : {LibrarySlot::ProgramData, LibrarySlot::DevCommands})
+  for (LibrarySlot slot : {LibrarySlot::DevCommands})
     EXPECT_EQ(lib.library().object(slot), nullptr) << slotName(slot);
   EXPECT_NE(lib.library().object(LibrarySlot::Commands), nullptr);
+  EXPECT_NE(lib.library().object(LibrarySlot::ProgramData), nullptr);
   EXPECT_NE(lib.library().excel(), nullptr);
 }
 

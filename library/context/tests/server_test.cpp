@@ -86,14 +86,15 @@ TEST_F(ServerTest, MembersHandOutTheLibrarySingletonsInSlotOrder) {
   EXPECT_EQ(objects["Calibration"], library().object(LibrarySlot::Calibration));
   EXPECT_EQ(objects["SingleMotorProgram"], library().object(LibrarySlot::SingleMotorProgram));
   EXPECT_EQ(objects["Commands"], library().object(LibrarySlot::Commands));
-  for (const char* member :
-       {"logger", "Coordinates", "Measurement", "User", "Utils", "Ethernet", "DataImporter",
-        "Excel", "getLinearSlides", "Calibration", "SingleMotorProgram", "Commands"}) {
+  EXPECT_EQ(objects["ProgramData"], library().object(LibrarySlot::ProgramData));
+  for (const char* member : {"logger", "Coordinates", "Measurement", "User", "Utils", "Ethernet",
+                             "DataImporter", "Excel", "getLinearSlides", "Calibration",
+                             "SingleMotorProgram", "Commands", "ProgramData"}) {
     EXPECT_NE(objects[member], nullptr) << member;
   }
   // Before the database bootstrap, and for the subsystems still to come: empty references.
   for (const char* member : {"Configuration", "DataSets", "IOData", "Hmi", "Vision", "Serial",
-                             "External", "ProgramData", "DevCommands"}) {
+                             "External", "DevCommands"}) {
     EXPECT_EQ(objects[member], nullptr) << member;
   }
 }
@@ -108,16 +109,16 @@ TEST_F(ServerTest, TheDatabaseBootstrapBringsTheConfiguration) {
   EXPECT_EQ(objects["Configuration"], library().configuration());
   ASSERT_NE(objects["DataSets"], nullptr);
   EXPECT_EQ(objects["DataSets"], library().dataSets());
-  // The plant I/O of the bootstrap; the real external I/O module's subsystem does not exist yet.
+  // The plant I/O of the bootstrap, the real external I/O module among it.
   const std::pair<const char*, LibrarySlot> plantIO[] = {{"Hmi", LibrarySlot::Hmi},
                                                          {"Vision", LibrarySlot::Vision},
                                                          {"Serial", LibrarySlot::Serial},
-                                                         {"External", LibrarySlot::External}};
+                                                         {"External", LibrarySlot::External},
+                                                         {"IOData", LibrarySlot::IOData}};
   for (const auto& [member, slot] : plantIO) {
     ASSERT_NE(objects[member], nullptr) << member;
     EXPECT_EQ(objects[member], library().object(slot)) << member;
   }
-  EXPECT_EQ(objects["IOData"], nullptr);
   EXPECT_EQ(handedOut(*library().server()), objects);
 }
 
