@@ -2,6 +2,8 @@
 // is named by its label: the motor record's input or output labels for motors 1 to n, the
 // points of the external module for index 0. The waits run as steps: the start step logs and
 // checks, each poll is one pass of queries and checks, the finish step logs the closing lines.
+// Every step runs on the GUI thread: called for a program, the wait's loop runs on the program's
+// thread and carries each step there, so waits of several programs never nest.
 #include <unistd.h>
 
 #include <optional>
@@ -13,30 +15,13 @@
 #include "library/script/commands.h"
 #include "library/script/io_data.h"
 #include "library/settings/motor_data.h"
-#include "platform/event_pump.h"
+#include "platform/stepped_wait.h"
 
 namespace korrin {
 
 using namespace commands;
 
 namespace {
-
-// A wait as steps, run on the calling thread with its ready events between two polls.
-class CommandWait {
- public:
-  virtual ~CommandWait() = default;
-  virtual void start() = 0;
-  // True when the wait is over; errors end it.
-  virtual bool poll() = 0;
-  virtual void finish() = 0;
-};
-
-void runCommandWait(CommandWait& wait) {
-  wait.start();
-  while (!wait.poll())
-    tavlo::processPendingEvents();
-  wait.finish();
-}
 
 std::string threadId() {
   return std::to_string(static_cast<long>(::gettid()));
@@ -46,7 +31,7 @@ std::string on(bool isInput) {
   return isInput ? "inputSwitch " : "outputSwitch ";
 }
 
-class StopWait final : public CommandWait {
+class StopWait final : public tavlo::SteppedWait {
  public:
   StopWait(Commands& commands, int16_t motorIndex, int16_t monitorMotorIndex,
            std::string monitorInputSwitch, int16_t monitorInputSwitchStatus, bool decelerate,
@@ -124,7 +109,7 @@ class StopWait final : public CommandWait {
   bool result_ = false;
 };
 
-class SwitchWait final : public CommandWait {
+class SwitchWait final : public tavlo::SteppedWait {
  public:
   SwitchWait(int16_t motorIndex, std::string inputSwitch, int16_t status, int32_t timeOutSeconds)
       : motorIndex_(motorIndex),
@@ -239,14 +224,14 @@ bool Commands::WaitForStop(int16_t motorIndex, int16_t monitorMotorIndex,
                            bool decelerate, int32_t timeOutSeconds) {
   StopWait wait(*this, motorIndex, monitorMotorIndex, monitorInputSwitch, monitorInputSwitchStatus,
                 decelerate, timeOutSeconds);
-  runCommandWait(wait);
+  tavlo::runSteppedWait(wait);
   return wait.result();
 }
 
 bool Commands::WaitForSwitch(int16_t motorIndex, const std::string& inputSwitch, int16_t status,
                              int32_t timeOutSeconds) {
   SwitchWait wait(motorIndex, inputSwitch, status, timeOutSeconds);
-  runCommandWait(wait);
+  tavlo::runSteppedWait(wait);
   return wait.result();
 }
 

@@ -34,6 +34,7 @@
 #include "library/settings/motor_data.h"
 #include "platform/automation_error.h"
 #include "platform/collection.h"
+#include "platform/event_pump.h"
 #include "platform/member_table.h"
 #include "testsupport/motor_chain_emulator.h"
 #include "testsupport/motor_chain_fixture.h"
@@ -877,9 +878,12 @@ std::string runBasic(CommandsTest& test, const std::string& source) {
   engine.addExtension("~", Path::create());
   engine.setSource(source);
   if (!engine.start()) return "not started: " + engine.lastResult().description;
-  if (!engine.wait(std::chrono::seconds(60))) {
+  // The GUI thread's events run meanwhile: the waits carry their steps here.
+  auto ended = [&] { return !engine.running(); };
+  if (!tavlo::pumpEventsUntil(tavlo::MonotonicClock::now() + std::chrono::seconds(60), ended,
+                              std::chrono::milliseconds(1))) {
     engine.stop();
-    engine.wait(std::chrono::seconds(20));
+    tavlo::pumpEventsUntil(tavlo::MonotonicClock::now() + std::chrono::seconds(20), ended);
     return "timed out";
   }
   const tavlo::basic::RunResult result = engine.lastResult();
