@@ -2,7 +2,9 @@
 #include "library/motion/coordinated_run.h"
 
 #include "library/foundation/error_codes.h"
+#include "library/foundation/library_flags.h"
 #include "library/foundation/library_links.h"
+#include "library/foundation/timed_wait.h"
 #include "library/model/node.h"
 #include "library/model/node_path.h"
 #include "library/motion/linear_slides.h"
@@ -44,6 +46,19 @@ void yieldToEvents() {
   tavlo::processPendingEvents();
 }
 
+bool paused(const LibraryFlags* flags) {
+  return flags && flags->pause;
+}
+
+void waitWhilePaused(const LibraryFlags* flags) {
+  while (paused(flags)) {
+    yieldToEvents();
+    if (takeStopRequest()) throwMotionStopped();
+    waitOnTimer(0.1);
+    if (takeStopRequest()) throwMotionStopped();
+  }
+}
+
 bool takeStopRequest() {
   LibraryFlags* flags = libraryFlags();
   if (!flags || !flags->motionStop) return false;
@@ -68,6 +83,25 @@ std::string descriptionOf(const std::exception& failure) {
 tavlo::AutomationError runPathError(const std::exception& failure) {
   return tavlo::AutomationError(ErrorCodes::MOTION_INTERRUPTED,
                                 "RunPath Error->" + descriptionOf(failure), kErrorSource);
+}
+
+bool developerLog() {
+  return doLogMessage(LogLevel::DEVELOPER);
+}
+
+void logDeveloper(const std::string& line) {
+  logMessage(LogLevel::DEVELOPER, line);
+}
+
+void logPositionWritten(int16_t axis, int32_t value) {
+  if (developerLog())
+    logDeveloper("Writing position j = " + std::to_string(axis) +
+                 " val = " + std::to_string(value));
+}
+
+void logClockWritten(int32_t sample, int32_t clock) {
+  if (developerLog())
+    logDeveloper("Wrote Time " + std::to_string(sample) + " = " + std::to_string(clock));
 }
 
 }  // namespace korrin::coordinated_run

@@ -1,6 +1,7 @@
 // What the two coordinated-motion drivers share in a run: the chain-order check of the Tamble
 // actuators, the sample that raises the motion event, the samples' positions taken once before
-// anything moves, the stop request and the yield to the thread's events.
+// anything moves, the pause and stop requests, the yield to the thread's events and the
+// developer's log lines of the samples.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@ namespace korrin {
 
 class LinearSlides;
 class NodePath;
+struct LibraryFlags;
 
 namespace coordinated_run {
 
@@ -46,6 +48,11 @@ class SamplePositions {
 
 // One pass of the thread's events: stop and pause requests are taken here.
 void yieldToEvents();
+// Whether the runs are paused (the library's pause flag; no flags: never).
+bool paused(const LibraryFlags* flags);
+// Before a run's first sample: waits in steps of 0.1 s on the timed wait while the runs are
+// paused; a stop requested meanwhile ends the run.
+void waitWhilePaused(const LibraryFlags* flags);
 // Whether a stop was requested (the library's motion-stop flag); takes it (clears the flag).
 bool takeStopRequest();
 // Clears a stop requested before the run.
@@ -56,6 +63,13 @@ void clearStopRequest();
 tavlo::AutomationError runPathError(const std::exception& failure);
 // The description of a failure (its text for errors that are no automation errors).
 std::string descriptionOf(const std::exception& failure);
+
+// The developer's log: whether it is on, and one line of it.
+bool developerLog();
+void logDeveloper(const std::string& line);
+// The developer's lines of a sample: one axis's position, and the clock of sample 1 or 2.
+void logPositionWritten(int16_t axis, int32_t value);
+void logClockWritten(int32_t sample, int32_t clock);
 
 }  // namespace coordinated_run
 }  // namespace korrin

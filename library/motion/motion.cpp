@@ -7,8 +7,6 @@
 #include "engine/idri_comm.h"
 #include "library/foundation/library_links.h"
 #include "library/foundation/no_value.h"
-#include "library/foundation/timed_wait.h"
-#include "library/model/node.h"
 #include "library/model/node_path.h"
 #include "library/model/sample_clocks.h"
 #include "library/motion/coordinated_run.h"
@@ -21,56 +19,11 @@ namespace korrin {
 
 using namespace coordinated_run;
 
-namespace {
-
-bool developerLog() {
-  return doLogMessage(LogLevel::DEVELOPER);
-}
-
-void logDeveloper(const std::string& line) {
-  logMessage(LogLevel::DEVELOPER, line);
-}
-
-}  // namespace
-
-Motion::Motion(LinearSlides& slides) : slides_(slides) {
-  logDeveloper("Initializing korrin.Motion");
-}
-
-Motion::~Motion() {
-  try {
-    logDeveloper("Terminating korrin.Motion");
-  } catch (...) {
-  }
-}
-
-void Motion::init(std::shared_ptr<ICommunication> comm) {
-  link_ = std::move(comm);
-  coordinatedMotion_ = std::dynamic_pointer_cast<dri::IDRICMotion>(link_->getObject());
-}
-
 void Motion::runPath(const std::shared_ptr<NodePath>& path, const SampleClocks& time,
                      double eventTriggerPercentage) {
   hostModePrepared_ = false;
   try {
-    // A stop requested before the run belongs to what ran before it.
-    clearStopRequest();
-    if (!tambleMotorsAtEnd(slides_)) {
-      logMessage(LogLevel::Error,
-                 "For coordinated motion all Tambles must be connected at the end of the daisy "
-                 "chain.");
-    } else if (!path || !path->nodes()) {
-      // A generation that made no samples leaves the generator without a point list.
-      throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
-    } else if (path->count() < 2) {
-      logMessage(LogLevel::Error,
-                 "Path doesn't have sufficient (>=2) node values. Check that the speed is greater "
-                 "than zero.");
-    } else {
-      stream(*path, time, eventTriggerPercentage);
-      logDeveloper("Hostmode ended");
-    }
-    logDeveloper("Runpath done");
+    runChecked(path, [&] { stream(*path, time, eventTriggerPercentage); });
   } catch (const std::exception& e) {
     endStreaming();
     if (hostModePrepared_) stopAfterFailure();
@@ -81,20 +34,13 @@ void Motion::runPath(const std::shared_ptr<NodePath>& path, const SampleClocks& 
 void Motion::stream(const NodePath& path, const SampleClocks& time, double eventTriggerPercentage) {
   if (!coordinatedMotion_) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
   const int32_t n = path.count();
-  const int16_t axisCount =
-      static_cast<int16_t>(slides_.motors()->count() - slides_.getTBPresent());
+  const int16_t axisCount = coordinatedAxes();
   const int32_t eventIndex = eventSample(eventTriggerPercentage, n);
   const int32_t clocks[] = {time[1], time[2]};
   const SamplePositions samples(path, n, axisCount);
   const LibraryFlags* flags = libraryFlags();
-  const auto paused = [flags] { return flags && flags->pause; };
 
-  while (paused()) {
-    yieldToEvents();
-    if (takeStopRequest()) throwMotionStopped();
-    waitOnTimer(0.1);
-    if (takeStopRequest()) throwMotionStopped();
-  }
+  waitWhilePaused(flags);
   prepareHostMode(axisCount);
 
   dri::IDRICMotion& engine = *coordinatedMotion_;
@@ -102,28 +48,18 @@ void Motion::stream(const NodePath& path, const SampleClocks& time, double event
     do {
       for (int16_t j = 1; j <= axisCount; ++j) {
         const int32_t value = samples.at(i, j);
-        if (developerLog())
-          logDeveloper("Writing position j = " + std::to_string(j) +
-                       " val = " + std::to_string(value));
+        logPositionWritten(j, value);
         engine.writePosition(j, value);
       }
       if (i <= 2) {
         engine.writeClock(0, clocks[i - 1]);
-        if (developerLog())
-          logDeveloper("Wrote Time " + std::to_string(i) + " = " + std::to_string(clocks[i - 1]));
+        logClockWritten(i, clocks[i - 1]);
       }
       yieldToEvents();
       if (takeStopRequest()) throwMotionStopped();
       // While paused the motors hold this sample: it goes out again after every yield.
-    } while (i >= 3 && paused());
-    if (i == eventIndex) {
-      if (developerLog())
-        logDeveloper("Raising event from motion class for " + std::to_string(i) + "/" +
-                     std::to_string(n) + " at -> " + path.nodeAt(i)->toString());
-      motionEvent.raise(path.name());
-      // A stop from a handler of the event: no further sample goes out.
-      if (takeStopRequest()) throwMotionStopped();
-    }
+    } while (i >= 3 && paused(flags));
+    if (i == eventIndex) raiseMotionEvent(path, i);
   }
 
   const int32_t trajectorySlots = engine.trajectorySlots();

@@ -8,23 +8,17 @@
 
 #include <memory>
 
-#include "library/motion/imotion.h"
+#include "library/motion/coordinated_driver.h"
 
 namespace korrin {
 
-class Communication;
 class LinearSlides;
 
-class Motion final : public IMotion {
+class Motion final : public CoordinatedDriver {
  public:
   // For the slides whose motors, flags and coordinated-motion rate the runs use.
-  explicit Motion(LinearSlides& slides);
-  ~Motion() override;
-  Motion(const Motion&) = delete;
-  Motion& operator=(const Motion&) = delete;
+  explicit Motion(LinearSlides& slides) : CoordinatedDriver(slides) {}
 
-  void init(std::shared_ptr<ICommunication> comm) override;
-  std::shared_ptr<dri::IDRICMotion> getObject() override { return coordinatedMotion_; }
   // Refuses (logged, no error) a chain with a motor after a Tamble actuator and a path of
   // fewer than 2 samples. Every failure is MOTION_INTERRUPTED (8) "RunPath Error->...": a stop
   // requested during the run ("Motion stopped") sends no further sample and does not start the
@@ -33,7 +27,6 @@ class Motion final : public IMotion {
   void runPath(const std::shared_ptr<NodePath>& path, const SampleClocks& time,
                double eventTriggerPercentage) override;
   void endHostMode() override;
-  bool streaming() const override { return streaming_; }
 
   const tavlo::ClassInfo& classInfo() const override;
 
@@ -45,10 +38,6 @@ class Motion final : public IMotion {
   // After a failed run in host mode: every motor stopped at once and reset; failures logged.
   void stopAfterFailure();
 
-  LinearSlides& slides_;
-  std::shared_ptr<ICommunication> link_;
-  std::shared_ptr<dri::IDRICMotion> coordinatedMotion_;
-  bool streaming_ = false;
   bool hostModePrepared_ = false;
 };
 

@@ -6,11 +6,9 @@
 #include <vector>
 
 #include "engine/idri_cmotion.h"
-#include "engine/idri_comm.h"
 #include "library/foundation/library_links.h"
 #include "library/foundation/no_value.h"
 #include "library/foundation/timed_wait.h"
-#include "library/model/node.h"
 #include "library/model/node_path.h"
 #include "library/model/sample_clocks.h"
 #include "library/motion/coordinated_run.h"
@@ -29,14 +27,6 @@ using namespace coordinated_run;
 
 namespace {
 
-bool developerLog() {
-  return doLogMessage(LogLevel::DEVELOPER);
-}
-
-void logDeveloper(const std::string& line) {
-  logMessage(LogLevel::DEVELOPER, line);
-}
-
 double secondsOf(tavlo::MonotonicClock::time_point at) {
   return std::chrono::duration<double>(at.time_since_epoch()).count();
 }
@@ -48,42 +38,11 @@ bool muted() {
 
 }  // namespace
 
-MotionSimulation::MotionSimulation(LinearSlides& slides) : slides_(slides) {
-  logDeveloper("Initializing korrin.Motion");
-}
-
-MotionSimulation::~MotionSimulation() {
-  try {
-    logDeveloper("Terminating korrin.Motion");
-  } catch (...) {
-  }
-}
-
-void MotionSimulation::init(std::shared_ptr<ICommunication> comm) {
-  link_ = std::move(comm);
-  coordinatedMotion_ = std::dynamic_pointer_cast<dri::IDRICMotion>(link_->getObject());
-}
-
 void MotionSimulation::runPath(const std::shared_ptr<NodePath>& path, const SampleClocks& time,
                                double eventTriggerPercentage) {
   const double enteredAt = secondsOf(timedWaitNow());
   try {
-    clearStopRequest();
-    if (!tambleMotorsAtEnd(slides_)) {
-      logMessage(LogLevel::Error,
-                 "For coordinated motion all Tambles must be connected at the end of the daisy "
-                 "chain.");
-    } else if (!path || !path->nodes()) {
-      throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
-    } else if (path->count() < 2) {
-      logMessage(LogLevel::Error,
-                 "Path doesn't have sufficient (>=2) node values. Check that the speed is greater "
-                 "than zero.");
-    } else {
-      stream(*path, time, eventTriggerPercentage, enteredAt);
-      logDeveloper("Hostmode ended");
-    }
-    logDeveloper("Runpath done");
+    runChecked(path, [&] { stream(*path, time, eventTriggerPercentage, enteredAt); });
   } catch (const std::exception& e) {
     streaming_ = false;
     if (soundPlaying_) {
@@ -100,7 +59,7 @@ void MotionSimulation::runPath(const std::shared_ptr<NodePath>& path, const Samp
 void MotionSimulation::stream(const NodePath& path, const SampleClocks& time,
                               double eventTriggerPercentage, double enteredAt) {
   const int32_t n = path.count();
-  const auto axisCount = static_cast<int16_t>(slides_.motors()->count() - slides_.getTBPresent());
+  const int16_t axisCount = coordinatedAxes();
   const int32_t eventIndex = eventSample(eventTriggerPercentage, n);
   const int32_t clocks[] = {time[1], time[2]};
   const SamplePositions samples(path, n, axisCount);
@@ -113,14 +72,8 @@ void MotionSimulation::stream(const NodePath& path, const SampleClocks& time,
   if (!slides_.getPath()) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
   const double samplePeriod = slides_.getPath()->timeDeltaSeconds();
   const LibraryFlags* flags = libraryFlags();
-  const auto paused = [flags] { return flags && flags->pause; };
 
-  while (paused()) {
-    yieldToEvents();
-    if (takeStopRequest()) throwMotionStopped();
-    waitOnTimer(0.1);
-    if (takeStopRequest()) throwMotionStopped();
-  }
+  waitWhilePaused(flags);
   yieldToEvents();
   if (takeStopRequest()) throwMotionStopped();
   if (developerLog())
@@ -133,25 +86,16 @@ void MotionSimulation::stream(const NodePath& path, const SampleClocks& time,
     do {
       for (int16_t j = 1; j <= axisCount; ++j) {
         const int32_t value = samples.at(i, j);
-        if (developerLog())
-          logDeveloper("Writing position j = " + std::to_string(j) +
-                       " val = " + std::to_string(value));
+        logPositionWritten(j, value);
         motors[static_cast<size_t>(j - 1)]->setRealTimePosition(value);
       }
       waitOnTimer(samplePeriod);
       if (takeStopRequest()) throwMotionStopped();
-      if (i <= 2 && developerLog())
-        logDeveloper("Wrote Time " + std::to_string(i) + " = " + std::to_string(clocks[i - 1]));
+      if (i <= 2) logClockWritten(i, clocks[i - 1]);
       yieldToEvents();
       if (takeStopRequest()) throwMotionStopped();
-    } while (i >= 3 && paused());
-    if (i == eventIndex) {
-      if (developerLog())
-        logDeveloper("Raising event from motion class for " + std::to_string(i) + "/" +
-                     std::to_string(n) + " at -> " + path.nodeAt(i)->toString());
-      motionEvent.raise(path.name());
-      if (takeStopRequest()) throwMotionStopped();
-    }
+    } while (i >= 3 && paused(flags));
+    if (i == eventIndex) raiseMotionEvent(path, i);
   }
   if (developerLog())
     logDeveloper(":::::Time taken to loop runPath = " +

@@ -7,28 +7,22 @@
 
 #include <memory>
 
-#include "library/motion/imotion.h"
+#include "library/motion/coordinated_driver.h"
 
 namespace korrin {
 
 class LinearSlides;
 
-class MotionSimulation final : public IMotion {
+class MotionSimulation final : public CoordinatedDriver {
  public:
-  explicit MotionSimulation(LinearSlides& slides);
-  ~MotionSimulation() override;
-  MotionSimulation(const MotionSimulation&) = delete;
-  MotionSimulation& operator=(const MotionSimulation&) = delete;
+  explicit MotionSimulation(LinearSlides& slides) : CoordinatedDriver(slides) {}
 
-  void init(std::shared_ptr<ICommunication> comm) override;
-  std::shared_ptr<dri::IDRICMotion> getObject() override { return coordinatedMotion_; }
   // Refusals as the real driver. Every failure is MOTION_INTERRUPTED (8) "RunPath Error->...":
   // a stop during the run (also while paused) ends it before the next sample; the motion
   // sound stops with any failure.
   void runPath(const std::shared_ptr<NodePath>& path, const SampleClocks& time,
                double eventTriggerPercentage) override;
   void endHostMode() override;
-  bool streaming() const override { return streaming_; }
 
   const tavlo::ClassInfo& classInfo() const override;
 
@@ -37,10 +31,6 @@ class MotionSimulation final : public IMotion {
               double enteredAt);
   void prepareHostMode();
 
-  LinearSlides& slides_;
-  std::shared_ptr<ICommunication> link_;
-  std::shared_ptr<dri::IDRICMotion> coordinatedMotion_;
-  bool streaming_ = false;
   bool soundPlaying_ = false;
 };
 

@@ -190,6 +190,28 @@ TEST_F(CoordinatedMotionTest, ALineStreamsItsSamplesThroughHostMode) {
   EXPECT_TRUE(logged("Runpath done"));
 }
 
+// The developer's lines of a run, in order: the driver's creation, each axis's position of every
+// sample, the clocks of the first two samples, the end of host mode and of the run.
+TEST_F(CoordinatedMotionTest, ARunLogsEverySampleAndTheFirstTwoClocksInOrder) {
+  run(3);
+  std::vector<std::string> expected = {"Initializing korrin.Motion"};
+  for (int32_t i = 1; i <= 3; ++i) {
+    for (const auto& [axis, value] : {std::pair{1, 100 * i}, {2, -50 * i}, {3, 7 * i}})
+      expected.push_back("Writing position j = " + std::to_string(axis) +
+                         " val = " + std::to_string(value));
+    if (i <= 2)
+      expected.push_back("Wrote Time " + std::to_string(i) + " = " + std::to_string(128 * (i - 1)));
+  }
+  expected.insert(expected.end(), {"Hostmode ended", "Runpath done"});
+  const std::string text = logText();
+  size_t at = 0;
+  for (const std::string& line : expected) {
+    at = text.find("] " + line + "\r\n", at);
+    ASSERT_NE(at, std::string::npos) << line << "\n" << text;
+  }
+  EXPECT_FALSE(logged("Wrote Time 3 = 256"));
+}
+
 // Fewer samples than the trajectory buffer holds never start by themselves: the driver starts
 // them. The budget is read from the engine (the buffer size once host mode is initialised).
 TEST_F(CoordinatedMotionTest, OnlyAPathShorterThanTheBufferIsStartedExplicitly) {

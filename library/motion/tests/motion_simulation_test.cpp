@@ -175,6 +175,30 @@ TEST_F(MotionSimulationTest, TheSimulatedMotorsFollowEverySampleOnePeriodApart) 
   EXPECT_EQ(motor(1)->position(), 300);
 }
 
+// The developer's lines of a run, in order, as the real driver writes them: the driver's
+// creation, each axis's position of every sample, the clocks of the first two samples, the end of
+// host mode and of the run.
+TEST_F(MotionSimulationTest, ARunLogsEverySampleAndTheFirstTwoClocksInOrder) {
+  VirtualTime time;
+  run(3);
+  std::vector<std::string> expected = {"Initializing korrin.Motion"};
+  for (int32_t i = 1; i <= 3; ++i) {
+    for (const auto& [axis, value] : {std::pair{1, 100 * i}, {2, 50 * i}, {3, 7 * i}})
+      expected.push_back("Writing position j = " + std::to_string(axis) +
+                         " val = " + std::to_string(value));
+    if (i <= 2)
+      expected.push_back("Wrote Time " + std::to_string(i) + " = " + std::to_string(128 * (i - 1)));
+  }
+  expected.insert(expected.end(), {"Hostmode ended", "Runpath done"});
+  const std::string text = lib_.logText();
+  size_t at = 0;
+  for (const std::string& line : expected) {
+    at = text.find("] " + line + "\r\n", at);
+    ASSERT_NE(at, std::string::npos) << line << "\n" << text;
+  }
+  EXPECT_FALSE(logged("Wrote Time 3 = 256"));
+}
+
 TEST_F(MotionSimulationTest, MuteMakesNoSound) {
   VirtualTime time;
   slides().setIsSimulationMute(true);
