@@ -23,18 +23,6 @@
 namespace korrin {
 namespace {
 
-// The motors of the chain, 1 to n, for the members that the motor for all motors runs on each.
-template <class Visit>
-void forEachChainMotor(Visit&& visit) {
-  const std::shared_ptr<tavlo::Collection> motors = chainMotors();
-  if (!motors) return;
-  for (int32_t i = 1; i <= motors->count(); ++i) {
-    const std::shared_ptr<IMotor> motor = motors->itemAs<IMotor>(i);
-    if (!motor) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
-    if (!visit(*motor)) return;
-  }
-}
-
 // The line of Reset for a MotorStatusWordBits value; "ZS" for any value without a letter.
 std::string resetCommand(int16_t flag) {
   namespace B = MotorStatusWordBits;
@@ -66,28 +54,6 @@ std::string resetCommand(int16_t flag) {
 
 }  // namespace
 
-Motor::Motor() {
-  logMotorMessage("Initializing korrin.Motor", LogLevel::DEVELOPER);
-}
-
-Motor::~Motor() {
-  try {
-    logMotorMessage("Terminating korrin.Motor (" + std::to_string(index_) + ")",
-                    LogLevel::DEVELOPER);
-  } catch (...) {
-  }
-}
-
-void Motor::logMotorMessage(std::string_view message, int16_t level) const {
-  logMessage("Motor[" + name_ + "]->" + std::string(message), LogSource::MOTOR_SOURCE, kUnknownCode,
-             level);
-}
-
-ICommunication& Motor::link() const {
-  if (!link_) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
-  return *link_;
-}
-
 void Motor::sendCommand(std::string_view command) {
   link().WriteCommand(std::to_string(index_) + std::string(command));
 }
@@ -108,12 +74,10 @@ double Motor::askDouble(std::string_view command) {
   return replyToDouble(ask(command));
 }
 
-// --- Creation and type ---
+// --- Creation ---
 
 void Motor::init(int32_t id, std::shared_ptr<ICommunication> comm, int16_t motorEncoderCounts) {
-  index_ = id;
-  encoderCounts_ = motorEncoderCounts;
-  link_ = std::move(comm);
+  bind(id, std::move(comm), motorEncoderCounts);
   engineMotor_ = link().getMotor(id);
   sendCommand("F=2");
   name_ = motorDefaultName(id);
@@ -122,14 +86,6 @@ void Motor::init(int32_t id, std::shared_ptr<ICommunication> comm, int16_t motor
   const int16_t type = motorType();
   if (!isTambleType(type) && isDrivonType(type)) brakeOnlyWhenServoInactive();
   if (isTambleType(type)) brakeReleaseOnlyDuringTrajectory();
-}
-
-int16_t Motor::motorType() {
-  return cachedMotorType(motorType_, index_, name_);
-}
-
-std::string Motor::motorTypeAsString() {
-  return motorTypeName(motorType());
 }
 
 // --- Command channel ---
@@ -151,10 +107,6 @@ void checkQueryText(const std::string& command) {
 std::string Motor::getResponseOf(const std::string& command) {
   checkQueryText(command);
   return ask(command);
-}
-
-bool Motor::getIsResponse(const std::string& command, const std::string& response) {
-  return getResponseOf(command) == response;
 }
 
 // --- Homing and calibration ---
@@ -398,7 +350,7 @@ void Motor::setMaxPositionError(int16_t value) {
   sendCommand("E=" + std::to_string(value));
 }
 
-// --- Status text and gains ---
+// --- Communication test and gains ---
 
 bool Motor::canCommunicate() {
   try {
@@ -407,24 +359,6 @@ bool Motor::canCommunicate() {
   } catch (...) {
     return false;
   }
-}
-
-std::string Motor::toString() {
-  try {
-    const int32_t status = askInt32("RW");
-    std::string text;
-    for (int16_t bit = 0; bit < static_cast<int16_t>(kStatusBitTexts.size()); ++bit)
-      if (isBitOn(status, bit)) text += " " + std::string(kStatusBitTexts[bit]) + " = True";
-    return text;
-  } catch (const tavlo::AutomationError& e) {
-    return "Failed to get motor status -> " + e.description();
-  }
-}
-
-bool Motor::isBitOn(int32_t status, int16_t motorStatusWordBit) {
-  if (motorStatusWordBit < 0 || motorStatusWordBit > 15)
-    throw tavlo::AutomationError(tavlo::ErrorNumber::SubscriptOutOfRange);
-  return (status & (int32_t{1} << motorStatusWordBit)) > 0;
 }
 
 int32_t Motor::getTuningValue(int16_t which) {

@@ -10,26 +10,16 @@
 #include <string>
 #include <string_view>
 
-#include "library/foundation/no_value.h"
-#include "library/motorlink/imotor.h"
+#include "library/motorlink/chain_motor.h"
 
 namespace korrin {
 
-class Motor final : public IMotor {
+class Motor final : public ChainMotor {
  public:
   // An unbound motor: index NO_VALUE until init.
-  Motor();
-  // Logs its end; never throws.
-  ~Motor() override;
-  Motor(const Motor&) = delete;
-  Motor& operator=(const Motor&) = delete;
+  Motor() : ChainMotor("Motor") {}
 
   void init(int32_t id, std::shared_ptr<ICommunication> comm, int16_t motorEncoderCounts) override;
-  std::string name() const override { return name_; }
-  void setName(const std::string& value) override { name_ = value; }
-  int16_t motorType() override;
-  void setMotorType(int16_t value) override { motorType_ = value; }
-  std::string motorTypeAsString() override;
   bool home(int32_t homingOffset, int16_t direction, bool force, double dvuSpeed,
             double dvuAcceleration) override;
   bool isHomed() override;
@@ -40,10 +30,6 @@ class Motor final : public IMotor {
   double standbyPower() override;
   void setStandbyPower(double value) override;
   int16_t homeDirection() override;
-  void goWithVelocity(int32_t newVelocity, int32_t newAcceleration) override;
-  void goToPosition(int32_t newPosition, int32_t newVelocity, int32_t newAcceleration) override;
-  void goToRelativePosition(int32_t newRelativePosition, int32_t newVelocity,
-                            int32_t newAcceleration) override;
   void StopMotion(bool decelerate) override;
   void StartProgram(bool suppressPrintFromMotor) override;
   void StopProgram() override;
@@ -57,7 +43,6 @@ class Motor final : public IMotor {
   int16_t getOutputState(int16_t outputNumber) override;
   void setOutputState(int16_t outputNumber, int16_t state) override;
   std::string getResponseOf(const std::string& command) override;
-  bool getIsResponse(const std::string& command, const std::string& response) override;
   void setPositionMode() override;
   bool isMoving() override;
   void waitForStart() override;
@@ -90,27 +75,18 @@ class Motor final : public IMotor {
   void forceUpload(const std::string& fileName) override;
   void download(const std::string& fileName) override;
   bool canCommunicate() override;
-  std::string toString() override;
-  bool isBitOn(int32_t status, int16_t motorStatusWordBit) override;
   int32_t getTuningValue(int16_t which) override;
   void updateTuningValues(const tavlo::VariantArray& values) override;
   std::unique_ptr<MotorWaitStep> waitForStopStep(int32_t timeOutSeconds, bool ignoreFault) override;
-  std::unique_ptr<MotorWaitStep> waitForStartStep() override;
-  int32_t index() const override { return index_; }
 
   // The homing sequence's wait: no time-out, and the program-stop request (the Stop button)
   // tested at every poll, also at the poll that finds the motor stopped; a request found is
   // cleared and ends the wait with USER_INTERRUPTION. Faults after the stop as WaitForStop.
   void waitUntilStopped(bool ignoreFault);
 
-  // A line of this motor's own: "Motor[" + name + "]->" + message, source MOTOR_SOURCE.
-  void logMotorMessage(std::string_view message, int16_t level) const;
-
   const tavlo::ClassInfo& classInfo() const override;
 
  private:
-  class StopWait;
-  class StartWait;
   class LimitSwitchWait;
 
   // The homing sequence by family; raises what ends it.
@@ -122,10 +98,7 @@ class Motor final : public IMotor {
   // "O=" + the negated offset, "O=0" for an offset not given.
   void setOrigin(int32_t homingOffset);
 
-  bool isAllMotors() const { return index_ == 0; }
   std::shared_ptr<Motor> self();
-  // The link; a motor that was never initialised has none.
-  ICommunication& link() const;
   // Index + command through the link, without and with its reply.
   void sendCommand(std::string_view command);
   std::string ask(std::string_view command);
@@ -134,11 +107,6 @@ class Motor final : public IMotor {
   double askDouble(std::string_view command);
 
   std::shared_ptr<dri::IDRIMotor> engineMotor_;
-  std::string name_;
-  std::shared_ptr<ICommunication> link_;
-  int32_t index_ = NO_VALUE;
-  int16_t encoderCounts_ = 0;
-  int16_t motorType_ = NO_VALUE;
   // "MP", or "MV" for the velocity mode the library emulates.
   std::string mode_ = "MP";
   int16_t velocityDirection_ = 1;

@@ -30,12 +30,7 @@ bool Motor::home(int32_t homingOffset, int16_t direction, bool force, double dvu
                  double dvuAcceleration) {
   try {
     Reset(NO_VALUE);
-    if (doLogMessage(LogLevel::DEVELOPER))
-      logMessage(LogLevel::DEVELOPER,
-                 "Homing " + name_ + " with offset = " + std::to_string(homingOffset) +
-                     " direction = " + std::to_string(direction) + " forceFlag = " +
-                     (force ? "True" : "False") + " dvuSpeed = " + tavlo::doubleToText(dvuSpeed) +
-                     " dvuAcceleration = " + tavlo::doubleToText(dvuAcceleration));
+    logHomingStart(homingOffset, direction, force, dvuSpeed, dvuAcceleration);
     const bool homed = isHomed();
     if (!force && homed) {
       logMotorMessage("Motor is already homed.", LogLevel::info);
@@ -49,10 +44,7 @@ bool Motor::home(int32_t homingOffset, int16_t direction, bool force, double dvu
     logMotorMessage("Motor is now homed.", LogLevel::info);
     return true;
   } catch (const tavlo::AutomationError& e) {
-    logMessage("MotorHome (" + std::to_string(index_) + ") Error -> " + e.description() +
-                   " Code = " + std::to_string(e.number()) + " Source = " + e.source() +
-                   " HelpContext = " + std::to_string(e.helpContext()),
-               LogSource::DLL_SOURCE, kUnknownCode, LogLevel::Error);
+    logHomingFailure(e);
     sendCommand("z=0");
     return false;
   }

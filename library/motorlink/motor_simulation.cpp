@@ -54,19 +54,6 @@ int32_t checked(int64_t value) {
   return static_cast<int32_t>(value);
 }
 
-// The motors of the chain, 1 to n, for the members that the motor for all motors runs on each;
-// visit returns false to stop early.
-template <class Visit>
-void forEachChainMotor(Visit&& visit) {
-  const std::shared_ptr<tavlo::Collection> motors = chainMotors();
-  if (!motors) return;
-  for (int32_t i = 1; i <= motors->count(); ++i) {
-    const std::shared_ptr<IMotor> motor = motors->itemAs<IMotor>(i);
-    if (!motor) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
-    if (!visit(*motor)) return;
-  }
-}
-
 // One character of a rule as a whole number: a non-digit is a type mismatch.
 int16_t ruleDigit(char c) {
   return tavlo::Variant(std::string(1, c)).toInteger();
@@ -74,27 +61,8 @@ int16_t ruleDigit(char c) {
 
 }  // namespace
 
-MotorSimulation::MotorSimulation(Options options) : options_(std::move(options)) {
-  logMotorMessage("Initializing korrin.MotorSimulation", LogLevel::DEVELOPER);
-}
-
-MotorSimulation::~MotorSimulation() {
-  try {
-    logMotorMessage("Terminating korrin.Motor (" + std::to_string(index_) + ")",
-                    LogLevel::DEVELOPER);
-  } catch (...) {
-  }
-}
-
-void MotorSimulation::logMotorMessage(std::string_view message, int16_t level) const {
-  logMessage("Motor[" + name_ + "]->" + std::string(message), LogSource::MOTOR_SOURCE, kUnknownCode,
-             level);
-}
-
-ICommunication& MotorSimulation::link() const {
-  if (!link_) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
-  return *link_;
-}
+MotorSimulation::MotorSimulation(Options options)
+    : ChainMotor("MotorSimulation"), options_(std::move(options)) {}
 
 std::shared_ptr<MotorSimulation> MotorSimulation::self() {
   return std::static_pointer_cast<MotorSimulation>(shared_from_this());
@@ -104,9 +72,7 @@ std::shared_ptr<MotorSimulation> MotorSimulation::self() {
 
 void MotorSimulation::init(int32_t id, std::shared_ptr<ICommunication> comm,
                            int16_t motorEncoderCounts) {
-  index_ = id;
-  encoderCounts_ = motorEncoderCounts;
-  link_ = std::move(comm);
+  bind(id, std::move(comm), motorEncoderCounts);
   name_ = motorDefaultName(id);
   Reset(NO_VALUE);
   if (id == 0) return;
@@ -115,14 +81,6 @@ void MotorSimulation::init(int32_t id, std::shared_ptr<ICommunication> comm,
   const int32_t stroke = strokeCounts();
   axis_.setPosition(options_.random ? options_.random(0, stroke) : libraryRandom(0, stroke));
   assignPhysicalAttributes();
-}
-
-int16_t MotorSimulation::motorType() {
-  return cachedMotorType(motorType_, index_, name_);
-}
-
-std::string MotorSimulation::motorTypeAsString() {
-  return motorTypeName(motorType());
 }
 
 std::shared_ptr<SlideData> MotorSimulation::slide() const {
@@ -208,12 +166,7 @@ bool MotorSimulation::home(int32_t homingOffset, int16_t direction, bool force, 
     axis_.setBit(B::Bm, 0);
     axis_.setBit(B::Bp, 0);
     assignPhysicalAttributes();
-    if (doLogMessage(LogLevel::DEVELOPER))
-      logMessage(LogLevel::DEVELOPER,
-                 "Homing " + name_ + " with offset = " + std::to_string(homingOffset) +
-                     " direction = " + std::to_string(direction) + " forceFlag = " +
-                     (force ? "True" : "False") + " dvuSpeed = " + tavlo::doubleToText(dvuSpeed) +
-                     " dvuAcceleration = " + tavlo::doubleToText(dvuAcceleration));
+    logHomingStart(homingOffset, direction, force, dvuSpeed, dvuAcceleration);
     if (!force && isHomed()) {
       logMotorMessage("Motor is already homed.", LogLevel::info);
       return true;
@@ -230,10 +183,7 @@ bool MotorSimulation::home(int32_t homingOffset, int16_t direction, bool force, 
     logMotorMessage("Motor is now homed.", LogLevel::info);
     return true;
   } catch (const tavlo::AutomationError& e) {
-    logMessage("MotorHome (" + std::to_string(index_) + ") Error -> " + e.description() +
-                   " Code = " + std::to_string(e.number()) + " Source = " + e.source() +
-                   " HelpContext = " + std::to_string(e.helpContext()),
-               LogSource::DLL_SOURCE, kUnknownCode, LogLevel::Error);
+    logHomingFailure(e);
     try {
       storeHomedFlag("0");
     } catch (...) {
@@ -281,28 +231,6 @@ std::string MotorSimulation::getResponseOf(const std::string& command) {
     return reply;
   }
   return {};
-}
-
-bool MotorSimulation::getIsResponse(const std::string& command, const std::string& response) {
-  return getResponseOf(command) == response;
-}
-
-bool MotorSimulation::isBitOn(int32_t status, int16_t motorStatusWordBit) {
-  if (motorStatusWordBit < 0 || motorStatusWordBit > 15)
-    throw tavlo::AutomationError(tavlo::ErrorNumber::SubscriptOutOfRange);
-  return (status & (int32_t{1} << motorStatusWordBit)) != 0;
-}
-
-std::string MotorSimulation::toString() {
-  try {
-    const int32_t word = replyToInt32(getResponseOf("RW"));
-    std::string text;
-    for (int16_t bit = 0; bit < static_cast<int16_t>(kStatusBitTexts.size()); ++bit)
-      if (isBitOn(word, bit)) text += " " + std::string(kStatusBitTexts[bit]) + " = True";
-    return text;
-  } catch (const tavlo::AutomationError& e) {
-    return "Failed to get motor status -> " + e.description();
-  }
 }
 
 bool MotorSimulation::hasFault() {

@@ -12,8 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "library/foundation/no_value.h"
-#include "library/motorlink/imotor.h"
+#include "library/motorlink/chain_motor.h"
 #include "library/motorlink/simulated_axis.h"
 #include "library/motorlink/simulation_timer.h"
 
@@ -21,7 +20,7 @@ namespace korrin {
 
 class SlideData;
 
-class MotorSimulation final : public IMotor, public SimulationTimer::Motor {
+class MotorSimulation final : public ChainMotor, public SimulationTimer::Motor {
  public:
   struct Options {
     // Scales the 0.9 s that a simulated homing waits (0: no waiting, for tests).
@@ -32,18 +31,9 @@ class MotorSimulation final : public IMotor, public SimulationTimer::Motor {
 
   MotorSimulation() : MotorSimulation(Options{}) {}
   explicit MotorSimulation(Options options);
-  // Logs its end; never throws.
-  ~MotorSimulation() override;
-  MotorSimulation(const MotorSimulation&) = delete;
-  MotorSimulation& operator=(const MotorSimulation&) = delete;
 
   // --- The motor interface ---
   void init(int32_t id, std::shared_ptr<ICommunication> comm, int16_t motorEncoderCounts) override;
-  std::string name() const override { return name_; }
-  void setName(const std::string& value) override { name_ = value; }
-  int16_t motorType() override;
-  void setMotorType(int16_t value) override { motorType_ = value; }
-  std::string motorTypeAsString() override;
   bool home(int32_t homingOffset, int16_t direction, bool force, double dvuSpeed,
             double dvuAcceleration) override;
   bool isHomed() override;
@@ -54,10 +44,6 @@ class MotorSimulation final : public IMotor, public SimulationTimer::Motor {
   double standbyPower() override { return standbyPower_; }
   void setStandbyPower(double value) override { standbyPower_ = value; }
   int16_t homeDirection() override;
-  void goWithVelocity(int32_t newVelocity, int32_t newAcceleration) override;
-  void goToPosition(int32_t newPosition, int32_t newVelocity, int32_t newAcceleration) override;
-  void goToRelativePosition(int32_t newRelativePosition, int32_t newVelocity,
-                            int32_t newAcceleration) override;
   void StopMotion(bool decelerate) override;
   void StartProgram(bool suppressPrintFromMotor) override;
   void StopProgram() override;
@@ -71,7 +57,6 @@ class MotorSimulation final : public IMotor, public SimulationTimer::Motor {
   int16_t getOutputState(int16_t outputNumber) override;
   void setOutputState(int16_t outputNumber, int16_t state) override;
   std::string getResponseOf(const std::string& command) override;
-  bool getIsResponse(const std::string& command, const std::string& response) override;
   void setPositionMode() override { axis_.setPositionMode(); }
   bool isMoving() override;
   void waitForStart() override;
@@ -105,13 +90,9 @@ class MotorSimulation final : public IMotor, public SimulationTimer::Motor {
   void forceUpload(const std::string& fileName) override;
   void download(const std::string& fileName) override;
   bool canCommunicate() override { return true; }
-  std::string toString() override;
-  bool isBitOn(int32_t status, int16_t motorStatusWordBit) override;
   int32_t getTuningValue(int16_t which) override;
   void updateTuningValues(const tavlo::VariantArray&) override {}
   std::unique_ptr<MotorWaitStep> waitForStopStep(int32_t timeOutSeconds, bool ignoreFault) override;
-  std::unique_ptr<MotorWaitStep> waitForStartStep() override;
-  int32_t index() const override { return index_; }
 
   // --- Its own members ---
   // The travel limits from the slide, the homed state and the homing offsets of the record.
@@ -137,14 +118,9 @@ class MotorSimulation final : public IMotor, public SimulationTimer::Motor {
   const tavlo::ClassInfo& classInfo() const override;
 
  private:
-  class StopWait;
-  class StartWait;
   using Table = std::array<int32_t, 101>;
 
   void stopSimulatedMove() override { StopMotion(true); }
-  void logMotorMessage(std::string_view message, int16_t level) const;
-  bool isAllMotors() const { return index_ == 0; }
-  ICommunication& link() const;
   std::shared_ptr<MotorSimulation> self();
   // The slide of the motor's record; the stroke in counts converted through it.
   std::shared_ptr<SlideData> slide() const;
@@ -155,11 +131,6 @@ class MotorSimulation final : public IMotor, public SimulationTimer::Motor {
   Table& table(std::string_view name);
 
   Options options_;
-  std::string name_;
-  std::shared_ptr<ICommunication> link_;
-  int32_t index_ = NO_VALUE;
-  int16_t encoderCounts_ = 0;
-  int16_t motorType_ = NO_VALUE;
   int32_t travel_ = 0;
   int16_t maxCurrent_ = 1000;
   int16_t maxPositionError_ = 1000;

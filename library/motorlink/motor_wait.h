@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -13,11 +14,55 @@
 
 namespace korrin {
 
+class IMotor;
+
 class MotorWaitStep {
  public:
   virtual ~MotorWaitStep() = default;
   // One poll: nullopt while the wait goes on, else its result. Errors end the wait.
   virtual std::optional<bool> poll() = 0;
+};
+
+// WaitForStop of a motor as a step: true once the motor stands (a fault then fails with
+// MOTION_INTERRUPTED unless faults are ignored; all three fault queries are asked either way),
+// false with a warning when it still moves after the time-out (seconds on the motor waits'
+// clock; a negative one never ends the wait). The step holds its motor.
+class MotorStopWait final : public MotorWaitStep {
+ public:
+  // How the operator's Stop (the program-stop request) bears on the wait.
+  enum class StopRequest {
+    // Not looked at (the simulated motor).
+    Ignored,
+    // Ends a wait with a time-out; a negative time-out does not look at it (the real motor).
+    EndsTimedWait,
+    // Tested at every poll, also the one that finds the motor stopped (the homing sequence).
+    EndsEveryPoll,
+  };
+
+  MotorStopWait(std::shared_ptr<IMotor> motor, int32_t timeOutSeconds, bool ignoreFault,
+                StopRequest stopRequest);
+  std::optional<bool> poll() override;
+
+ private:
+  bool stopped();
+  bool timedOut();
+
+  std::shared_ptr<IMotor> motor_;
+  int32_t timeOut_;
+  bool ignoreFault_;
+  StopRequest stopRequest_;
+  tavlo::MonotonicClock::time_point start_;
+};
+
+// waitForStart of a motor as a step: ends when the motor moves, or on the program-stop request
+// (consumed, USER_INTERRUPTION). The step holds its motor.
+class MotorStartWait final : public MotorWaitStep {
+ public:
+  explicit MotorStartWait(std::shared_ptr<IMotor> motor) : motor_(std::move(motor)) {}
+  std::optional<bool> poll() override;
+
+ private:
+  std::shared_ptr<IMotor> motor_;
 };
 
 // Runs a wait's steps until it ends. On the GUI thread the thread's ready events run between two

@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "library/motorlink/motor_simulation.h"
+#include "library/motorlink/motor_wait.h"
 #include "library/motorlink/tests/simulated_motor_fixture.h"
 #include "testsupport/motor_wait_clock.h"
 
@@ -175,10 +176,13 @@ TEST_F(SimulatedMotorTest, TheStopRequestEndsWaitForStartButNotWaitForStop) {
   tavlo::testing::ScopedMotorWaitClock clock;
   auto m = motor(2, 0);
   lib_.library().flags().programStop = true;
+  const uint64_t honoured = stopRequestsHonoured();
   std::string description;
   EXPECT_EQ(errorNumber([&] { m->waitForStart(); }, &description), 14);
   EXPECT_EQ(description, "Exiting waitForStart command.");
   EXPECT_FALSE(lib_.library().flags().programStop) << "consumed";
+  // Counted as a real motor's wait is, so a sequence of waits sees the Stop.
+  EXPECT_EQ(stopRequestsHonoured(), honoured + 1);
 
   m->goToPosition(50, 64425, 1000);
   EXPECT_NO_THROW(m->waitForStart());
