@@ -44,4 +44,12 @@ if [ ! -f "$demo/data/smp_syntax.txt" ]; then
   cp build/bin/data/smp_syntax.txt "$demo/data/smp_syntax.txt"
 fi
 
+# The templates of program generation, each when the demo folder lacks it.
+for template in bcd_template.txt smp_template.txt smp_homing.txt mmp_pre_template.txt \
+  mmp_post_template.txt; do
+  if [ ! -f "$demo/data/$template" ]; then
+    cp "build/bin/data/$template" "$demo/data/$template"
+  fi
+done
+
 TAVLO_HOME="$PWD/$demo" exec build/bin/tavlo "$@"
