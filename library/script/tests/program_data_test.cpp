@@ -378,7 +378,8 @@ class ShippedTemplatesTest : public ::testing::TestWithParam<int16_t> {
     for (const char* name : {"bcd_template.txt", "smp_template.txt", "smp_homing.txt",
                              "mmp_pre_template.txt", "mmp_post_template.txt"})
       fs::copy_file(std::string(TAVLO_SOURCE_DIR) + "/data/" + name,
-                    fixture_.lib().file(std::string("data/") + name), fs::copy_options::overwrite_existing);
+                    fixture_.lib().file(std::string("data/") + name),
+                    fs::copy_options::overwrite_existing);
   }
   ProgramData& data() {
     return *std::dynamic_pointer_cast<ProgramData>(
