@@ -6,9 +6,12 @@
 #include <QLabel>
 #include <QPainter>
 #include <QStatusBar>
+#include <QTime>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "app/shell/application.h"
 #include "app/shell/main_program.h"
@@ -19,6 +22,7 @@
 #include "app/shell/state_settings.h"
 #include "app/shell/status_panels.h"
 #include "app/shell/version_info.h"
+#include "library/foundation/date_time.h"
 #include "library/foundation/log.h"
 #include "library/foundation/utils.h"
 #include "library/motion/linear_slides.h"
@@ -74,6 +78,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   bar->setObjectName("statusBar");
   setStatusBar(bar);
   messagePanel_ = addStatusPanel(*bar, "message", 1);
+  statusDisplayTimer_ = new QTimer(this);
+  statusDisplayTimer_->setObjectName("tmrStatusDisplay");
+  statusDisplayTimer_->setSingleShot(true);
+  connect(statusDisplayTimer_, &QTimer::timeout, this, &MainWindow::clearStatusMessage);
 
   load();
 }
@@ -103,6 +111,14 @@ void MainWindow::load() {
               "Increased the process priority to " + std::to_string(priority));
   }
   restoreWindowState("Main", *this);
+  showMotorsFound();
+}
+
+void MainWindow::showMotorsFound() {
+  const auto& slides = shellState().linearSlides;
+  const int32_t n = slides && slides->motors() ? slides->motors()->count() : 0;
+  // No motors take the singular text as well.
+  displayMessage(std::to_string(n) + (n < 2 ? " Motor found." : " Motors found."), 30, false);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -119,9 +135,27 @@ void MainWindow::init(std::shared_ptr<Application> application,
   fileNames_ = fileNames ? std::move(fileNames) : tavlo::Collection::create();
 }
 
-void MainWindow::displayMessage(const std::string& message, std::optional<int> /*secondsToDisplay*/,
+void MainWindow::displayMessage(const std::string& message, std::optional<int> secondsToDisplay,
                                 bool /*isError*/) {
+  messagePanel_->setToolTip(
+      qtText("Message received at " + korrin::timeText(QTime::currentTime())));
   messagePanel_->setText(qtText(message));
+  // Without a time the message stays until replaced; a countdown already running still ends it.
+  if (!secondsToDisplay) return;
+  // A time of 0 or less counts nothing down (and stops a running countdown).
+  if (*secondsToDisplay <= 0) {
+    statusDisplayTimer_->stop();
+    return;
+  }
+  // A new time starts the countdown again.
+  const int64_t milliseconds = int64_t{*secondsToDisplay} * 1000;
+  statusDisplayTimer_->start(
+      static_cast<int>(std::min<int64_t>(milliseconds, std::numeric_limits<int>::max())));
+}
+
+void MainWindow::clearStatusMessage() {
+  messagePanel_->setToolTip(QString());
+  messagePanel_->setText(QString());
 }
 
 void MainWindow::toolbarCommand(void (MainWindow::*command)()) {

@@ -12,6 +12,7 @@
 
 class QAction;
 class QLabel;
+class QTimer;
 class QToolBar;
 
 namespace tavlo::shell {
@@ -41,6 +42,10 @@ class MainWindow : public QMainWindow, public MainWindowOperations {
 
  private:
   void load();
+  // The status message of the load: how many motors the chain has.
+  void showMotorsFound();
+  // The end of a status message's countdown: the panel is emptied.
+  void clearStatusMessage();
   void buildToolbar();
   void toolbarCommand(void (MainWindow::*command)());
   void unload();
@@ -49,6 +54,8 @@ class MainWindow : public QMainWindow, public MainWindowOperations {
   std::shared_ptr<tavlo::Collection> fileNames_ = tavlo::Collection::create();
   QToolBar* tbMain_ = nullptr;
   QLabel* messagePanel_ = nullptr;
+  // Clears the status message after the time its caller gave (tmrStatusDisplay).
+  QTimer* statusDisplayTimer_ = nullptr;
   bool broughtToFront_ = false;
   bool unloading_ = false;
 };

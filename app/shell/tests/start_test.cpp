@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
@@ -55,10 +56,16 @@ TEST(InteractiveStart, VirtualMotorsReachTheMainWindowAndClosingEndsTheProgram) 
   bool mainShown = false;
   std::string caption;
   int motorsFound = 0;
+  QString message;
+  QString messageTip;
   f.onWindow("frmMain", [&](QWidget* main) {
     mainShown = true;
     caption = main->windowTitle().toStdString();
     motorsFound = shellState().linearSlides->motors()->count();
+    // The status message as the operator sees it once the window is up.
+    QLabel* panel = statusPanel(*static_cast<QMainWindow*>(main)->statusBar(), "message");
+    message = panel->text();
+    messageTip = panel->toolTip();
     main->findChild<QAction*>("tbStop")->trigger();
     main->close();
   });
@@ -68,6 +75,8 @@ TEST(InteractiveStart, VirtualMotorsReachTheMainWindowAndClosingEndsTheProgram) 
   EXPECT_TRUE(splashGone);
   EXPECT_TRUE(mainShown);
   EXPECT_EQ(caption, "Tavlo Operating Software");
+  EXPECT_EQ(message, "3 Motors found.");
+  EXPECT_TRUE(messageTip.startsWith("Message received at ")) << messageTip.toStdString();
 
   const std::string log = f.logText();
   const auto at = positions(

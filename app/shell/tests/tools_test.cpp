@@ -103,6 +103,7 @@ TEST_F(ToolsTest, TheToolGetsThePortAndTheLinkComesBackAtItsRate) {
     if (++ticks == 10) std::ofstream(hold) << "end";
   });
   timer.start();
+  main->displayMessage("", std::nullopt, false);
   EXPECT_TRUE(tools.launchTool(ToolIDs::TUNER_TOOL));
   EXPECT_GE(ticks, 10);
   // The stub opened and locked the device itself: the link had released it.

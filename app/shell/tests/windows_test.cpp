@@ -7,11 +7,14 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 
 #include "app/shell/main_window.h"
 #include "app/shell/progress_window.h"
+#include "app/shell/qt_text.h"
 #include "app/shell/splash_window.h"
+#include "app/shell/status_panels.h"
 #include "app/shell/wizard_window.h"
 #include "library/context/library.h"
 #include "testsupport/shell_fixture.h"
@@ -99,6 +102,41 @@ TEST_F(ShellWindowsTest, TheMainWindowShowsMessagesAndOffersStop) {
   EXPECT_EQ(calls[0].title, "Command failed.");
   EXPECT_EQ(calls[0].text.rfind("Can't execute the command. -> ", 0), 0u) << calls[0].text;
   delete main;
+}
+
+// The status message: the load's count of motors for 30 s, a countdown that a new time starts
+// again, a message without a time that a running countdown still clears, and one that stays.
+TEST_F(ShellWindowsTest, TheStatusMessageIsClearedWhenItsTimeRunsOut) {
+  MainWindow main;
+  main.show();
+  auto* message = statusPanel(*main.statusBar(), "message");
+  auto* countdown = main.findChild<QTimer*>("tmrStatusDisplay");
+  ASSERT_NE(message, nullptr);
+  ASSERT_NE(countdown, nullptr);
+  // No motors connected: the singular text.
+  EXPECT_EQ(message->text(), "0 Motor found.");
+  EXPECT_TRUE(message->toolTip().startsWith("Message received at ")) << utf8(message->toolTip());
+  EXPECT_TRUE(countdown->isActive());
+  EXPECT_EQ(countdown->interval(), 30000);
+
+  main.displayMessage("Homing done.", 10, false);
+  EXPECT_EQ(countdown->interval(), 10000);
+  main.displayMessage("Homing done.", 30, false);
+  EXPECT_EQ(countdown->interval(), 30000);
+
+  // A message without a time under a running countdown of one second: cleared with it.
+  main.displayMessage("Short", 1, false);
+  main.displayMessage("Replaced", std::nullopt, false);
+  EXPECT_EQ(message->text(), "Replaced");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return message->text().isEmpty(); }, 10000));
+  EXPECT_EQ(message->toolTip(), "");
+  EXPECT_FALSE(countdown->isActive());
+
+  // Without a running countdown it stays until replaced.
+  main.displayMessage("Stays", std::nullopt, false);
+  EXPECT_FALSE(countdown->isActive());
+  EXPECT_EQ(message->text(), "Stays");
+  keepScreenshot(main, "main-status");
 }
 
 }  // namespace
