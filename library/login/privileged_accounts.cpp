@@ -1,8 +1,6 @@
 // Reading and writing the privileged accounts in the settings that grant rights.
 #include "library/login/privileged_accounts.h"
 
-#include <sys/stat.h>
-
 #include "library/foundation/user.h"
 #include "library/login/password_hash.h"
 #include "library/login/rights_settings.h"
@@ -33,20 +31,6 @@ std::optional<PrivilegedAccount> readAccount(const tavlo::SettingsKey& key, int1
       std::string(tavlo::trimBlanks(key.text(prefix + "PasswordHash").value_or("")));
   if (account.login.empty() || !isPasswordHash(account.passwordHash)) return std::nullopt;
   return account;
-}
-
-[[noreturn]] void failToWrite(const std::string& file) {
-  throw tavlo::AutomationError(tavlo::ErrorNumber::PermissionDenied,
-                               "The settings file " + file +
-                                   " cannot be written; run the command as an administrator "
-                                   "(root)");
-}
-
-void writeKey(tavlo::SettingsKey& key) {
-  const std::string file = key.filePath();
-  if (!key.sync()) failToWrite(file);
-  // Readable by everyone (every user logs in), writable by the administrator only.
-  if (::chmod(file.c_str(), 0644) != 0) failToWrite(file);
 }
 
 }  // namespace
@@ -81,7 +65,7 @@ void writePrivilegedAccount(int16_t role, std::string_view login, std::string_vi
   tavlo::SettingsKey key = rightsSettingsForWriting(kSection);
   key.setText(prefix + "Login", name);
   key.setText(prefix + "PasswordHash", hashPassword(secret));
-  writeKey(key);
+  commitRightsSettings(key);
 }
 
 void removePrivilegedAccount(int16_t role) {
@@ -89,7 +73,7 @@ void removePrivilegedAccount(int16_t role) {
   tavlo::SettingsKey key = rightsSettingsForWriting(kSection);
   key.remove(prefix + "Login");
   key.remove(prefix + "PasswordHash");
-  writeKey(key);
+  commitRightsSettings(key);
 }
 
 }  // namespace korrin

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/automation_error.h"
 #include "platform/trusted_file.h"
 
 #ifdef TAVLO_TEST_SEAMS
@@ -63,6 +64,16 @@ tavlo::SettingsKey rightsSettingsForWriting(std::string_view section) {
     if (::mkdir(it->c_str(), 0755) == 0) ::chmod(it->c_str(), 0755);
   }
   return tavlo::SettingsKey(path, std::string(section));
+}
+
+void commitRightsSettings(tavlo::SettingsKey& key) {
+  const std::string file = key.filePath();
+  // Readable by everyone (every user logs in), writable by the administrator only.
+  if (!key.sync() || ::chmod(file.c_str(), 0644) != 0)
+    throw tavlo::AutomationError(tavlo::ErrorNumber::PermissionDenied,
+                                 "The settings file " + file +
+                                     " cannot be written; run the command as an administrator "
+                                     "(root)");
 }
 
 #ifdef TAVLO_TEST_SEAMS

@@ -26,4 +26,9 @@ std::optional<std::string> readRightsSettings(
 // when it is written.
 tavlo::SettingsKey rightsSettingsForWriting(std::string_view section);
 
+// Writes the changes of a section opened for writing, the file readable by all and writable by its
+// owner only. Throws tavlo::AutomationError, its description saying to run the command as root,
+// when the file cannot be written.
+void commitRightsSettings(tavlo::SettingsKey& key);
+
 }  // namespace korrin

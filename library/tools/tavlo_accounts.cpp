@@ -1,8 +1,9 @@
-// tavlo-accounts: sets the login accounts. The two privileged accounts (developer, debug) live in
-// the settings file that grants rights, which only root may write; the accounts of a plant live in
-// table USER of its settings database. Passwords are stored only as salted hashes; they are
-// typed at a prompt, read from standard input, or made up and shown once (--random-password),
-// never taken from the command line, where other users could see them.
+// tavlo-accounts: sets the login accounts and the batch-mode permission. The two privileged
+// accounts (developer, debug) and the permission live in the settings file that grants rights,
+// which only root may write; the accounts of a plant live in table USER of its settings database.
+// Passwords are stored only as salted hashes; they are typed at a prompt, read from standard input,
+// or made up and shown once (--random-password), never taken from the command line, where other
+// users could see them.
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "library/foundation/user.h"
+#include "library/login/batch_permission.h"
 #include "library/login/password_hash.h"
 #include "library/login/privileged_accounts.h"
 #include "library/login/rights_settings.h"
@@ -37,6 +39,9 @@ constexpr const char* kUsage =
     "      that grants rights, which only root may write (run as root).\n"
     "  tavlo-accounts privileged developer|debug --off\n"
     "      removes a privileged account; its login is off from then on.\n"
+    "  tavlo-accounts batch on|off\n"
+    "      allows or forbids batch runs on this machine (tavlo started with program names\n"
+    "      runs them as an expert without a login), in the same settings file (run as root).\n"
     "Without --random-password the password is asked for (twice) on a terminal, or read as\n"
     "the first line of standard input.\n";
 
@@ -164,6 +169,19 @@ int run(std::vector<std::string> args) {
     std::cout << "Set the " << names.getRoleName(role) << " account " << login << " in "
               << korrin::rightsSettingsFile() << ".\n";
     if (madeUp) std::cout << "Login: " << login << "\nPassword: " << password << "\n";
+    return 0;
+  }
+  if (words[0] == "batch") {
+    if (company || random || off) throw UsageError{"batch takes only on or off."};
+    if (words.size() != 2) throw UsageError{"Say batch on or batch off."};
+    bool enabled = false;
+    if (tavlo::equalsNoCase(words[1], "on"))
+      enabled = true;
+    else if (!tavlo::equalsNoCase(words[1], "off"))
+      throw UsageError{"Batch runs are turned 'on' or 'off', not '" + words[1] + "'."};
+    korrin::writeBatchPermission(enabled);
+    std::cout << "Batch runs are " << (enabled ? "allowed" : "forbidden") << " on this machine ("
+              << korrin::rightsSettingsFile() << ").\n";
     return 0;
   }
   if (words[0] == "user") {

@@ -10,6 +10,7 @@
 
 #include "library/context/library.h"
 #include "library/foundation/user.h"
+#include "library/login/batch_permission.h"
 #include "library/login/privileged_accounts.h"
 #include "library/login/rights_settings.h"
 #include "library/settings/settings_schema.h"
@@ -125,6 +126,8 @@ TEST_F(AccountCommandTest, RefusesWhatItCannotDo) {
        "The privileged account is 'developer' or 'debug', not 'admin'."},
       {{"user", QString::fromStdString(missing), "anna", "expert"}, "x\n", 1, missing},
       {{"user", db, "anna"}, "", 2, "Give the database file, the name and the role."},
+      {{"batch", "yes"}, "", 2, "Batch runs are turned 'on' or 'off', not 'yes'."},
+      {{"batch"}, "", 2, "Say batch on or batch off."},
   };
   for (const Case& c : cases) {
     const CommandResult result = runAccounts(c.args, c.input);
@@ -132,6 +135,24 @@ TEST_F(AccountCommandTest, RefusesWhatItCannotDo) {
     EXPECT_NE(result.errors.find(c.error), std::string::npos) << result.errors;
   }
   EXPECT_EQ(sqlite3Cli(database, "SELECT count(*) FROM USER;"), "0\n");
+  EXPECT_FALSE(readBatchPermission().enabled);
+}
+
+TEST_F(AccountCommandTest, AllowsAndForbidsBatchRuns) {
+  const CommandResult on = runAccounts({"batch", "on"});
+  ASSERT_EQ(on.exitCode, 0) << on.errors;
+  EXPECT_EQ(on.output, "Batch runs are allowed on this machine (" + rightsSettingsFile() + ").\n");
+  EXPECT_TRUE(readBatchPermission().enabled);
+  // The privileged accounts in the same file are left as they are.
+  ASSERT_EQ(runAccounts({"privileged", "developer", "chief"}, "Top 1\n").exitCode, 0);
+  const CommandResult off = runAccounts({"batch", "OFF"});
+  ASSERT_EQ(off.exitCode, 0) << off.errors;
+  EXPECT_EQ(off.output,
+            "Batch runs are forbidden on this machine (" + rightsSettingsFile() + ").\n");
+  const BatchPermission permission = readBatchPermission();
+  EXPECT_FALSE(permission.enabled);
+  EXPECT_EQ(permission.problem, "the value is \"false\", not \"true\"");
+  EXPECT_TRUE(user().validatePrivateLogin("chief", "Top 1"));
 }
 
 }  // namespace
