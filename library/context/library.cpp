@@ -134,7 +134,7 @@ void Library::refreshViews() {
   view(views_.server, object(LibrarySlot::Server));
 }
 
-void Library::bootstrapDatabase(const std::string& databaseFile) {
+void Library::bootstrapDatabase(const std::string& databaseFile, ExternalIOChoice externalIO) {
   // A file that cannot be opened ends the bootstrap before anything is read or replaced.
   auto database = std::make_shared<Database>(folders_.data);
   database->init(databaseFile);
@@ -149,7 +149,7 @@ void Library::bootstrapDatabase(const std::string& databaseFile) {
   std::array<std::shared_ptr<tavlo::Dispatch>, kLibrarySlotCount - firstPlantSlot> previousPlant;
   std::copy(objects_.begin() + firstPlantSlot, objects_.end(), previousPlant.begin());
   try {
-    loadDatabase(std::move(database));
+    loadDatabase(std::move(database), externalIO);
   } catch (...) {
     // The plant I/O made for the failed file ends while that file is still open.
     std::copy(previousPlant.begin(), previousPlant.end(), objects_.begin() + firstPlantSlot);
@@ -160,7 +160,7 @@ void Library::bootstrapDatabase(const std::string& databaseFile) {
   }
 }
 
-void Library::loadDatabase(std::shared_ptr<Database> database) {
+void Library::loadDatabase(std::shared_ptr<Database> database, ExternalIOChoice externalIO) {
   database_ = std::move(database);
   const int16_t version = database_->Version();
   if (version > kDatabaseVersion) {
@@ -192,10 +192,12 @@ void Library::loadDatabase(std::shared_ptr<Database> database) {
        {LibrarySlot::Hmi, LibrarySlot::Vision, LibrarySlot::Serial, LibrarySlot::External})
     create(slot);
   // Simulated motors bring the simulated external I/O; a value that is no 16-bit number fails.
-  const int16_t softwareMotors =
-      tavlo::Variant(configuration_->getConfigValue("softwareMotors", "")).toInteger();
-  create(LibrarySlot::IOData,
-         softwareMotors > 0 ? LibrarySlot::IODataSimulation : LibrarySlot::IOData);
+  // A caller that drives the real motors whatever the file says gets the real external I/O.
+  bool simulatedIO = false;
+  if (externalIO == ExternalIOChoice::FollowVirtualMotors)
+    simulatedIO =
+        tavlo::Variant(configuration_->getConfigValue("softwareMotors", "")).toInteger() > 0;
+  create(LibrarySlot::IOData, simulatedIO ? LibrarySlot::IODataSimulation : LibrarySlot::IOData);
   for (const std::shared_ptr<HiddenHost>& host : hosts_)
     host->load();
 }

@@ -20,6 +20,7 @@
 #include "library/foundation/library_folders.h"
 #include "library/foundation/library_links.h"
 #include "library/foundation/log.h"
+#include "library/motion/external_io_choice.h"
 
 namespace korrin {
 
@@ -117,11 +118,12 @@ class Library {
   // raise DATABASE_ERROR; other failures reach the caller as they are. After a failure the
   // database, configuration and datasets are those of the earlier bootstrap (none before the
   // first), and the file that failed is closed.
-  void bootstrapDatabase(const std::string& databaseFile);
+  void bootstrapDatabase(const std::string& databaseFile,
+                         ExternalIOChoice externalIO = ExternalIOChoice::FollowVirtualMotors);
 
  private:
   // The bootstrap past the opening of the file.
-  void loadDatabase(std::shared_ptr<Database> database);
+  void loadDatabase(std::shared_ptr<Database> database, ExternalIOChoice externalIO);
   explicit Library(LibraryOptions options);
   void createSingletons();
   void endSingletons();

@@ -68,8 +68,8 @@ const Measurement& libraryMeasurement() {
   return own;
 }
 
-void bootstrapLibraryDatabase(const std::string& databaseFile) {
-  Library::current().bootstrapDatabase(databaseFile);
+void bootstrapLibraryDatabase(const std::string& databaseFile, ExternalIOChoice externalIO) {
+  Library::current().bootstrapDatabase(databaseFile, externalIO);
 }
 
 namespace motion_log {

@@ -98,9 +98,10 @@ void LinearSlides::removeAllCache() {
   if (const std::shared_ptr<PathCache> cache = libraryPathCache()) cache->removeCache(NO_VALUE);
 }
 
-void LinearSlides::databaseRelatedInit(const std::string& databaseFile) {
+void LinearSlides::databaseRelatedInit(const std::string& databaseFile,
+                                       ExternalIOChoice externalIO) {
   logMessage(LogLevel::info, "Loading " + databaseFile + " database.");
-  bootstrapLibraryDatabase(std::string(tavlo::trimBlanks(databaseFile)));
+  bootstrapLibraryDatabase(std::string(tavlo::trimBlanks(databaseFile)), externalIO);
   logMessage(LogLevel::info, "Database " + databaseFile + " loaded successfully.");
 }
 
@@ -172,7 +173,10 @@ const tavlo::ClassInfo& LinearSlides::classInfo() const {
           .get("AllMotors", &LinearSlides::AllMotors)
           .method("getTBPresent", &LinearSlides::getTBPresent)
           .get("currentBaudRate", &LinearSlides::currentBaudRate)
-          .method("databaseRelatedInit", &LinearSlides::databaseRelatedInit, {{"databaseFile"}})
+          .method("databaseRelatedInit",
+                  static_cast<void (LinearSlides::*)(const std::string&)>(
+                      &LinearSlides::databaseRelatedInit),
+                  {{"databaseFile"}})
           .method("preInitializeConfigGet", &LinearSlides::preInitializeConfigGet,
                   {{"db"}, {"key"}})
           .method("preInitializeConfigSet", &LinearSlides::preInitializeConfigSet,

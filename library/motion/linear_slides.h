@@ -13,6 +13,7 @@
 #include <string>
 
 #include "library/foundation/no_value.h"
+#include "library/motion/external_io_choice.h"
 #include "platform/collection.h"
 #include "platform/dispatch.h"
 
@@ -133,8 +134,12 @@ class LinearSlides : public tavlo::Dispatch {
   void removeAllCache();
 
   // The database bootstrap of the library on the settings file of that name (blanks at both
-  // ends removed); its failures reach the caller.
-  void databaseRelatedInit(const std::string& databaseFile);
+  // ends removed); its failures reach the caller. The external I/O follows the configured
+  // virtual motors unless the caller asks for the real one.
+  void databaseRelatedInit(const std::string& databaseFile) {
+    databaseRelatedInit(databaseFile, ExternalIOChoice::FollowVirtualMotors);
+  }
+  void databaseRelatedInit(const std::string& databaseFile, ExternalIOChoice externalIO);
   // One Config value of a settings file, read or written through a short-lived database
   // object before the bootstrap; failures are logged (the read gives the empty text).
   std::string preInitializeConfigGet(const std::string& db, const std::string& key);
@@ -185,6 +190,6 @@ class LinearSlides : public tavlo::Dispatch {
 
 // The running library's database bootstrap on the settings file of that name (defined by the
 // library context); fails when no library runs.
-void bootstrapLibraryDatabase(const std::string& databaseFile);
+void bootstrapLibraryDatabase(const std::string& databaseFile, ExternalIOChoice externalIO);
 
 }  // namespace korrin

@@ -81,9 +81,11 @@ class DatabaseBootstrapTest : public ::testing::Test {
     return n;
   }
   // The error number and description of the bootstrap (0 when it succeeds).
-  std::pair<int, std::string> bootstrap(const std::string& file) {
+  std::pair<int, std::string> bootstrap(
+      const std::string& file,
+      ExternalIOChoice externalIO = ExternalIOChoice::FollowVirtualMotors) {
     try {
-      slides().databaseRelatedInit(file);
+      slides().databaseRelatedInit(file, externalIO);
       return {0, ""};
     } catch (const tavlo::AutomationError& e) {
       return {e.number(), e.description()};
@@ -299,6 +301,12 @@ TEST_F(DatabaseBootstrapTest, SoftwareMotorsChooseTheExternalIO) {
     SCOPED_TRACE(c.value);
     tavlo::testing::sqlite3Cli(path, std::string("UPDATE Config SET keyValue = '") + c.value +
                                          "' WHERE keyName = 'softwareMotors';");
+    // A caller that drives the real motors gets the real external I/O whatever the value holds.
+    recorder.calls.clear();
+    EXPECT_EQ(bootstrap("data.mdb", ExternalIOChoice::Real).first, 0);
+    ASSERT_EQ(recorder.calls.size(), 5u);
+    EXPECT_EQ(recorder.calls.back(), "IOData");
+
     recorder.calls.clear();
     fs::resize_file(lib.file("logs/logs.txt"), 0);
     const auto hmiBefore = Server().hmi();
