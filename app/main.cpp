@@ -13,6 +13,11 @@
 #include "library/context/library.h"
 #include "platform/automation_error.h"
 #include "platform/ui/qt_ui_services.h"
+#ifdef TAVLO_TEST_SEAMS
+#include <optional>
+
+#include "library/login/rights_settings_seam.h"
+#endif
 
 namespace {
 
@@ -25,6 +30,14 @@ std::string programFolder() {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef TAVLO_TEST_SEAMS
+  // Test builds: the tests of batch starts name a settings file that grants rights of their own.
+  // It must pass the system's checks all the same (root owns it and every folder above it, no one
+  // else may write them), so no user can grant themselves a right with it.
+  std::optional<korrin::testing::ScopedRightsSettings> testRights;
+  if (const char* file = std::getenv("TAVLO_TEST_RIGHTS_FILE"); file && *file)
+    testRights.emplace(file, tavlo::TrustRule{});
+#endif
   // Qt takes its own options out of the command line here.
   QApplication app(argc, argv);
   // The main window's unload ends the program, not the last window that closes.

@@ -9,6 +9,7 @@
 
 #include "app/editors/syntax_file.h"
 #include "app/shell/application.h"
+#include "app/shell/batch_start.h"
 #include "app/shell/login_dialog.h"
 #include "app/shell/mouse_pointer.h"
 #include "app/shell/profile.h"
@@ -129,12 +130,9 @@ StartResult Main(const ProgramOptions& options) {
     state.processMarker = marker;
     addLoadedForm(marker);
 
-    if (state.batchMode == 1) {
-      shellLog(korrin::LogLevel::Error,
-               "Batch mode is not available in this version: the programs named on the command "
-               "line are not run. Start tavlo without arguments.");
-      return {false, kExitFailure};
-    }
+    if (state.batchMode == 1)
+      return startInBatch(words) ? StartResult{true, kExitSuccess}
+                                 : StartResult{false, kExitFailure};
     return startInteractively(options);
   } catch (const std::exception& e) {
     shellLog(korrin::LogLevel::Error, "Error starting the application -> " + descriptionOf(e));

@@ -112,6 +112,28 @@ void MainWindow::load() {
   }
   restoreWindowState("Main", *this);
   showMotorsFound();
+  // The programs of a batch start open once the window has loaded (and init has named them).
+  tmrMultithreadStartHack_ = new QTimer(this);
+  tmrMultithreadStartHack_->setObjectName("tmrMultithreadStartHack");
+  tmrMultithreadStartHack_->setSingleShot(true);
+  tmrMultithreadStartHack_->setInterval(200);
+  connect(tmrMultithreadStartHack_, &QTimer::timeout, this, &MainWindow::runBatchPrograms);
+  tmrMultithreadStartHack_->start();
+}
+
+void MainWindow::runBatchPrograms() {
+  const std::string programsFolder = shellState().path(shellState().programsFolder);
+  for (const tavlo::Variant& item : *fileNames_) {
+    std::string name;
+    try {
+      name = item.toString();
+      windowLog(korrin::LogLevel::info, "Running program " + name);
+      if (!application_) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
+      application_->spawnMMP(programsFolder + "/" + name, true, true);
+    } catch (const std::exception& e) {
+      windowLog(korrin::LogLevel::Error, "Can't run program " + name + " -> " + descriptionOf(e));
+    }
+  }
 }
 
 void MainWindow::showMotorsFound() {

@@ -1,8 +1,9 @@
 // frmMain: the main window, the one window the operator always has in front of them. It loads
 // with the process raised to the high priority class and its saved place, shows the status
-// message, offers the Stop command, and ends the program when it closes: it saves its place,
-// releases the Application (which closes the motor connection) and unloads every remaining
-// window in reverse order of loading. The main-window issues extend it in place.
+// message, offers the Stop command, runs the programs of a batch start 200 ms after its load, and
+// ends the program when it closes: it saves its place, releases the Application (which closes the
+// motor connection) and unloads every remaining window in reverse order of loading. The main-window
+// issues extend it in place.
 #pragma once
 
 #include <QMainWindow>
@@ -35,6 +36,10 @@ class MainWindow : public QMainWindow, public MainWindowOperations {
 
   // Stop: the general program stop, all motors stopped at once, every motor's program stopped.
   void stopAll();
+  // The batch start (the one-shot timer armed at the end of the load): for every program file
+  // name handed to init, in order, "Running program <name>" and its window opened and run,
+  // minimised. A program that cannot be opened is logged and the next one runs.
+  void runBatchPrograms();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -56,6 +61,7 @@ class MainWindow : public QMainWindow, public MainWindowOperations {
   QLabel* messagePanel_ = nullptr;
   // Clears the status message after the time its caller gave (tmrStatusDisplay).
   QTimer* statusDisplayTimer_ = nullptr;
+  QTimer* tmrMultithreadStartHack_ = nullptr;
   bool broughtToFront_ = false;
   bool unloading_ = false;
 };

@@ -265,7 +265,9 @@ TEST(InteractiveStart, AMissingColouringFileFailsBeforeTheSplash) {
   EXPECT_NE(log.find("Error starting the application -> File not found"), std::string::npos);
 }
 
-TEST(InteractiveStart, WordsOnTheCommandLineAskForBatchModeWhichIsNotAvailable) {
+// Words on the command line ask for a batch start: no login, and here (batch runs not allowed)
+// a refusal.
+TEST(InteractiveStart, WordsOnTheCommandLineAskForABatchStartWithoutTheLogin) {
   ShellFixture f;
   ProgramOptions o = f.options();
   o.arguments = {"first.mmp", "second.mmp"};
@@ -276,7 +278,7 @@ TEST(InteractiveStart, WordsOnTheCommandLineAskForBatchModeWhichIsNotAvailable) 
   });
   EXPECT_EQ(f.run(o), kExitFailure);
   EXPECT_FALSE(loginSeen);
-  EXPECT_NE(f.logText().find("Batch mode is not available"), std::string::npos);
+  EXPECT_NE(f.logText().find("Batch mode is not allowed on this machine"), std::string::npos);
 }
 
 TEST(CommandLine, WordsAreSplitAtEveryBlank) {

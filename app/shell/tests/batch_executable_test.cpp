@@ -1,0 +1,236 @@
+// The batch start of the executable itself, as a script starts it: tavlo with program names,
+// offscreen, in a temporary program folder with a fresh settings database whose port is the
+// motor-chain emulator's pseudo-terminal, per-user settings of its own, and a settings file that
+// grants rights written by tavlo-accounts. The file lies below the build folder, as the system's
+// file must lie in folders that only root may write; where that cannot hold (not root), the
+// cases that need batch runs allowed are skipped.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "app/shell/batch_start.h"
+#include "library/settings/settings_schema.h"
+#include "platform/trusted_file.h"
+#include "testsupport/motor_chain_emulator.h"
+#include "testsupport/sqlite_cli.h"
+#include "testsupport/temp_folder.h"
+#include "testsupport/temp_library.h"
+
+namespace tavlo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A folder below the build folder for the settings file that grants rights; removed at the end.
+class RightsFolder {
+ public:
+  RightsFolder() {
+    std::string pattern =
+        QCoreApplication::applicationDirPath().toStdString() + "/batch-rights-XXXXXX";
+    if (::mkdtemp(pattern.data())) {
+      folder_ = pattern;
+      ::chmod(folder_.c_str(), 0755);
+    }
+  }
+  ~RightsFolder() {
+    std::error_code ignored;
+    if (!folder_.empty()) fs::remove_all(folder_, ignored);
+  }
+  std::string file() const { return folder_ + "/Marrek/korrinLogins.ini"; }
+
+ private:
+  std::string folder_;
+};
+
+struct ProgramRun {
+  int exitCode = -1;
+  bool finished = false;
+  std::string log;
+};
+
+class BatchExecutableTest : public ::testing::Test {
+ protected:
+  BatchExecutableTest() {
+    fs::create_directories(home.file("data"));
+    fs::create_directories(home.file("programs"));
+    korrin::createSettingsDatabase(database());
+    sqlite3Cli(database(), "UPDATE Config SET keyValue = '" + chain.portName() +
+                               "' WHERE keyName = 'port';"
+                               "INSERT INTO Config (keyName, keyValue) SELECT 'port', '" +
+                               chain.portName() +
+                               "' WHERE NOT EXISTS (SELECT 1 FROM Config WHERE keyName = 'port');");
+  }
+
+  std::string database() const { return home.file("data/data.mdb"); }
+  QProcessEnvironment environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TAVLO_HOME", QString::fromStdString(home.path().string()));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("TAVLO_TEST_RIGHTS_FILE", QString::fromStdString(rights.file()));
+    return env;
+  }
+  // Runs tavlo-accounts on the test's settings file that grants rights.
+  void accounts(const QStringList& args) const {
+    QProcess command;
+    command.setProcessEnvironment(environment());
+    command.start(QCoreApplication::applicationDirPath() + "/tavlo-accounts", args);
+    ASSERT_TRUE(command.waitForFinished(60000));
+    ASSERT_EQ(command.exitCode(), 0) << command.readAllStandardError().toStdString();
+  }
+  // Allows batch runs; false when the file cannot be trusted here (the test is then skipped).
+  bool allowBatchRuns() const {
+    accounts({"batch", "on"});
+    return TrustedFile::open(rights.file()).trusted();
+  }
+  std::string logText() const { return TempLibrary::readAll(home.file("logs/logs.txt")); }
+
+  // Starts tavlo with the words; waits until it ends, or until `running` holds on its log (then
+  // ends it, as a script would), each bounded.
+  ProgramRun run(const QStringList& words,
+                 const std::function<bool(const std::string&)>& running = {}) {
+    QProcess program;
+    program.setProcessEnvironment(environment());
+    program.start(QCoreApplication::applicationDirPath() + "/tavlo", words);
+    ProgramRun result;
+    if (!program.waitForStarted(10000)) return result;
+    if (running) {
+      const auto limit = std::chrono::steady_clock::now() + 60s;
+      while (!running(logText()) && std::chrono::steady_clock::now() < limit &&
+             program.state() == QProcess::Running)
+        program.waitForFinished(50);
+      result.log = logText();
+      if (program.state() == QProcess::Running) {
+        program.terminate();
+        if (!program.waitForFinished(10000)) program.kill();
+        program.waitForFinished(10000);
+        return result;
+      }
+    }
+    result.finished = program.waitForFinished(60000);
+    if (!result.finished) {
+      program.kill();
+      program.waitForFinished(10000);
+    }
+    result.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    result.log = logText();
+    return result;
+  }
+
+  ScopedSettingsFolders settings;
+  TempFolder home;
+  RightsFolder rights;
+  MotorChainEmulator chain{{.motors = 3}};
+};
+
+TEST_F(BatchExecutableTest, ARefusedBatchStartFailsAndTouchesNeitherDatabaseNorChain) {
+  home.write("programs/one.mmp", "Sub Main\nEnd Sub\n");
+  const std::string file = rights.file();
+  struct Case {
+    const char* what;
+    std::function<void()> setUp;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"no settings file", [] {}, "the file " + file + " does not exist"},
+      {"turned off",
+       [&] {
+         accounts({"batch", "off"});
+       },
+       "the value is \"false\", not \"true\""},
+      {"a file that others may write",
+       [&] {
+         accounts({"batch", "on"});
+         ::chmod(file.c_str(), 0666);
+       },
+       ::geteuid() == 0 ? "the file " + file + " may be written by users other than root"
+                        : "belongs to user " + std::to_string(::geteuid()) + ", not to root"},
+      {"a file of another user",
+       [&] {
+         accounts({"batch", "on"});
+         if (::geteuid() == 0) ::chown(file.c_str(), 65534, 65534);
+       },
+       ::geteuid() == 0 ? "the file " + file + " belongs to user 65534, not to root"
+                        : "belongs to user " + std::to_string(::geteuid()) + ", not to root"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.setUp();
+    const std::string bytesBefore = TempLibrary::readAll(database());
+    const std::string dumpBefore = sqlite3Cli(database(), ".dump");
+    fs::remove(home.file("logs/logs.txt"));
+    chain.clearReceived();
+
+    const ProgramRun r = run({"one.mmp"});
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.log.find("Batch mode is not allowed on this machine, so the programs one.mmp "
+                         "started by operating-system user " +
+                         shell::operatingSystemUser() + " are not run"),
+              std::string::npos)
+        << r.log;
+    EXPECT_NE(r.log.find("\"enabled\" of section [BatchMode] in " + file), std::string::npos);
+    EXPECT_NE(r.log.find(c.reason), std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find("Loading data.mdb database."), std::string::npos) << r.log;
+    EXPECT_EQ(TempLibrary::readAll(database()), bytesBefore);
+    EXPECT_EQ(sqlite3Cli(database(), ".dump"), dumpBefore);
+    EXPECT_EQ(chain.receivedBytes(), "");
+    fs::remove(file);
+  }
+}
+
+TEST_F(BatchExecutableTest, AMissingProgramFileFailsBeforeTheDatabaseAndTheChain) {
+  if (!allowBatchRuns()) GTEST_SKIP() << "needs root: the settings file must belong to root";
+  home.write("programs/one.mmp", "Sub Main\nEnd Sub\n");
+  const std::string dumpBefore = sqlite3Cli(database(), ".dump");
+  const ProgramRun r = run({"one.mmp", "missing.mmp", "other.mmp"});
+  ASSERT_TRUE(r.finished);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.log.find("Program " + home.file("programs") +
+                       "/missing.mmp is not found. Exiting the application..."),
+            std::string::npos)
+      << r.log;
+  EXPECT_EQ(r.log.find("other.mmp is not found"), std::string::npos);
+  EXPECT_EQ(r.log.find("Loading data.mdb database."), std::string::npos);
+  EXPECT_EQ(sqlite3Cli(database(), ".dump"), dumpBefore);
+  EXPECT_EQ(chain.receivedBytes(), "");
+}
+
+TEST_F(BatchExecutableTest, AnAllowedBatchStartConnectsTheRealChainAndRunsTheProgramsInOrder) {
+  if (!allowBatchRuns()) GTEST_SKIP() << "needs root: the settings file must belong to root";
+  sqlite3Cli(database(), "UPDATE Config SET keyValue = '2' WHERE keyName = 'softwareMotors';");
+  home.write("programs/first.mmp", "Sub Main\nEnd Sub\n");
+  home.write("programs/second.mmp", "Sub Main\nEnd Sub\n");
+  const ProgramRun r = run({"second.mmp", "first.mmp"}, [](const std::string& log) {
+    return log.find("Running program first.mmp") != std::string::npos;
+  });
+  std::vector<size_t> at;
+  for (const std::string& line :
+       {"Batch mode: operating-system user " + shell::operatingSystemUser() +
+            " runs the programs second.mmp first.mmp as Batch User.",
+        std::string("Loading data.mdb database."),
+        std::string("The batch database holds \"softwareMotors\" = \"2\""),
+        std::string("Connected to motors."), std::string("Running program second.mmp"),
+        std::string("Running program first.mmp")}) {
+    at.push_back(r.log.find(line));
+    EXPECT_NE(at.back(), std::string::npos) << line << "\n" << r.log;
+  }
+  EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << r.log;
+  EXPECT_NE(chain.receivedBytes().find("\x80"
+                                       "ZS\r"),
+            std::string::npos)
+      << "the chain was set up";
+}
+
+}  // namespace
+}  // namespace tavlo::testing
