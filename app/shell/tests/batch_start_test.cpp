@@ -22,7 +22,7 @@
 #include "library/foundation/user.h"
 #include "library/login/batch_permission.h"
 #include "library/login/rights_settings.h"
-#include "library/script/io_data_simulation.h"
+#include "library/script/io_data_module.h"
 #include "testsupport/motor_chain_emulator.h"
 #include "testsupport/shell_fixture.h"
 
@@ -247,7 +247,7 @@ TEST_F(BatchStartTest, RunsTheNamedProgramsMinimisedUntilTheMainWindowCloses) {
   std::vector<std::string> files;
   std::string userName, connectTime;
   int16_t role = 0;
-  bool simulatedIO = true, simulation = true;
+  bool realIO = false, simulation = true;
   std::string setUp;
   f.onWindow("frmMain", [&](QWidget* main) {
     mainMinimised = main->isMinimized();
@@ -261,8 +261,8 @@ TEST_F(BatchStartTest, RunsTheNamedProgramsMinimisedUntilTheMainWindowCloses) {
     role = session().userRole();
     connectTime = session().connectTime();
     korrin::Library& library = f.library().library();
-    simulatedIO = std::dynamic_pointer_cast<korrin::IODataSimulation>(
-                      library.object(korrin::LibrarySlot::IOData)) != nullptr;
+    realIO = std::dynamic_pointer_cast<korrin::IOData>(
+                 library.object(korrin::LibrarySlot::IOData)) != nullptr;
     simulation = library.flags().simulation;
     setUp = chain.receivedBytes();
     chain.clearReceived();
@@ -284,7 +284,7 @@ TEST_F(BatchStartTest, RunsTheNamedProgramsMinimisedUntilTheMainWindowCloses) {
   EXPECT_EQ(userName, "Batch User");
   EXPECT_EQ(role, korrin::UserRoles::EXPERT);
   EXPECT_FALSE(connectTime.empty());
-  EXPECT_FALSE(simulatedIO) << "a batch run has the real external I/O";
+  EXPECT_TRUE(realIO) << "a batch run has the real external I/O";
   EXPECT_FALSE(simulation);
   EXPECT_NE(setUp.find("\x80"
                        "ZS\r"),
