@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -388,6 +391,112 @@ TEST_F(CommandsTwoMotorsTest, TheCurrentPointOfTwoMotorsHasZeroForZ) {
   EXPECT_DOUBLE_EQ(here->x(), 1);
   EXPECT_DOUBLE_EQ(here->y(), 2);
   EXPECT_EQ(here->z(), 0);
+}
+
+// Two actuators whose ends the emulator knows, homed by Calibrate.
+class CommandsCalibrateTest : public CommandsTest {
+ protected:
+  CommandsCalibrateTest() : CommandsTest({2, 2}) {
+    for (int m = 1; m <= 2; ++m)
+      chain_.updateMotor(m, [](EmulatedMotor& e) {
+        e.variables["Pr"] = "2000";
+        e.variables["Pl"] = "-2000";
+      });
+  }
+};
+
+TEST_F(CommandsCalibrateTest, AHomingThatFailsOrIsEndedByTheStopFlagIsError1) {
+  // Homed: the motor's homing flag is set.
+  chain_.setTimeScale(100);
+  EXPECT_EQ(call("Calibrate", {I(1), I(-1), Variant(true)}), "");
+  EXPECT_EQ(chain_.motor(1).variables.at("z"), "-1");
+  EXPECT_EQ(loggedAt(LogLevel::DISPLAYONLY), (Lines{"Homing motors...", "Homing motors done."}));
+
+  // The motor does not tell where its end is.
+  chain_.setCommandHandler(
+      [](EmulatedMotor& m, const std::string& c) -> std::optional<std::string> {
+        if (m.address == 2 && c == "RPl") return "far";
+        return std::nullopt;
+      });
+  clear();
+  EXPECT_EQ(call("Calibrate", {I(2), I(-1), Variant(true)}),
+            "#1 Calibration failed for motorIndex = 2");
+  chain_.setCommandHandler(nullptr);
+  EXPECT_EQ(loggedAt(LogLevel::DISPLAYONLY), Lines{"Homing motors..."});
+
+  // Frozen motor time: the homing move never ends, until the stop flag is set while it runs
+  // (by a timer on the GUI thread, whose events the homing's waits let run).
+  chain_.setTimeScale(0);
+  QTimer stopWhileMoving;
+  stopWhileMoving.setInterval(1);
+  bool setDuringTheMove = false;
+  QObject::connect(&stopWhileMoving, &QTimer::timeout, [&] {
+    if (setDuringTheMove || !moving(2)) return;
+    stopFlag() = true;
+    setDuringTheMove = true;
+  });
+  stopWhileMoving.start();
+  stopFlag() = true;  // a request from before the homing is not this homing's
+  clear();
+  try {
+    commands().Calibrate(2, -1, true, -1, -1);
+    ADD_FAILURE() << "no error";
+  } catch (const tavlo::AutomationError& e) {
+    EXPECT_EQ(e.number(), 1);
+    EXPECT_EQ(e.description(), "Calibration failed for motorIndex = 2");
+    EXPECT_EQ(e.source(), "TAVLO");
+  }
+  EXPECT_TRUE(setDuringTheMove);
+  EXPECT_FALSE(stopFlag()) << "the homing took the request";
+  EXPECT_EQ(chain_.motor(2).variables.at("z"), "0");
+}
+
+// Three linear slides whose motors run their trajectories 20 times faster than real ones.
+class CommandsRunTest : public CommandsTest {
+ protected:
+  CommandsRunTest() : CommandsTest({1, 1, 1}) {
+    chain_.setTimeScale(20.0);
+    // The runs check where the motors end, not that this workstation keeps ahead of them.
+    for (int m = 1; m <= 3; ++m)
+      chain_.updateMotor(m, [](EmulatedMotor& e) { e.trajectory.detectUnderflow = false; });
+    configuration().setUnit(2);  // mm: 1 mm is 400 counts on pitch 10
+  }
+  std::vector<int32_t> positions() const {
+    return {chain_.motor(1).position, chain_.motor(2).position, chain_.motor(3).position};
+  }
+};
+
+TEST_F(CommandsRunTest, LinesAndPathsEndWhereTheyEnd) {
+  // The stored path from (0, 0, 0) to 4000 counts on axis 1.
+  const std::shared_ptr<Path> line = storedPath("Line1");
+  EXPECT_EQ(call("DoPath", {Variant(line), D(20), D(100)}), "");
+  EXPECT_EQ(positions(), (std::vector<int32_t>{4000, 0, 0}));
+  EXPECT_EQ(loggedAt(LogLevel::DISPLAYONLY).back(), "DoPath command done.");
+
+  // A line in mm from there, every axis moving.
+  const std::shared_ptr<Point> to = Point::create();
+  to->setName("Corner");
+  to->setX(2.5);
+  to->setY(-5);
+  to->setZ(1);
+  log_.clear();
+  EXPECT_EQ(call("DoLine", {Variant(to), D(20), D(100)}), "");
+  EXPECT_EQ(positions(), (std::vector<int32_t>{1000, -2000, 400}));
+  EXPECT_EQ(loggedAt(LogLevel::DISPLAYONLY),
+            (Lines{"Executing DoLine command to point Corner", "DoLine command done."}));
+
+  // A path with a corner radius, back to its start.
+  std::shared_ptr<Path> back = Path::create();
+  back->setName("Back");
+  for (auto [x, y] : {std::pair{2.5, -5.0}, {2.5, 0.0}, {0.0, 0.0}}) {
+    const std::shared_ptr<Point> p = Point::create();
+    p->setX(x);
+    p->setY(y);
+    p->setZ(1);
+    back->addPoint(p);
+  }
+  EXPECT_EQ(call("DoPath", {Variant(back), D(20), D(100), D(0.5)}), "");
+  EXPECT_EQ(positions(), (std::vector<int32_t>{0, 0, 400}));
 }
 
 TEST_F(CommandsTest, ResetPutsTheSlidesBackInItsOrder) {
@@ -859,6 +968,9 @@ TEST_F(CommandsWaitTest, AFaultAfterTheStopIsError4) {
   externalPoint(IOTypes::DIGITAL_INPUT, 1)->setState(true);
   const std::string outcome = wait("WaitForStop", {I(1), I(0), S("Go"), I(1)}, false);
   EXPECT_EQ(outcome, "#4 Error encountered while waiting for stop");
+  // The plain wait passes on the motor's own error once the motor is at rest.
+  chain_.updateMotor(1, [](EmulatedMotor& m) { m.motion.halt(); });
+  EXPECT_EQ(wait("WaitForStop", {I(1)}, false), "#8 Error encountered while waiting for stop");
 }
 
 // A program of the Basic engine calling the library's object as a program window registers it,
