@@ -9,6 +9,7 @@
 #include "library/foundation/date_time.h"
 #include "library/foundation/log.h"
 #include "library/motion/linear_slides.h"
+#include "library/script/commands.h"
 #include "library/settings/configuration.h"
 #include "library/settings/settings_schema.h"
 #include "platform/automation_error.h"
@@ -37,6 +38,17 @@ void runStep(F&& step) {
 
 Application::Application() {
   shellLog(korrin::LogLevel::DEVELOPER, "Initializing Application");
+  const ShellState& state = shellState();
+  const auto commands =
+      state.serviceLocator
+          ? std::dynamic_pointer_cast<korrin::Commands>(state.serviceLocator->commands())
+          : nullptr;
+  if (commands) {
+    programRequests_ = commands->advancedCommandsEvent.connect(
+        [this](const std::string& command, const std::string& args) {
+          advancedCommandsEvent(command, args);
+        });
+  }
 }
 
 Application::~Application() {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "library/foundation/event.h"
 #include "platform/collection.h"
 
 class QWidget;
@@ -30,7 +31,8 @@ class ThreadedWindow;
 
 class Application : public std::enable_shared_from_this<Application> {
  public:
-  // Logs "Initializing Application" (DEVELOPER).
+  // Logs "Initializing Application" (DEVELOPER) and listens to the program requests of the
+  // library's Commands (the service locator's) for as long as it lives.
   Application();
   // The end, every step even after a failure: "Terminating Application", the process marker
   // closed, the slides' end (the chain left at 9600 baud), the shell state's references
@@ -95,6 +97,7 @@ class Application : public std::enable_shared_from_this<Application> {
   std::vector<std::shared_ptr<ThreadedWindow>> threadedWindows_;
   std::vector<SingleMotorEntry> singleMotorWindows_;
   QPointer<MainWindow> mainWindow_;
+  korrin::Event<const std::string&, const std::string&>::Connection programRequests_;
 };
 
 }  // namespace tavlo::shell

@@ -239,7 +239,7 @@ class RecordingListener : public basic::EngineListener {
 };
 
 // The multi-motor program window stand-in: the program text comes from a table by file name;
-// the probe is registered as "probe.".
+// the probe is registered as "probe.", and the objects of `extensions` under their prefixes.
 class StandInProgramWindow : public QWidget, public shell::MultiMotorProgramWindow {
  public:
   StandInProgramWindow(std::shared_ptr<Probe> probe, std::map<std::string, std::string> sources)
@@ -259,6 +259,8 @@ class StandInProgramWindow : public QWidget, public shell::MultiMotorProgramWind
   void init(const std::string& fileName, bool run) override {
     engine_.setSource(sources_[fileName]);
     engine_.addExtension("-probe.", probe_);
+    for (const auto& [prefix, object] : extensions)
+      engine_.addExtension(prefix, object);
     if (run) RunProgram();
   }
   void RunProgram() override {
@@ -281,6 +283,8 @@ class StandInProgramWindow : public QWidget, public shell::MultiMotorProgramWind
   int runRequests = 0;
   int refreshes = 0;
   std::function<void()> onRefresh;
+  // Further objects registered with the engine, by prefix (such as "-tavlo.").
+  std::map<std::string, std::shared_ptr<Dispatch>> extensions;
   std::shared_ptr<RecordingListener> listener = std::make_shared<RecordingListener>();
 
  protected:
