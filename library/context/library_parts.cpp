@@ -23,6 +23,7 @@
 #include "library/motorlink/single_motor_program.h"
 #include "library/script/command_links.h"
 #include "library/script/commands.h"
+#include "library/script/dev_commands.h"
 #include "library/script/ethernet.h"
 #include "library/script/external.h"
 #include "library/script/hmi.h"
@@ -121,7 +122,7 @@ void registerLibraryParts(LibraryParts& parts) {
   parts.fill(LibrarySlot::Calibration, plain<Calibration>());
   parts.fill(LibrarySlot::SingleMotorProgram, plain<SingleMotorProgram>());
   parts.fill(LibrarySlot::Commands, plain<Commands>());
-  // DevCommands: its subsystem fills this slot.
+  parts.fill(LibrarySlot::DevCommands, plain<DevCommands>());
   // The checker reads the chain's motor count and the programs folder of the running library.
   parts.fill(LibrarySlot::Error, plain<Error>());
   parts.fill(LibrarySlot::DataImporter, plain<DataImporter>());

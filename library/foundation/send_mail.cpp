@@ -176,16 +176,22 @@ void sendMail(const MailMessage& message, const MailSettings& settings) {
     throw std::runtime_error(errorText[0] ? errorText : curl_easy_strerror(result));
 }
 
+MailMessage libraryMail(const std::string& smtpServer, const std::string& recipient,
+                        const std::string& text) {
+  return MailMessage{smtpServer, recipient, "Tavlo Software", "Email from Tavlo Software", text};
+}
+
+std::string mailFailureText(const std::string& smtpServer, const std::string& recipient) {
+  return "Error sending email using SMTP server = " + smtpServer + " to " + recipient;
+}
+
 bool Utils::SendMail(const std::string& smtpServer, const std::string& recipient,
                      const std::string& message) const {
   try {
-    sendMail(
-        MailMessage{smtpServer, recipient, "Tavlo Software", "Email from Tavlo Software", message},
-        MailSettings::load());
+    sendMail(libraryMail(smtpServer, recipient, message), MailSettings::load());
     return true;
   } catch (const std::exception&) {
-    logMessage(LogLevel::WARNING,
-               "Error sending email using SMTP server = " + smtpServer + " to " + recipient);
+    logMessage(LogLevel::WARNING, mailFailureText(smtpServer, recipient));
     return false;
   }
 }

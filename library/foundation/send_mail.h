@@ -30,6 +30,14 @@ struct MailMessage {
   std::string body;
 };
 
+// The message of the library's SendMail: sender name "Tavlo Software", subject "Email from Tavlo
+// Software", the text as the body.
+MailMessage libraryMail(const std::string& smtpServer, const std::string& recipient,
+                        const std::string& text);
+// The warning the library logs when such a message was not sent (it names no reason: the server
+// and the recipient are what the user can act on).
+std::string mailFailureText(const std::string& smtpServer, const std::string& recipient);
+
 // Sends the message; throws std::runtime_error with the reason when the message is refused
 // (a line break or control character in an address or the subject, a bad server name, no sender)
 // or the server does not take it. The reason never holds the password.

@@ -23,6 +23,7 @@
 #include "library/motorlink/motor_status.h"
 #include "library/script/command_links.h"
 #include "library/script/command_support.h"
+#include "library/script/mail_exchanges.h"
 #include "library/script/script_binding.h"
 #include "library/settings/configuration.h"
 #include "library/settings/slide_data.h"
@@ -86,7 +87,8 @@ std::string motorName(IMotor& motor) {
 
 }  // namespace
 
-Commands::Commands() : status_(std::make_shared<korrin::MotorStatus>()) {
+Commands::Commands()
+    : status_(std::make_shared<korrin::MotorStatus>()), mail_(std::make_unique<MailExchanges>()) {
   logDeveloper("Commands initialized");
 }
 
@@ -373,11 +375,16 @@ const tavlo::ClassInfo& Commands::classInfo() const {
           .method("ScaleAxis", &Commands::ScaleAxis)
           .method("ReversePath", &Commands::ReversePath)
           .method("ReflectAxis", &Commands::ReflectAxis)
+          .method("ApplyTransformation", &Commands::ApplyTransformation)
+          .method("ApplyTransformationToDataset", &Commands::ApplyTransformationToDataset)
+          .method("ApplyTransformationToPath", &Commands::ApplyTransformationToPath)
+          .method("ApplyTransformationToPoint", &Commands::ApplyTransformationToPoint)
           .method("CurrentCoordinateSystem", &Commands::CurrentCoordinateSystem)
           .method("MinOfPath", &Commands::MinOfPath)
           .method("MaxOfPath", &Commands::MaxOfPath)
           .method("StartProgram", &Commands::StartProgram)
           .method("StopProgram", &Commands::StopProgram)
+          .method("SendMail", &Commands::SendMail)
           .creatable()
           .build();
   return info;

@@ -16,7 +16,9 @@
 
 namespace korrin {
 
+class DataSet;
 class IMotor;
+class MailExchanges;
 class MotorStatus;
 class Path;
 class Point;
@@ -95,6 +97,15 @@ class Commands final : public tavlo::Dispatch {
   void ScaleAxis(double xScale, double yScale, double zScale, bool isChained);
   void ReversePath(bool xReverse, bool yReverse, bool zReverse);
   void ReflectAxis(bool xReflection, bool yReflection, bool zReflection, bool isChained);
+  // The transformation applied, with the user system selected: the user values of the points
+  // from their world values, and for paths (with their appended paths) the reversal of the
+  // marked axes, the dirty mark that drops their cached samples and their lengths. To every
+  // dataset, to one dataset, to one path and to one point (an unbound point changes nothing
+  // stored).
+  void ApplyTransformation();
+  void ApplyTransformationToDataset(const std::shared_ptr<DataSet>& tmpDataset);
+  void ApplyTransformationToPath(const std::shared_ptr<Path>& tmpPath);
+  void ApplyTransformationToPoint(const std::shared_ptr<Point>& tmpPoint);
   // Selects the WORLD or USER system (any case); the transformation stays as it is.
   bool CurrentCoordinateSystem(const std::string& systemName);
   // The smallest and largest value of axis 1 to 3 over a path's points in the display unit; 0
@@ -107,6 +118,13 @@ class Commands final : public tavlo::Dispatch {
   // asks for that program's stop, with none it sets the stop flag (the general stop).
   void StartProgram(const std::string& programName);
   void StopProgram(const std::string& programName);
+
+  // One e-mail through the server, then "Sending email to ->" + recipient whatever the outcome
+  // (a failure is logged as a warning, never raised). Runs as a wait: the exchange goes on a
+  // worker thread bounded by the mail settings' time-out, so the GUI thread and the other
+  // programs go on meanwhile; the library's end waits for exchanges still going.
+  void SendMail(const std::string& smtpServer, const std::string& recipient,
+                const std::string& message);
 
   // (command, args): "TAVLO_PROGRAM_START" or "TAVLO_PROGRAM_STOP" with the program file's full
   // path, or "TAVLO_PROGRAM_STOP" with "" for the general stop. Raised synchronously.
@@ -123,6 +141,7 @@ class Commands final : public tavlo::Dispatch {
   std::shared_ptr<korrin::MotorStatus> status_;
   TextMap values_;
   std::unordered_map<std::string, double, tavlo::NoCaseHash, tavlo::NoCaseEqual> stopwatches_;
+  std::unique_ptr<MailExchanges> mail_;
 };
 
 }  // namespace korrin

@@ -154,13 +154,11 @@ TEST(LibraryTest, AnEmptySlotCreatesNothingAndTheServerHandsOutNone) {
   TempLibrary lib(options);
   EXPECT_EQ(lib.library().excel(), nullptr);
   EXPECT_EQ(tavlo::getMember(*lib.library().server(), "Excel").toObject(), nullptr);
-  // The slots whose classes belong to subsystems still to come are empty in the library as
-  // registered.
+  // The library as registered fills every slot again.
   lib.restart(LibraryOptions{});
-  for (LibrarySlot slot : {LibrarySlot::DevCommands})
-    EXPECT_EQ(lib.library().object(slot), nullptr) << slotName(slot);
-  EXPECT_NE(lib.library().object(LibrarySlot::Commands), nullptr);
-  EXPECT_NE(lib.library().object(LibrarySlot::ProgramData), nullptr);
+  for (LibrarySlot slot :
+       {LibrarySlot::Commands, LibrarySlot::DevCommands, LibrarySlot::ProgramData})
+    EXPECT_NE(lib.library().object(slot), nullptr) << slotName(slot);
   EXPECT_NE(lib.library().excel(), nullptr);
 }
 

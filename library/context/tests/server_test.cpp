@@ -87,14 +87,15 @@ TEST_F(ServerTest, MembersHandOutTheLibrarySingletonsInSlotOrder) {
   EXPECT_EQ(objects["SingleMotorProgram"], library().object(LibrarySlot::SingleMotorProgram));
   EXPECT_EQ(objects["Commands"], library().object(LibrarySlot::Commands));
   EXPECT_EQ(objects["ProgramData"], library().object(LibrarySlot::ProgramData));
+  EXPECT_EQ(objects["DevCommands"], library().object(LibrarySlot::DevCommands));
   for (const char* member : {"logger", "Coordinates", "Measurement", "User", "Utils", "Ethernet",
                              "DataImporter", "Excel", "getLinearSlides", "Calibration",
-                             "SingleMotorProgram", "Commands", "ProgramData"}) {
+                             "SingleMotorProgram", "Commands", "ProgramData", "DevCommands"}) {
     EXPECT_NE(objects[member], nullptr) << member;
   }
-  // Before the database bootstrap, and for the subsystems still to come: empty references.
-  for (const char* member : {"Configuration", "DataSets", "IOData", "Hmi", "Vision", "Serial",
-                             "External", "DevCommands"}) {
+  // Before the database bootstrap: empty references.
+  for (const char* member :
+       {"Configuration", "DataSets", "IOData", "Hmi", "Vision", "Serial", "External"}) {
     EXPECT_EQ(objects[member], nullptr) << member;
   }
 }

@@ -15,6 +15,7 @@
 #include "library/motion/path.h"
 #include "library/motion/point.h"
 #include "library/script/commands.h"
+#include "library/script/dev_commands.h"
 #include "library/script/external.h"
 #include "library/script/hmi.h"
 #include "library/script/script_binding.h"
@@ -264,11 +265,8 @@ std::vector<BoundTable> boundTables() {
       {"Path", []() -> const tavlo::ClassInfo& { return Path::create()->classInfo(); }, {}},
       {"DataSet", []() -> const tavlo::ClassInfo& { return DataSet::create()->classInfo(); }, {}},
       {"Excel", []() -> const tavlo::ClassInfo& { return Excel().classInfo(); }, {}},
-      {"Commands",
-       []() -> const tavlo::ClassInfo& { return Commands().classInfo(); },
-       {"ApplyTransformation (method)", "ApplyTransformationToDataset (method)",
-        "ApplyTransformationToPath (method)", "ApplyTransformationToPoint (method)",
-        "SendMail (method)"}},
+      {"Commands", []() -> const tavlo::ClassInfo& { return Commands().classInfo(); }, {}},
+      {"DevCommands", []() -> const tavlo::ClassInfo& { return DevCommands().classInfo(); }, {}},
       {"Hmi", []() -> const tavlo::ClassInfo& { return Hmi().classInfo(); }, {}},
       {"Vision", []() -> const tavlo::ClassInfo& { return Vision().classInfo(); }, {}},
       {"Serial", []() -> const tavlo::ClassInfo& { return Serial().classInfo(); }, {}},

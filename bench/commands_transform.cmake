@@ -1,0 +1,1 @@
+tavlo_add_benchmark(commands_transform_bench LIBS korrin tavlo_testsupport SOURCES ${CMAKE_CURRENT_LIST_DIR}/commands_transform_bench.cpp)
