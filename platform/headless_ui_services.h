@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <memory>
 #include <mutex>
 
 #include "platform/ui_services.h"
@@ -31,6 +32,23 @@ class HeadlessUiServices : public UiServices {
   std::vector<Call> calls() const;
   void clearCalls();
 
+  // With hold set, boxes shown through the asynchronous forms stay open (recorded as calls)
+  // until the test answers them, oldest first; without it they are answered at once like the
+  // waiting forms. A box closed by its caller leaves the list.
+  void holdShownBoxes(bool hold);
+  size_t shownBoxes() const;
+  // False when the oldest open box is not of that kind (or none is open).
+  bool answerShownBox(MessageAnswer answer);
+  bool answerShownInput(std::optional<std::string> text);
+
+  std::shared_ptr<OpenDialog> showMessageBox(QWidget* owner, std::string_view text,
+                                             std::string_view title, MessageButtons buttons,
+                                             MessageIcon icon,
+                                             std::function<void(MessageAnswer)> answered) override;
+  std::shared_ptr<OpenDialog> showInputBox(
+      QWidget* owner, std::string_view prompt, std::string_view title, std::string_view defaultText,
+      std::function<void(std::optional<std::string>)> answered) override;
+
   MessageAnswer messageBox(std::string_view text, std::string_view title, MessageButtons buttons,
                            MessageIcon icon) override;
   std::optional<std::string> inputBox(std::string_view prompt, std::string_view title,
@@ -45,7 +63,10 @@ class HeadlessUiServices : public UiServices {
                                               const std::vector<std::string>& args) override;
 
  private:
+  struct HeldBox;
   std::optional<std::string> nextFileName(std::string_view kind, const FileDialogRequest& request);
+  // Keeps the box open (mutex_ held).
+  std::shared_ptr<OpenDialog> hold(std::shared_ptr<HeldBox> box);
 
   mutable std::mutex mutex_;
   std::vector<Call> calls_;
@@ -53,6 +74,8 @@ class HeadlessUiServices : public UiServices {
   std::deque<std::optional<std::string>> inputs_;
   std::deque<std::optional<std::string>> fileNames_;
   std::deque<int> processExits_;
+  bool holdShownBoxes_ = false;
+  std::deque<std::shared_ptr<HeldBox>> heldBoxes_;
 };
 
 }  // namespace tavlo

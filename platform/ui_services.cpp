@@ -2,10 +2,14 @@
 
 #include "platform/headless_ui_services.h"
 
+#include <utility>
+
 namespace tavlo {
 namespace {
 
 std::mutex servicesMutex;
+// The services of this thread alone (ThreadUiServicesScope), or null.
+thread_local std::shared_ptr<UiServices> threadServices;
 std::shared_ptr<UiServices>& currentServices() {
   static std::shared_ptr<UiServices> services = std::make_shared<HeadlessUiServices>();
   return services;
@@ -42,6 +46,7 @@ MessageAnswer defaultAnswer(MessageButtons buttons) {
 }
 
 std::shared_ptr<UiServices> uiServices() {
+  if (threadServices) return threadServices;
   std::lock_guard lock(servicesMutex);
   return currentServices();
 }
@@ -49,6 +54,39 @@ std::shared_ptr<UiServices> uiServices() {
 void setUiServices(std::shared_ptr<UiServices> services) {
   std::lock_guard lock(servicesMutex);
   currentServices() = services ? std::move(services) : std::make_shared<HeadlessUiServices>();
+}
+
+ThreadUiServicesScope::ThreadUiServicesScope(std::shared_ptr<UiServices> services)
+    : previous_(std::exchange(threadServices, std::move(services))) {}
+
+ThreadUiServicesScope::~ThreadUiServicesScope() {
+  threadServices = std::move(previous_);
+}
+
+namespace {
+
+// A box that was answered before its caller got it.
+class AnsweredDialog : public OpenDialog {
+ public:
+  void close() override {}
+};
+
+}  // namespace
+
+std::shared_ptr<OpenDialog> UiServices::showMessageBox(
+    QWidget*, std::string_view text, std::string_view title, MessageButtons buttons,
+    MessageIcon icon, std::function<void(MessageAnswer)> answered) {
+  const MessageAnswer answer = messageBox(text, title, buttons, icon);
+  if (answered) answered(answer);
+  return std::make_shared<AnsweredDialog>();
+}
+
+std::shared_ptr<OpenDialog> UiServices::showInputBox(
+    QWidget*, std::string_view prompt, std::string_view title, std::string_view defaultText,
+    std::function<void(std::optional<std::string>)> answered) {
+  std::optional<std::string> answer = inputBox(prompt, title, defaultText);
+  if (answered) answered(std::move(answer));
+  return std::make_shared<AnsweredDialog>();
 }
 
 void HeadlessUiServices::queueMessageAnswer(MessageAnswer answer) {
@@ -106,6 +144,108 @@ std::optional<std::string> HeadlessUiServices::inputBox(std::string_view prompt,
   std::optional<std::string> answer = std::move(inputs_.front());
   inputs_.pop_front();
   return answer;
+}
+
+// A shown box the test answers later.
+struct HeadlessUiServices::HeldBox {
+  std::function<void(MessageAnswer)> message;
+  std::function<void(std::optional<std::string>)> input;
+  bool open = true;
+};
+
+namespace {
+
+class HeldDialog : public OpenDialog {
+ public:
+  explicit HeldDialog(std::weak_ptr<void> box, std::function<void()> closeBox)
+      : box_(std::move(box)), closeBox_(std::move(closeBox)) {}
+  void close() override {
+    if (!box_.expired()) closeBox_();
+  }
+
+ private:
+  std::weak_ptr<void> box_;
+  std::function<void()> closeBox_;
+};
+
+}  // namespace
+
+void HeadlessUiServices::holdShownBoxes(bool hold) {
+  std::lock_guard lock(mutex_);
+  holdShownBoxes_ = hold;
+}
+
+size_t HeadlessUiServices::shownBoxes() const {
+  std::lock_guard lock(mutex_);
+  return heldBoxes_.size();
+}
+
+std::shared_ptr<OpenDialog> HeadlessUiServices::hold(std::shared_ptr<HeldBox> box) {
+  heldBoxes_.push_back(box);
+  return std::make_shared<HeldDialog>(box, [this, raw = box.get()] {
+    std::lock_guard lock(mutex_);
+    std::erase_if(heldBoxes_, [raw](const std::shared_ptr<HeldBox>& b) { return b.get() == raw; });
+  });
+}
+
+bool HeadlessUiServices::answerShownBox(MessageAnswer answer) {
+  std::shared_ptr<HeldBox> box;
+  {
+    std::lock_guard lock(mutex_);
+    if (heldBoxes_.empty() || !heldBoxes_.front()->message) return false;
+    box = heldBoxes_.front();
+    heldBoxes_.pop_front();
+  }
+  box->message(answer);
+  return true;
+}
+
+bool HeadlessUiServices::answerShownInput(std::optional<std::string> text) {
+  std::shared_ptr<HeldBox> box;
+  {
+    std::lock_guard lock(mutex_);
+    if (heldBoxes_.empty() || !heldBoxes_.front()->input) return false;
+    box = heldBoxes_.front();
+    heldBoxes_.pop_front();
+  }
+  box->input(std::move(text));
+  return true;
+}
+
+std::shared_ptr<OpenDialog> HeadlessUiServices::showMessageBox(
+    QWidget* owner, std::string_view text, std::string_view title, MessageButtons buttons,
+    MessageIcon icon, std::function<void(MessageAnswer)> answered) {
+  {
+    std::lock_guard lock(mutex_);
+    if (holdShownBoxes_) {
+      calls_.push_back({"messageBox",
+                        std::string(text),
+                        std::string(title),
+                        static_cast<int>(buttons),
+                        static_cast<int>(icon),
+                        {}});
+      auto box = std::make_shared<HeldBox>();
+      box->message = std::move(answered);
+      return hold(std::move(box));
+    }
+  }
+  return UiServices::showMessageBox(owner, text, title, buttons, icon, std::move(answered));
+}
+
+std::shared_ptr<OpenDialog> HeadlessUiServices::showInputBox(
+    QWidget* owner, std::string_view prompt, std::string_view title, std::string_view defaultText,
+    std::function<void(std::optional<std::string>)> answered) {
+  {
+    std::lock_guard lock(mutex_);
+    if (holdShownBoxes_) {
+      calls_.push_back(
+          {"inputBox", std::string(prompt), std::string(title), 0, 0, {std::string(defaultText)}});
+      auto box = std::make_shared<HeldBox>();
+      box->input = std::move(answered);
+      return hold(std::move(box));
+    }
+  }
+  return UiServices::showInputBox(owner, prompt, title, defaultText, std::move(answered));
 }
 
 std::optional<std::string> HeadlessUiServices::nextFileName(std::string_view kind,

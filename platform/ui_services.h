@@ -4,11 +4,15 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// The window a box belongs to (Qt services); other services pass it on untouched.
+class QWidget;
 
 namespace tavlo {
 
@@ -52,9 +56,30 @@ class ProcessHandle {
   virtual void terminate() = 0;
 };
 
+// A box shown without waiting for its answer (the asynchronous forms below).
+class OpenDialog {
+ public:
+  virtual ~OpenDialog() = default;
+  // Closes the box without an answer: its answer callback is not called. Nothing once answered.
+  virtual void close() = 0;
+};
+
 class UiServices {
  public:
   virtual ~UiServices() = default;
+
+  // The asynchronous forms, called on the GUI thread: the box opens over its owner window
+  // (which cannot be used while the box is shown; null: the active window) and the call returns
+  // without running a nested event loop; the answer comes to the callback on the GUI thread, at
+  // the latest when the user answers (services that answer at once call it before returning).
+  // The defaults answer at once through the waiting forms.
+  virtual std::shared_ptr<OpenDialog> showMessageBox(QWidget* owner, std::string_view text,
+                                                     std::string_view title, MessageButtons buttons,
+                                                     MessageIcon icon,
+                                                     std::function<void(MessageAnswer)> answered);
+  virtual std::shared_ptr<OpenDialog> showInputBox(
+      QWidget* owner, std::string_view prompt, std::string_view title, std::string_view defaultText,
+      std::function<void(std::optional<std::string>)> answered);
 
   virtual MessageAnswer messageBox(std::string_view text, std::string_view title,
                                    MessageButtons buttons, MessageIcon icon) = 0;
@@ -84,5 +109,18 @@ class UiServices {
 std::shared_ptr<UiServices> uiServices();
 // Installs services for the whole process; null puts the headless ones back.
 void setUiServices(std::shared_ptr<UiServices> services);
+
+// Services for the calling thread alone while the scope lasts: uiServices() on this thread
+// answers with them (a program's thread relays its boxes to its window). Scopes nest.
+class ThreadUiServicesScope {
+ public:
+  explicit ThreadUiServicesScope(std::shared_ptr<UiServices> services);
+  ~ThreadUiServicesScope();
+  ThreadUiServicesScope(const ThreadUiServicesScope&) = delete;
+  ThreadUiServicesScope& operator=(const ThreadUiServicesScope&) = delete;
+
+ private:
+  std::shared_ptr<UiServices> previous_;
+};
 
 }  // namespace tavlo

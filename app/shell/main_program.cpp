@@ -7,6 +7,7 @@
 #include <QThread>
 #include <memory>
 
+#include "app/editors/multi_motor_program_form.h"
 #include "app/editors/syntax_file.h"
 #include "app/shell/application.h"
 #include "app/shell/batch_start.h"
@@ -202,6 +203,7 @@ void registerShellClasses() {
   tavlo::registerCreatableClass("Tavlo.ServiceLocator",
                                 [] { return std::make_shared<ServiceLocator>(); });
   tavlo::registerCreatableClass("Tavlo.Profile", [] { return std::make_shared<Profile>(); });
+  editors::registerMultiMotorProgramWindow();
 }
 
 }  // namespace tavlo::shell

@@ -30,6 +30,11 @@ class MainWindow : public QMainWindow, public MainWindowOperations {
             std::shared_ptr<tavlo::Collection> fileNames) override;
   void displayMessage(const std::string& message, std::optional<int> secondsToDisplay,
                       bool isError) override;
+  // The monitor boxes, the motor terminal and the motor monitor come with the main window's
+  // panels; until then these have nothing to act on.
+  void clearMonitorAll() override {}
+  void clearDebugOutput() override {}
+  void unloadMotorMonitor() override {}
 
   const std::shared_ptr<Application>& application() const { return application_; }
   const std::shared_ptr<tavlo::Collection>& fileNames() const { return fileNames_; }

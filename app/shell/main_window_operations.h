@@ -24,6 +24,14 @@ class MainWindowOperations {
   // Shows the message in the status bar; without secondsToDisplay it stays until replaced.
   virtual void displayMessage(const std::string& message, std::optional<int> secondsToDisplay,
                               bool isError) = 0;
+
+  // A multi-motor program begins on real motors: the "Monitor All" box (chkMonitor) is cleared,
+  // which stops the position polling; the box that receives the print output of single-motor
+  // programs (chkDebug) is cleared, which stops the motor terminal reader; the motor monitor is
+  // hidden and unloaded.
+  virtual void clearMonitorAll() = 0;
+  virtual void clearDebugOutput() = 0;
+  virtual void unloadMotorMonitor() = 0;
 };
 
 }  // namespace tavlo::shell

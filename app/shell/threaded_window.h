@@ -55,6 +55,8 @@ class ThreadedWindow : public tavlo::Dispatch {
   void releaseWindow();
 
   int programNumber() const { return programNumber_; }
+  // The owner, while the window is open.
+  std::shared_ptr<Application> application() const { return application_.lock(); }
   // The window, while it exists.
   MultiMotorProgramWindow* window() const { return widget_ ? window_ : nullptr; }
 

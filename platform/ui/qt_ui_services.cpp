@@ -1,6 +1,7 @@
 // Qt implementation of the UI services.
 #include "platform/ui/qt_ui_services.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QAudioDevice>
 #include <QDesktopServices>
@@ -8,6 +9,7 @@
 #include <QInputDialog>
 #include <QMediaDevices>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QSoundEffect>
 #include <QStringList>
@@ -54,9 +56,11 @@ QWidget* QtUiServices::dialogParent() const {
   return parent_ ? parent_ : QApplication::activeWindow();
 }
 
-MessageAnswer QtUiServices::messageBox(std::string_view text, std::string_view title,
-                                       MessageButtons buttons, MessageIcon icon) {
-  QMessageBox box(dialogParent());
+namespace {
+
+// A message box of the services: text, title, icon and the button set.
+void prepareMessageBox(QMessageBox& box, std::string_view text, std::string_view title,
+                       MessageButtons buttons, MessageIcon icon) {
   box.setText(qs(text));
   box.setWindowTitle(qs(title));
   switch (icon) {
@@ -97,7 +101,10 @@ MessageAnswer QtUiServices::messageBox(std::string_view text, std::string_view t
       break;
   }
   box.setStandardButtons(set);
-  switch (box.exec()) {
+}
+
+MessageAnswer answerOf(int button) {
+  switch (button) {
     case QMessageBox::Ok:
       return MessageAnswer::Ok;
     case QMessageBox::Abort:
@@ -113,6 +120,70 @@ MessageAnswer QtUiServices::messageBox(std::string_view text, std::string_view t
     default:
       return MessageAnswer::Cancel;
   }
+}
+
+// A box opened without a nested event loop; closing it drops its answer.
+class QtOpenDialog : public OpenDialog {
+ public:
+  explicit QtOpenDialog(QDialog* dialog) : dialog_(dialog) {}
+  void close() override {
+    if (!dialog_) return;
+    QObject::disconnect(dialog_, &QDialog::finished, nullptr, nullptr);
+    dialog_->close();
+  }
+
+ private:
+  QPointer<QDialog> dialog_;
+};
+
+// Opens the dialog over its owner (window-modal) or the whole application, deleted once closed.
+void openDialog(QDialog* dialog, QWidget* owner) {
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+  dialog->show();
+}
+
+}  // namespace
+
+MessageAnswer QtUiServices::messageBox(std::string_view text, std::string_view title,
+                                       MessageButtons buttons, MessageIcon icon) {
+  QMessageBox box(dialogParent());
+  prepareMessageBox(box, text, title, buttons, icon);
+  return answerOf(box.exec());
+}
+
+std::shared_ptr<OpenDialog> QtUiServices::showMessageBox(
+    QWidget* owner, std::string_view text, std::string_view title, MessageButtons buttons,
+    MessageIcon icon, std::function<void(MessageAnswer)> answered) {
+  auto* box = new QMessageBox(owner ? owner : dialogParent());
+  prepareMessageBox(*box, text, title, buttons, icon);
+  QObject::connect(box, &QDialog::finished, box, [box, answered = std::move(answered)] {
+    QAbstractButton* clicked = box->clickedButton();
+    const int button = clicked ? static_cast<int>(box->standardButton(clicked))
+                               : static_cast<int>(QMessageBox::Cancel);
+    if (answered) answered(answerOf(button));
+  });
+  openDialog(box, owner);
+  return std::make_shared<QtOpenDialog>(box);
+}
+
+std::shared_ptr<OpenDialog> QtUiServices::showInputBox(
+    QWidget* owner, std::string_view prompt, std::string_view title, std::string_view defaultText,
+    std::function<void(std::optional<std::string>)> answered) {
+  auto* dialog = new QInputDialog(owner ? owner : dialogParent());
+  dialog->setWindowTitle(qs(title));
+  dialog->setLabelText(qs(prompt));
+  dialog->setTextValue(qs(defaultText));
+  QObject::connect(dialog, &QDialog::finished, dialog,
+                   [dialog, answered = std::move(answered)](int result) {
+                     if (!answered) return;
+                     if (result == QDialog::Accepted)
+                       answered(dialog->textValue().toStdString());
+                     else
+                       answered(std::nullopt);
+                   });
+  openDialog(dialog, owner);
+  return std::make_shared<QtOpenDialog>(dialog);
 }
 
 std::optional<std::string> QtUiServices::inputBox(std::string_view prompt, std::string_view title,

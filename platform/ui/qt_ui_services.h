@@ -17,6 +17,13 @@ class QtUiServices : public UiServices {
                            MessageIcon icon) override;
   std::optional<std::string> inputBox(std::string_view prompt, std::string_view title,
                                       std::string_view defaultText) override;
+  std::shared_ptr<OpenDialog> showMessageBox(QWidget* owner, std::string_view text,
+                                             std::string_view title, MessageButtons buttons,
+                                             MessageIcon icon,
+                                             std::function<void(MessageAnswer)> answered) override;
+  std::shared_ptr<OpenDialog> showInputBox(
+      QWidget* owner, std::string_view prompt, std::string_view title, std::string_view defaultText,
+      std::function<void(std::optional<std::string>)> answered) override;
   std::optional<std::string> openFileName(const FileDialogRequest& request) override;
   std::optional<std::string> saveFileName(const FileDialogRequest& request) override;
   void playSound(std::string_view file) override;
