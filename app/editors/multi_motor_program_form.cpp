@@ -46,8 +46,12 @@ constexpr int kStartDelayMs = 200;
 constexpr int kCloseRetryMs = 100;
 constexpr int16_t kGlobalDatasetKey = 1;
 
+// Through the locator's log, as windows log; the shell's log while there is no locator.
 void logLine(int16_t level, const std::string& message) {
-  shell::windowLog(level, message);
+  if (shell::shellState().serviceLocator)
+    shell::windowLog(level, message);
+  else
+    shell::shellLog(level, message);
 }
 
 std::string descriptionOf(const std::exception& e) {
@@ -280,9 +284,11 @@ void MultiMotorProgramForm::applyFontSettings() {
 bool MultiMotorProgramForm::addObject(const std::string& prefix,
                                       std::shared_ptr<tavlo::Dispatch> object,
                                       const std::string& refusal) {
-  if (editor_->engine().addExtension(prefix, std::move(object))) return true;
-  logLine(korrin::LogLevel::Error, refusal);
-  return false;
+  Registration entry{prefix, object ? std::string(object->classInfo().name()) : std::string()};
+  entry.taken = editor_->engine().addExtension(prefix, std::move(object));
+  registrations_.push_back(entry);
+  if (!entry.taken) logLine(korrin::LogLevel::Error, refusal);
+  return entry.taken;
 }
 
 void MultiMotorProgramForm::registerScriptObjects() {

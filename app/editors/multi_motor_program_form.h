@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/shell/program_windows.h"
 
@@ -53,6 +54,13 @@ class MultiMotorProgramForm : public QWidget, public shell::MultiMotorProgramWin
   bool startRequested() const { return startRequest_; }
   QTimer& startTimer() { return startTimer_; }
   QTimer& closeRetryTimer() { return closeRetry_; }
+  // Every prefix handed to the engine, in order, with whether it was taken.
+  struct Registration {
+    std::string prefix;
+    std::string className;
+    bool taken = false;
+  };
+  const std::vector<Registration>& registrations() const { return registrations_; }
 
   // Where Begin reaches the main window; by default the owner's Application's main window.
   void setMainWindowFinder(std::function<shell::MainWindowOperations*()> finder) {
@@ -101,6 +109,7 @@ class MultiMotorProgramForm : public QWidget, public shell::MultiMotorProgramWin
   QTimer startTimer_;
   QTimer closeRetry_;
   int openDialogs_ = 0;
+  std::vector<Registration> registrations_;
   std::shared_ptr<Listener> listener_;
   std::shared_ptr<ProgramDialogOwner> dialogOwner_;
   std::function<shell::MainWindowOperations*()> mainWindowFinder_;
