@@ -1,0 +1,130 @@
+// Multi-motor program windows running programs on their own threads against simulated motors
+// (virtual mode): a program that moves and waits, stopped from its window inside the wait; two
+// windows at once; a program's MsgBox open over its window while another program's wait goes
+// on, and a stop that ends the program waiting for its box. These run under ThreadSanitizer.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QPlainTextEdit>
+
+#include "app/editors/tests/program_window_fixture.h"
+#include "library/motorlink/simulation_timer.h"
+
+namespace tavlo::testing {
+namespace {
+
+using basic::RunResult;
+using editors::MultiMotorProgramForm;
+
+class ProgramWindowRunsTest : public ::testing::Test {
+ protected:
+  ProgramWindowRunsTest() : fx({}, 2) {}
+
+  bool moving(int32_t motor) {
+    return fx.shell().library().library().simulationTimer().isRegistered(motor);
+  }
+  static QString output(MultiMotorProgramForm* form) {
+    return form->editor().outputPane().toPlainText();
+  }
+  static void stopFromTheMenu(MultiMotorProgramForm* form) {
+    ShellFixture::control<QAction>(form, "mnuRunStop")->trigger();
+  }
+
+  ProgramWindowFixture fx;
+};
+
+std::string farMove() {
+  return "Sub Main\r\n  tavlo.DoRelativeMove 1, 80, 2, 100\r\n"
+         "  Debug.Print \"A waits\"\r\n  tavlo.WaitForStop 1\r\n"
+         "  Debug.Print \"A passed its wait\"\r\nEnd Sub\r\n";
+}
+
+// A program moves motor 1 far and slowly and waits for it; a stop from its window inside the
+// wait ends it, and the reset at its end stops the motor.
+TEST_F(ProgramWindowRunsTest, AStopFromTheWindowEndsAProgramInsideItsWait) {
+  MultiMotorProgramForm* a = fx.open(fx.writeProgram("A.mmp", farMove()), false);
+  ShellFixture::control<QAction>(a, "mnuRunStart")->trigger();
+  ASSERT_TRUE(fx.waitFor([&] { return output(a).contains("A waits"); }));
+  EXPECT_TRUE(moving(1));
+  EXPECT_TRUE(a->engine().running());
+  stopFromTheMenu(a);
+  ASSERT_TRUE(fx.waitFor([&] { return ProgramWindowFixture::ended(a); }));
+  EXPECT_EQ(a->engine().lastResult().outcome, RunResult::Outcome::Stopped);
+  EXPECT_FALSE(output(a).contains("A passed its wait"));
+  EXPECT_FALSE(moving(1)) << "the reset at the program's end stops the motor";
+}
+
+// Two windows run at once: B's short move and wait complete while A waits for its long move.
+// B's end resets the slides, which stops every motor, A's too: A's wait then passes (programs
+// that share the slides see each other's end).
+TEST_F(ProgramWindowRunsTest, TwoWindowsRunAtOnceAndOnesEndStopsEveryMotor) {
+  MultiMotorProgramForm* a = fx.open(fx.writeProgram("A.mmp", farMove()), true);
+  MultiMotorProgramForm* b = fx.open(
+      fx.writeProgram("B.mmp",
+                      "Sub Main\r\n  tavlo.DoRelativeMove 2, 1, 50, 100\r\n"
+                      "  tavlo.WaitForStop 2\r\n  Debug.Print \"B done\"\r\nEnd Sub\r\n"),
+      false);
+  ASSERT_TRUE(fx.waitFor([&] { return output(a).contains("A waits"); }));
+  b->RunProgram();
+  ASSERT_TRUE(fx.waitFor([&] {
+    return ProgramWindowFixture::ended(b) &&
+           b->engine().lastResult().outcome != RunResult::Outcome::None;
+  }));
+  EXPECT_EQ(b->engine().lastResult().outcome, RunResult::Outcome::Completed)
+      << b->engine().lastResult().description;
+  ASSERT_TRUE(fx.waitFor([&] { return output(b) == "B done"; }, 5s));
+  ASSERT_TRUE(fx.waitFor([&] { return ProgramWindowFixture::ended(a); }));
+  EXPECT_EQ(a->engine().lastResult().outcome, RunResult::Outcome::Completed);
+  EXPECT_TRUE(output(a).contains("A passed its wait"));
+  EXPECT_FALSE(moving(1));
+}
+
+// A's MsgBox is open over A's window (its editor disabled) while B's wait completes; the answer
+// completes A's call. A second box is ended by a stop of its program.
+TEST_F(ProgramWindowRunsTest, AProgramsBoxHoldsNoOtherProgramAndAStopClosesIt) {
+  fx.ui().holdShownBoxes(true);
+  MultiMotorProgramForm* a = fx.open(
+      fx.writeProgram("Ask.mmp",
+                      "Sub Main\r\n  Debug.Print CStr(MsgBox(\"Go on?\", vbYesNo, \"Question\"))\r\n"
+                      "  Debug.Print InputBox(\"Name?\", \"Input\", \"x\")\r\n"
+                      "  Debug.Print MsgBox(\"Once more?\")\r\nEnd Sub\r\n"),
+      false);
+  MultiMotorProgramForm* b = fx.open(
+      fx.writeProgram("Move.mmp",
+                      "Sub Main\r\n  tavlo.DoRelativeMove 2, 1, 50, 100\r\n"
+                      "  tavlo.WaitForStop 2\r\n  Debug.Print \"B done\"\r\nEnd Sub\r\n"),
+      false);
+  ASSERT_TRUE(a->editor().run());
+  ASSERT_TRUE(fx.waitFor([&] { return fx.ui().shownBoxes() == 1; }));
+  EXPECT_FALSE(a->editor().isEnabled());
+  EXPECT_TRUE(b->editor().isEnabled());
+
+  ASSERT_TRUE(b->editor().run());
+  ASSERT_TRUE(fx.waitFor([&] { return ProgramWindowFixture::ended(b); }));
+  EXPECT_EQ(b->engine().lastResult().outcome, RunResult::Outcome::Completed);
+  EXPECT_EQ(fx.ui().shownBoxes(), 1u) << "A's box is still open";
+  EXPECT_TRUE(a->engine().running());
+
+  ASSERT_TRUE(fx.ui().answerShownBox(MessageAnswer::No));
+  ASSERT_TRUE(fx.waitFor([&] { return fx.ui().shownBoxes() == 1 && output(a) == "7"; }));
+  ASSERT_TRUE(fx.ui().answerShownInput(std::string("Anna")));
+  ASSERT_TRUE(fx.waitFor([&] { return fx.ui().shownBoxes() == 1 && output(a) == "7\nAnna"; }));
+  const auto calls = fx.ui().calls();
+  ASSERT_GE(calls.size(), 3u);
+  EXPECT_EQ(calls[0].text, "Go on?");
+  EXPECT_EQ(calls[0].title, "Question");
+  EXPECT_EQ(calls[0].buttons, static_cast<int>(MessageButtons::YesNo));
+  EXPECT_EQ(calls[1].kind, "inputBox");
+  EXPECT_EQ(calls[1].args, std::vector<std::string>{"x"});
+
+  // The third box: a stop closes it and ends the program.
+  stopFromTheMenu(a);
+  ASSERT_TRUE(fx.waitFor([&] { return ProgramWindowFixture::ended(a); }));
+  EXPECT_EQ(a->engine().lastResult().outcome, RunResult::Outcome::Stopped);
+  ASSERT_TRUE(fx.waitFor([&] { return fx.ui().shownBoxes() == 0 && a->editor().isEnabled(); },
+                         5s));
+  fx.ui().holdShownBoxes(false);
+}
+
+}  // namespace
+}  // namespace tavlo::testing
