@@ -8,7 +8,9 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QTextLayout>
 
+#include "app/editors/basic_highlighter.h"
 #include "app/editors/code_view.h"
 #include "app/editors/tests/program_window_fixture.h"
 #include "library/foundation/library_flags.h"
@@ -265,6 +267,43 @@ TEST_F(ProgramWindowTest, TheMenuCommandHook) {
   QTest::keyClicks(&form->editor().codeView(), "'s");
   form->editor().runCommand(EditorCommand::FileSave);
   EXPECT_EQ(ProgramWindowFixture::readFile(file), "Sub Main\r\nEnd Sub\r\n's");
+}
+
+// The window as a user sees it after a run that printed and then failed (with
+// TAVLO_SCREENSHOT_DIR set, saved as multi_motor_program_window.png).
+TEST_F(ProgramWindowTest, LooksLikeAProgramEditor) {
+  fx.setRole(korrin::UserRoles::DEVELOPER);
+  const std::string file = fx.writeProgram(
+      "Pallet run.mmp",
+      "' Runs the pallet's line and reports the points.\r\n"
+      "Sub Main\r\n"
+      "  Dim p As New Point\r\n"
+      "  Dim i As Integer\r\n"
+      "  For i = 1 To 3\r\n"
+      "    p.x = i * 10\r\n"
+      "    Debug.Print \"Point \" & i & \": x = \" & p.x\r\n"
+      "  Next i\r\n"
+      "  If TypeName(Pallet) = \"DataSet\" Then Debug.Print \"Pallet is there\"\r\n"
+      "  p.x = 1 / 0\r\n"
+      "End Sub\r\n");
+  MultiMotorProgramForm* form = fx.open(file, false);
+  form->resize(760, 520);
+  ASSERT_TRUE(form->editor().run());
+  ASSERT_TRUE(fx.waitFor([&] { return ProgramWindowFixture::ended(form); }));
+  ASSERT_TRUE(fx.waitFor(
+      [&] { return form->editor().outputPane().toPlainText().contains("run-time error"); }, 5s));
+  EXPECT_EQ(form->editor().codeView().currentLine(), 10);
+  // Keywords take the keyword colour, comments their own.
+  const QTextBlock comment = form->editor().codeView().document()->findBlockByNumber(0);
+  ASSERT_FALSE(comment.layout()->formats().isEmpty());
+  EXPECT_EQ(comment.layout()->formats().front().format.foreground().color(),
+            editors::BasicHighlighter::commentColor());
+  const QTextBlock dim = form->editor().codeView().document()->findBlockByNumber(2);
+  ASSERT_FALSE(dim.layout()->formats().isEmpty());
+  EXPECT_EQ(dim.layout()->formats().front().format.foreground().color(),
+            editors::BasicHighlighter::keywordColor());
+  if (const char* folder = std::getenv("TAVLO_SCREENSHOT_DIR"); folder && *folder)
+    form->grab().save(QString(folder) + "/multi_motor_program_window.png");
 }
 
 }  // namespace
