@@ -51,14 +51,25 @@ TEST(ProgramWindowLoadTest, RegistersTheScriptObjectsTheStoredDataAndTheTypesInO
   ProgramWindowFixture fx;
   fx.setRole(korrin::UserRoles::DEVELOPER);
   MultiMotorProgramForm* form = fx.open(fx.writeProgram("R.mmp", "Sub Main\r\nEnd Sub\r\n"), false);
-  const Registrations expected = {
-      {"-tavlo.", true},         {"-tavlodev.", true},       {"-hmi.", true},
-      {"-vision.", true},        {"-excel.", true},          {"-serial.", true},
-      {"-external.", true},      {"-Global.", true},         {".Home.", true},
-      {".Global.Home.", true},   {"-L.", true},              {"-Global.L.", true},
-      {"-Pallet.", true},        {".Pallet.P1.", true},      {"-Pallet.Line1.", true},
-      {"-Spare.", true},         {"~", true},                {"~", true},
-      {"~", true}};
+  const Registrations expected = {{"-tavlo.", true},
+                                  {"-tavlodev.", true},
+                                  {"-hmi.", true},
+                                  {"-vision.", true},
+                                  {"-excel.", true},
+                                  {"-serial.", true},
+                                  {"-external.", true},
+                                  {"-Global.", true},
+                                  {".Home.", true},
+                                  {".Global.Home.", true},
+                                  {"-L.", true},
+                                  {"-Global.L.", true},
+                                  {"-Pallet.", true},
+                                  {".Pallet.P1.", true},
+                                  {"-Pallet.Line1.", true},
+                                  {"-Spare.", true},
+                                  {"~", true},
+                                  {"~", true},
+                                  {"~", true}};
   EXPECT_EQ(registered(*form), expected);
   const auto& all = form->registrations();
   ASSERT_EQ(all.size(), expected.size());
@@ -132,13 +143,13 @@ TEST(ProgramWindowLoadTest, AddExtensionByItsFourCases) {
   // A renamed point is registered under its new name; the old name stays.
   home->setName("Base");
   form->addExtension(global, nullptr, home);
-  fx.writeProgram("Names.mmp",
-                  "Sub Main\r\n  Debug.Print TypeName(Home) & \" \" & TypeName(Base)\r\nEnd Sub\r\n");
+  fx.writeProgram(
+      "Names.mmp",
+      "Sub Main\r\n  Debug.Print TypeName(Home) & \" \" & TypeName(Base)\r\nEnd Sub\r\n");
   form->init(fx.shell().file("programs/Names.mmp"), false);
   ASSERT_TRUE(form->editor().run());
   ASSERT_TRUE(fx.waitFor([&] { return ProgramWindowFixture::ended(form); }));
-  ASSERT_TRUE(fx.waitFor(
-      [&] { return !form->editor().outputPane().toPlainText().isEmpty(); }, 5s));
+  ASSERT_TRUE(fx.waitFor([&] { return !form->editor().outputPane().toPlainText().isEmpty(); }, 5s));
   EXPECT_EQ(form->editor().outputPane().toPlainText(), "Point Point");
 }
 
@@ -150,11 +161,8 @@ TEST(ProgramWindowLoadTest, TheFontSettings) {
     double applied;  // 0: the design size stays
     bool warned;
   };
-  const Case table[] = {{"", 0, false},
-                        {"9.75", 10, false},
-                        {"12", 12, false},
-                        {"abc", 0, true},
-                        {"99999", 0, true}};
+  const Case table[] = {
+      {"", 0, false}, {"9.75", 10, false}, {"12", 12, false}, {"abc", 0, true}, {"99999", 0, true}};
   for (const Case& c : table) {
     SCOPED_TRACE(c.size);
     ProgramWindowFixture fx;
@@ -171,8 +179,9 @@ TEST(ProgramWindowLoadTest, TheFontSettings) {
                         "\") is not a usable font size"),
               c.warned);
     EXPECT_EQ(form->registrations().size(), 19u);
-    ASSERT_TRUE(fx.waitFor([&] { return form->engine().lastResult().outcome ==
-                                        basic::RunResult::Outcome::Completed; }));
+    ASSERT_TRUE(fx.waitFor([&] {
+      return form->engine().lastResult().outcome == basic::RunResult::Outcome::Completed;
+    }));
   }
 }
 
@@ -194,8 +203,8 @@ TEST(ProgramWindowLoadTest, AFailedLoadStepSkipsTheRestAndTheStart) {
 TEST(ProgramWindowLoadTest, TheCaptionShowsTheSuffixToTheDeveloperRoleOnly) {
   ProgramWindowFixture fx;
   const std::string file = fx.writeProgram("C.mmp", "Sub Main\r\nEnd Sub\r\n");
-  for (int16_t role : {korrin::UserRoles::DEVELOPER, korrin::UserRoles::EXPERT,
-                       korrin::UserRoles::OPERATOR}) {
+  for (int16_t role :
+       {korrin::UserRoles::DEVELOPER, korrin::UserRoles::EXPERT, korrin::UserRoles::OPERATOR}) {
     SCOPED_TRACE(role);
     fx.setRole(role);
     MultiMotorProgramForm* form = fx.open(file, false);
@@ -217,9 +226,9 @@ TEST(ProgramWindowLoadTest, BeginReachesTheMainWindowWithRealMotorsOnly) {
     ASSERT_TRUE(form->editor().run());
     ASSERT_TRUE(fx.waitFor([&] { return ProgramWindowFixture::ended(form); }));
     const std::vector<std::string> expected =
-        virtualMotors ? std::vector<std::string>()
-                      : std::vector<std::string>{"clearMonitorAll", "clearDebugOutput",
-                                                 "unloadMotorMonitor"};
+        virtualMotors
+            ? std::vector<std::string>()
+            : std::vector<std::string>{"clearMonitorAll", "clearDebugOutput", "unloadMotorMonitor"};
     EXPECT_EQ(main.calls, expected);
   }
 }

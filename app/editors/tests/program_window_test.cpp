@@ -273,19 +273,19 @@ TEST_F(ProgramWindowTest, TheMenuCommandHook) {
 // TAVLO_SCREENSHOT_DIR set, saved as multi_motor_program_window.png).
 TEST_F(ProgramWindowTest, LooksLikeAProgramEditor) {
   fx.setRole(korrin::UserRoles::DEVELOPER);
-  const std::string file = fx.writeProgram(
-      "Pallet run.mmp",
-      "' Runs the pallet's line and reports the points.\r\n"
-      "Sub Main\r\n"
-      "  Dim p As New Point\r\n"
-      "  Dim i As Integer\r\n"
-      "  For i = 1 To 3\r\n"
-      "    p.x = i * 10\r\n"
-      "    Debug.Print \"Point \" & i & \": x = \" & p.x\r\n"
-      "  Next i\r\n"
-      "  If TypeName(Pallet) = \"DataSet\" Then Debug.Print \"Pallet is there\"\r\n"
-      "  p.x = 1 / 0\r\n"
-      "End Sub\r\n");
+  const std::string file =
+      fx.writeProgram("Pallet run.mmp",
+                      "' Runs the pallet's line and reports the points.\r\n"
+                      "Sub Main\r\n"
+                      "  Dim p As New Point\r\n"
+                      "  Dim i As Integer\r\n"
+                      "  For i = 1 To 3\r\n"
+                      "    p.x = i * 10\r\n"
+                      "    Debug.Print \"Point \" & i & \": x = \" & p.x\r\n"
+                      "  Next i\r\n"
+                      "  If TypeName(Pallet) = \"DataSet\" Then Debug.Print \"Pallet is there\"\r\n"
+                      "  p.x = 1 / 0\r\n"
+                      "End Sub\r\n");
   MultiMotorProgramForm* form = fx.open(file, false);
   form->resize(760, 520);
   ASSERT_TRUE(form->editor().run());

@@ -59,11 +59,11 @@ TEST_F(ProgramWindowRunsTest, AStopFromTheWindowEndsAProgramInsideItsWait) {
 // that share the slides see each other's end).
 TEST_F(ProgramWindowRunsTest, TwoWindowsRunAtOnceAndOnesEndStopsEveryMotor) {
   MultiMotorProgramForm* a = fx.open(fx.writeProgram("A.mmp", farMove()), true);
-  MultiMotorProgramForm* b = fx.open(
-      fx.writeProgram("B.mmp",
-                      "Sub Main\r\n  tavlo.DoRelativeMove 2, 1, 50, 100\r\n"
-                      "  tavlo.WaitForStop 2\r\n  Debug.Print \"B done\"\r\nEnd Sub\r\n"),
-      false);
+  MultiMotorProgramForm* b =
+      fx.open(fx.writeProgram("B.mmp",
+                              "Sub Main\r\n  tavlo.DoRelativeMove 2, 1, 50, 100\r\n"
+                              "  tavlo.WaitForStop 2\r\n  Debug.Print \"B done\"\r\nEnd Sub\r\n"),
+              false);
   ASSERT_TRUE(fx.waitFor([&] { return output(a).contains("A waits"); }));
   b->RunProgram();
   ASSERT_TRUE(fx.waitFor([&] {
@@ -83,17 +83,18 @@ TEST_F(ProgramWindowRunsTest, TwoWindowsRunAtOnceAndOnesEndStopsEveryMotor) {
 // completes A's call. A second box is ended by a stop of its program.
 TEST_F(ProgramWindowRunsTest, AProgramsBoxHoldsNoOtherProgramAndAStopClosesIt) {
   fx.ui().holdShownBoxes(true);
-  MultiMotorProgramForm* a = fx.open(
-      fx.writeProgram("Ask.mmp",
-                      "Sub Main\r\n  Debug.Print CStr(MsgBox(\"Go on?\", vbYesNo, \"Question\"))\r\n"
-                      "  Debug.Print InputBox(\"Name?\", \"Input\", \"x\")\r\n"
-                      "  Debug.Print MsgBox(\"Once more?\")\r\nEnd Sub\r\n"),
-      false);
-  MultiMotorProgramForm* b = fx.open(
-      fx.writeProgram("Move.mmp",
-                      "Sub Main\r\n  tavlo.DoRelativeMove 2, 1, 50, 100\r\n"
-                      "  tavlo.WaitForStop 2\r\n  Debug.Print \"B done\"\r\nEnd Sub\r\n"),
-      false);
+  MultiMotorProgramForm* a =
+      fx.open(fx.writeProgram(
+                  "Ask.mmp",
+                  "Sub Main\r\n  Debug.Print CStr(MsgBox(\"Go on?\", vbYesNo, \"Question\"))\r\n"
+                  "  Debug.Print InputBox(\"Name?\", \"Input\", \"x\")\r\n"
+                  "  Debug.Print MsgBox(\"Once more?\")\r\nEnd Sub\r\n"),
+              false);
+  MultiMotorProgramForm* b =
+      fx.open(fx.writeProgram("Move.mmp",
+                              "Sub Main\r\n  tavlo.DoRelativeMove 2, 1, 50, 100\r\n"
+                              "  tavlo.WaitForStop 2\r\n  Debug.Print \"B done\"\r\nEnd Sub\r\n"),
+              false);
   ASSERT_TRUE(a->editor().run());
   ASSERT_TRUE(fx.waitFor([&] { return fx.ui().shownBoxes() == 1; }));
   EXPECT_FALSE(a->editor().isEnabled());
@@ -121,8 +122,7 @@ TEST_F(ProgramWindowRunsTest, AProgramsBoxHoldsNoOtherProgramAndAStopClosesIt) {
   stopFromTheMenu(a);
   ASSERT_TRUE(fx.waitFor([&] { return ProgramWindowFixture::ended(a); }));
   EXPECT_EQ(a->engine().lastResult().outcome, RunResult::Outcome::Stopped);
-  ASSERT_TRUE(fx.waitFor([&] { return fx.ui().shownBoxes() == 0 && a->editor().isEnabled(); },
-                         5s));
+  ASSERT_TRUE(fx.waitFor([&] { return fx.ui().shownBoxes() == 0 && a->editor().isEnabled(); }, 5s));
   fx.ui().holdShownBoxes(false);
 }
 
