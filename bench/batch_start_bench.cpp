@@ -1,0 +1,165 @@
+// A batch start of the executable (tavlo with one program name, offscreen, on a fresh settings
+// database whose port is the emulated chain) from the start of the process to the first statement
+// of its program, against the database bootstrap and openConnection of the same chain in this
+// process, alternating in the same run. The goal: the batch start within 1.5 times the reference.
+// Batch runs must be allowed, so the settings file that grants rights is written below the build
+// folder and must belong to root (run as root); otherwise the benchmark says so and skips.
+#include <benchmark/benchmark.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "library/context/library.h"
+#include "library/motion/linear_slides.h"
+#include "library/settings/settings_schema.h"
+#include "platform/trusted_file.h"
+#include "testsupport/motor_chain_emulator.h"
+#include "testsupport/sqlite_cli.h"
+#include "testsupport/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+class BatchSetUp {
+ public:
+  BatchSetUp() {
+    fs::create_directories(home_.file("data"));
+    fs::create_directories(home_.file("programs"));
+    korrin::createSettingsDatabase(home_.file("data/data.mdb"));
+    tavlo::testing::sqlite3Cli(home_.file("data/data.mdb"),
+                               "DELETE FROM Config WHERE keyName = 'port';"
+                               "INSERT INTO Config (keyName, keyValue) VALUES ('port', '" +
+                                   chain_.portName() + "');");
+    home_.write("programs/first.mmp",
+                "Sub Main\n  Open \"" + marker() + "\" For Output As #1\n  Close #1\nEnd Sub\n");
+    std::string pattern = binFolder() + "/batch-bench-rights-XXXXXX";
+    if (::mkdtemp(pattern.data())) {
+      rightsFolder_ = pattern;
+      ::chmod(rightsFolder_.c_str(), 0755);
+    }
+    QProcess accounts;
+    accounts.setProcessEnvironment(environment());
+    accounts.start(QString::fromStdString(binFolder() + "/tavlo-accounts"), {"batch", "on"});
+    accounts.waitForFinished(60000);
+  }
+  ~BatchSetUp() {
+    std::error_code ignored;
+    if (!rightsFolder_.empty()) fs::remove_all(rightsFolder_, ignored);
+  }
+
+  bool allowed() const { return tavlo::TrustedFile::open(rightsFile()).trusted(); }
+  std::string marker() const { return home_.file("first-statement"); }
+  const std::string& port() const { return chain_.portName(); }
+  std::string home() const { return home_.path().string(); }
+
+  QProcessEnvironment environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TAVLO_HOME", QString::fromStdString(home()));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("TAVLO_TEST_RIGHTS_FILE", QString::fromStdString(rightsFile()));
+    return env;
+  }
+  static std::string binFolder() { return QCoreApplication::applicationDirPath().toStdString(); }
+
+ private:
+  std::string rightsFile() const { return rightsFolder_ + "/Marrek/korrinLogins.ini"; }
+
+  tavlo::testing::ScopedSettingsFolders settings_;
+  tavlo::testing::TempFolder home_;
+  tavlo::testing::MotorChainEmulator chain_{{.motors = 3}};
+  std::string rightsFolder_;
+};
+
+// From the process start to the marker the program's first statement writes; -1 when it never
+// came within the bound. The run is then ended, as a script ends one.
+double batchStart(const BatchSetUp& setUp) {
+  fs::remove(setUp.marker());
+  QProcess program;
+  program.setProcessEnvironment(setUp.environment());
+  const auto start = Clock::now();
+  program.start(QString::fromStdString(BatchSetUp::binFolder() + "/tavlo"), {"first.mmp"});
+  double seconds = -1;
+  while (Clock::now() - start < 60s && program.state() != QProcess::NotRunning) {
+    if (fs::exists(setUp.marker())) {
+      seconds = secondsSince(start);
+      break;
+    }
+    std::this_thread::sleep_for(200us);
+  }
+  program.terminate();
+  if (!program.waitForFinished(10000)) {
+    program.kill();
+    program.waitForFinished(10000);
+  }
+  return seconds;
+}
+
+// The database bootstrap and the connection on a library started afresh in the same folder.
+double bootstrapAndConnection(const BatchSetUp& setUp) {
+  korrin::LibraryOptions options;
+  options.programFolder = setUp.home();
+  korrin::Library& library = korrin::Library::start(options);
+  const auto start = Clock::now();
+  library.linearSlides()->databaseRelatedInit("data.mdb");
+  library.linearSlides()->openConnection(9600, setUp.port());
+  const double seconds = secondsSince(start);
+  korrin::Library::shutdown();
+  return seconds;
+}
+
+void BM_BatchStartAgainstBootstrapAndConnection(benchmark::State& state) {
+  BatchSetUp setUp;
+  if (!setUp.allowed()) {
+    state.SkipWithError("batch runs cannot be allowed here: run as root");
+    return;
+  }
+  double batch = 0;
+  double reference = 0;
+  for (auto _ : state) {
+    const double batchSeconds = batchStart(setUp);
+    if (batchSeconds < 0) {
+      state.SkipWithError("the program's first statement did not run within 60 s");
+      break;
+    }
+    const double referenceSeconds = bootstrapAndConnection(setUp);
+    state.SetIterationTime(batchSeconds);
+    batch += batchSeconds;
+    reference += referenceSeconds;
+  }
+  const double n = static_cast<double>(state.iterations());
+  if (n == 0 || reference == 0) return;
+  state.counters["batch_ms"] = batch / n * 1000;
+  state.counters["bootstrap_connection_ms"] = reference / n * 1000;
+  state.counters["times_reference"] = batch / reference;
+}
+BENCHMARK(BM_BatchStartAgainstBootstrapAndConnection)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
