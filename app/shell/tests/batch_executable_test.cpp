@@ -206,14 +206,24 @@ TEST_F(BatchExecutableTest, AMissingProgramFileFailsBeforeTheDatabaseAndTheChain
   EXPECT_EQ(chain.receivedBytes(), "");
 }
 
+// Two programs that each write a file of their own run on the real chain; the database names
+// virtual motors, which the batch run warns of and does not use.
 TEST_F(BatchExecutableTest, AnAllowedBatchStartConnectsTheRealChainAndRunsTheProgramsInOrder) {
   if (!allowBatchRuns()) GTEST_SKIP() << "needs root: the settings file must belong to root";
   sqlite3Cli(database(), "UPDATE Config SET keyValue = '2' WHERE keyName = 'softwareMotors';");
-  home.write("programs/first.mmp", "Sub Main\nEnd Sub\n");
-  home.write("programs/second.mmp", "Sub Main\nEnd Sub\n");
-  const ProgramRun r = run({"second.mmp", "first.mmp"}, [](const std::string& log) {
-    return log.find("Running program first.mmp") != std::string::npos;
+  const auto writer = [&](const std::string& name) {
+    return "Sub Main\n  Open \"" + home.file(name + ".out") +
+           "\" For Output As #1\n  Print #1, \"" + name + " ran\"\n  Close #1\nEnd Sub\n";
+  };
+  home.write("programs/first.mmp", writer("first"));
+  home.write("programs/second.mmp", writer("second"));
+  const ProgramRun r = run({"second.mmp", "first.mmp"}, [&](const std::string&) {
+    return TempLibrary::readAll(home.file("first.out")) == "first ran\r\n" &&
+           TempLibrary::readAll(home.file("second.out")) == "second ran\r\n";
   });
+  EXPECT_EQ(TempLibrary::readAll(home.file("first.out")), "first ran\r\n");
+  EXPECT_EQ(TempLibrary::readAll(home.file("second.out")), "second ran\r\n");
+  EXPECT_EQ(r.log.find("Can't run program"), std::string::npos) << r.log;
   std::vector<size_t> at;
   for (const std::string& line :
        {"Batch mode: operating-system user " + shell::operatingSystemUser() +

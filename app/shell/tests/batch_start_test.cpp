@@ -319,5 +319,61 @@ TEST_F(BatchStartTest, RunsTheNamedProgramsMinimisedUntilTheMainWindowCloses) {
     EXPECT_EQ(log.find(line), std::string::npos) << line;
 }
 
+// The same with the program's own window: two programs, one writing a file and one still running
+// (a loop on the motors' position) when the main window closes; the closing stops it, its window
+// closes, no window is left and the chain is at 9600.
+TEST(BatchStartWithProgramWindows, ClosingTheMainWindowStopsTheRunningProgramAndClosesItsWindow) {
+  ShellFixture f;
+  MotorChainEmulator chain({.motors = 2});
+  f.setConfigValue("port", chain.portName());
+  shell::registerShellClasses();
+  korrin::writeBatchPermission(true);
+  const std::string written = f.file("written.txt");
+  f.library().folder().write("programs/writer.mmp", "Sub Main\n  Open \"" + written +
+                                                        "\" For Output As #1\n  Print #1, "
+                                                        "\"done\"\n  Close #1\nEnd Sub\n");
+  f.library().folder().write("programs/looper.mmp",
+                             "Sub Main\n  Dim p As Long\n  Do\n    p = "
+                             "tavlo.CurrentPoint.x\n  Loop\nEnd Sub\n");
+
+  std::vector<QPointer<QWidget>> programWindows;
+  std::vector<bool> minimised;
+  bool loopRan = false;
+  f.onWindow("frmMain", [&](QWidget* main) {
+    auto* application = static_cast<shell::MainWindow*>(main)->application().get();
+    ASSERT_TRUE(runMainLoopUntil([&] {
+      if (TempLibrary::readAll(written) != "done\r\n") return false;
+      for (const auto& w : application->threadedWindows())
+        if (w->window() && w->window()->engine().running()) return true;
+      return false;
+    }));
+    for (const auto& w : application->threadedWindows()) {
+      programWindows.emplace_back(&w->window()->widget());
+      minimised.push_back(w->window()->widget().isMinimized());
+    }
+    chain.clearReceived();
+    loopRan = runMainLoopUntil([&] { return !chain.receivedBytes().empty(); });
+    main->close();
+  });
+
+  shell::ProgramOptions options = f.options();
+  options.arguments = {"writer.mmp", "looper.mmp"};
+  EXPECT_EQ(f.run(options), shell::kExitSuccess);
+  EXPECT_EQ(minimised, (std::vector<bool>{true, true}));
+  EXPECT_TRUE(loopRan) << "the running program read the motors' positions";
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(programWindows.size(), 2u);
+  for (const QPointer<QWidget>& w : programWindows)
+    EXPECT_TRUE(w.isNull()) << "a program window is left";
+  EXPECT_NE(chain.receivedBytes().find("\x80"
+                                       "BAUD9600\r"),
+            std::string::npos);
+  for (int i = 1; i <= 2; ++i)
+    EXPECT_EQ(chain.motor(i).baudRate, 9600) << i;
+  const std::string log = f.logText();
+  EXPECT_EQ(log.find("A program did not end within"), std::string::npos) << log;
+  EXPECT_EQ(log.find("stopped at line"), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace tavlo::testing
