@@ -38,6 +38,7 @@
 #include "platform/automation_error.h"
 #include "platform/collection.h"
 #include "platform/event_pump.h"
+#include "platform/gui_thread_calls.h"
 #include "platform/member_table.h"
 #include "testsupport/motor_chain_emulator.h"
 #include "testsupport/motor_chain_fixture.h"
@@ -983,6 +984,10 @@ std::string runBasic(CommandsTest& test, const std::string& source) {
   };
   auto output = std::make_shared<Output>();
   engine.setListener(output);
+  // Every call runs whole on the GUI thread, as a window's call would (the program threads'
+  // own crossing is tried in the shell's thread tests).
+  engine.setHostCallHook(
+      [](const tavlo::basic::HostCall& call) { tavlo::callOnGuiThread([&] { call.run(); }); });
   engine.addExtension("-tavlo.", test.lib_.library().object(LibrarySlot::Commands));
   engine.addExtension("-Pallet.Line1.", test.storedPath("Line1"));
   engine.addExtension("-Pallet.Arc1.", test.storedPath("Arc1"));
@@ -990,7 +995,7 @@ std::string runBasic(CommandsTest& test, const std::string& source) {
   engine.addExtension("~", Path::create());
   engine.setSource(source);
   if (!engine.start()) return "not started: " + engine.lastResult().description;
-  // The GUI thread's events run meanwhile: the waits carry their steps here.
+  // The GUI thread's events run meanwhile, the program's calls among them.
   auto ended = [&] { return !engine.running(); };
   if (!tavlo::pumpEventsUntil(tavlo::MonotonicClock::now() + std::chrono::seconds(60), ended,
                               std::chrono::milliseconds(1))) {

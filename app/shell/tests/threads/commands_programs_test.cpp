@@ -3,6 +3,7 @@
 // the waits of two programs, the general stop that only one wait takes, and two programs' path
 // runs one after the other.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "library/datasets/data_set.h"
 #include "library/datasets/data_sets.h"
 #include "library/foundation/log.h"
+#include "library/foundation/user.h"
 #include "library/motion/linear_slides.h"
 #include "library/motion/path.h"
 #include "library/motorlink/motor_simulation.h"
@@ -90,6 +92,7 @@ class CommandsProgramsTest : public ::testing::Test {
     slides().openConnection(9600, "COM1");
     openGuiThreadCalls();
     setMainEventLoopLevel(1);
+    lib_.library().user()->setUserRole(korrin::UserRoles::DEVELOPER);
     logged_ = lib_.library().log()->messagedLogged.connect(
         [this](const std::string& text, int16_t) { log_.push_back(text); });
   }
@@ -150,6 +153,11 @@ TEST_F(CommandsProgramsTest, TwoProgramsWaitOnTheirOwnAndTheGeneralStopEndsOneWa
     return loggedCount("Waiting for inputSwitch Go on external IO to have status = 1") == 1 &&
            loggedCount("Executing WaitForStop command for motor 1") == 1;
   }));
+
+  // The wait's steps run on the GUI thread, which its lines name.
+  EXPECT_EQ(loggedCount("WaitForSwitch command started in thread " +
+                        std::to_string(static_cast<long>(::gettid()))),
+            1u);
 
   // The input comes on: A's wait returns while B's goes on.
   externalInput(1)->setState(true);
