@@ -89,6 +89,13 @@ std::optional<int16_t> wholeFontSize(const std::string& text) {
   return static_cast<int16_t>(rounded);
 }
 
+// The slides of the running library; error 91 when there are none.
+std::shared_ptr<korrin::LinearSlides> linearSlides() {
+  auto slides = locator().linearSlides();
+  if (!slides) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
+  return slides;
+}
+
 }  // namespace
 
 // The engine's events: carried to the window on the GUI thread. Begin and End wait there (Begin
@@ -281,85 +288,94 @@ void MultiMotorProgramForm::applyFontSettings() {
   editor_->applyFont(font);
 }
 
-bool MultiMotorProgramForm::addObject(const std::string& prefix,
-                                      std::shared_ptr<tavlo::Dispatch> object,
-                                      const std::string& refusal) {
-  Registration entry{prefix, object ? std::string(object->classInfo().name()) : std::string()};
-  entry.taken = editor_->engine().addExtension(prefix, std::move(object));
-  registrations_.push_back(entry);
-  if (!entry.taken) logLine(korrin::LogLevel::Error, refusal);
-  return entry.taken;
+bool MultiMotorProgramForm::addObject(std::string prefix, std::shared_ptr<tavlo::Dispatch> object) {
+  // Class tables live for the whole run: the record keeps a view of the class name.
+  const std::string_view className =
+      object ? std::string_view(object->classInfo().name()) : std::string_view();
+  const bool taken = editor_->engine().addExtension(prefix, std::move(object));
+  registrations_.push_back({std::move(prefix), className, taken});
+  return taken;
 }
 
 void MultiMotorProgramForm::registerScriptObjects() {
   shell::ServiceLocator& services = locator();
-  addObject("-tavlo.", services.commands(),
+  if (!addObject("-tavlo.", services.commands()))
+    logLine(korrin::LogLevel::Error,
             "Error Adding TAVLO Commands to Basic Programming Environment.");
-  addObject("-tavlodev.", services.devCommands(),
+  if (!addObject("-tavlodev.", services.devCommands()))
+    logLine(korrin::LogLevel::Error,
             "Error Adding DevTAVLO Commands to Basic Programming Environment.");
-  addObject("-hmi.", services.hmi(), "Error Adding HMI Commands to Basic Programming Environment.");
-  addObject("-vision.", services.vision(),
+  if (!addObject("-hmi.", services.hmi()))
+    logLine(korrin::LogLevel::Error, "Error Adding HMI Commands to Basic Programming Environment.");
+  if (!addObject("-vision.", services.vision()))
+    logLine(korrin::LogLevel::Error,
             "Error Adding Vision Commands to Basic Programming Environment.");
-  addObject("-excel.", services.excel(),
+  if (!addObject("-excel.", services.excel()))
+    logLine(korrin::LogLevel::Error,
             "Error Adding Excel Commands to Basic Programming Environment.");
-  addObject("-serial.", services.serial(),
+  if (!addObject("-serial.", services.serial()))
+    logLine(korrin::LogLevel::Error,
             "Error Adding Serial Commands to Basic Programming Environment.");
-  addObject("-external.", services.external(),
+  if (!addObject("-external.", services.external()))
+    logLine(korrin::LogLevel::Error,
             "Error Adding Exernal Commands to Basic Programming Environment.");
 }
 
 void MultiMotorProgramForm::registerAllData() {
   const auto dataSets = locator().datasets();
   if (!dataSets) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
+  const std::shared_ptr<korrin::LinearSlides> slides = linearSlides();
   const std::shared_ptr<tavlo::Collection> all = dataSets->dataSets();
   for (int32_t d = 1; d <= all->count(); ++d) {
     const auto dataset = all->itemAs<korrin::DataSet>(d);
     registerDataset(dataset);
     const std::shared_ptr<tavlo::Collection> nodes = dataset->nodes();
-    for (int32_t n = 1; n <= nodes->count(); ++n)
-      registerPoint(*dataset, nodes->itemAs<korrin::Node>(n));
     const std::shared_ptr<tavlo::Collection> paths = dataset->paths();
+    for (int32_t n = 1; n <= nodes->count(); ++n)
+      registerPoint(*slides, *dataset, nodes->itemAs<korrin::Node>(n));
     for (int32_t p = 1; p <= paths->count(); ++p)
-      registerPath(*dataset, paths->itemAs<korrin::NodePath>(p));
+      registerPath(*slides, *dataset, paths->itemAs<korrin::NodePath>(p));
   }
 }
 
 void MultiMotorProgramForm::registerDataset(const std::shared_ptr<korrin::DataSet>& dataset) {
-  addObject("-" + dataset->name() + ".", dataset,
+  if (!addObject("-" + dataset->name() + ".", dataset))
+    logLine(korrin::LogLevel::Error,
             "Error Adding Dataset " + dataset->name() + " to Basic Programming Environment.");
 }
 
-void MultiMotorProgramForm::registerPoint(const korrin::DataSet& dataset,
+void MultiMotorProgramForm::registerPoint(const korrin::LinearSlides& slides,
+                                          const korrin::DataSet& dataset,
                                           const std::shared_ptr<korrin::Node>& node) {
-  const auto slides = locator().linearSlides();
-  if (!slides) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
-  if (dataset.key() == kGlobalDatasetKey)
-    addObject("." + node->name() + ".", slides->getPointFromNode(node),
-              "Error Adding point " + node->name() + " to Basic Programming Environment.");
-  addObject("." + dataset.name() + "." + node->name() + ".", slides->getPointFromNode(node),
-            "Error Adding point " + dataset.name() + "." + node->name() +
-                " to Basic Programming Environment.");
+  if (dataset.key() == kGlobalDatasetKey &&
+      !addObject("." + node->name() + ".", slides.getPointFromNode(node)))
+    logLine(korrin::LogLevel::Error,
+            "Error Adding point " + node->name() + " to Basic Programming Environment.");
+  if (!addObject("." + dataset.name() + "." + node->name() + ".", slides.getPointFromNode(node)))
+    logLine(korrin::LogLevel::Error, "Error Adding point " + dataset.name() + "." + node->name() +
+                                         " to Basic Programming Environment.");
 }
 
-void MultiMotorProgramForm::registerPath(const korrin::DataSet& dataset,
+void MultiMotorProgramForm::registerPath(const korrin::LinearSlides& slides,
+                                         const korrin::DataSet& dataset,
                                          const std::shared_ptr<korrin::NodePath>& path) {
-  const auto slides = locator().linearSlides();
-  if (!slides) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
-  if (dataset.key() == kGlobalDatasetKey)
-    addObject("-" + path->name() + ".", slides->getPathFromNodePath(path),
-              "Error Adding UserPath " + path->name() + " to Basic Programming Environment.");
-  addObject("-" + dataset.name() + "." + path->name() + ".", slides->getPathFromNodePath(path),
-            "Error Adding UserPath " + dataset.name() + "." + path->name() +
-                " to Basic Programming Environment.");
+  if (dataset.key() == kGlobalDatasetKey &&
+      !addObject("-" + path->name() + ".", slides.getPathFromNodePath(path)))
+    logLine(korrin::LogLevel::Error,
+            "Error Adding UserPath " + path->name() + " to Basic Programming Environment.");
+  if (!addObject("-" + dataset.name() + "." + path->name() + ".", slides.getPathFromNodePath(path)))
+    logLine(korrin::LogLevel::Error, "Error Adding UserPath " + dataset.name() + "." +
+                                         path->name() + " to Basic Programming Environment.");
 }
 
 void MultiMotorProgramForm::registerTypes() {
-  addObject("~", std::make_shared<korrin::MotorStatus>(),
+  if (!addObject("~", std::make_shared<korrin::MotorStatus>()))
+    logLine(korrin::LogLevel::Error,
             "Error Adding MotorStatus type to Basic Programming Environment.");
-  addObject("~", korrin::Point::create(),
-            "Error Adding Point type to Basic Programming Environment.");
-  addObject("~", korrin::Path::create(),
-            "Error Adding Path type to Basic Programming Environment.");
+  if (!addObject("~", korrin::Point::create()))
+    logLine(korrin::LogLevel::Error, "Error Adding Point type to Basic Programming Environment.");
+  if (!addObject("~", korrin::Path::create()))
+    logLine(korrin::LogLevel::Error, "Error Adding Path type to Basic Programming Environment.");
 }
 
 // ---- What the owner calls.
@@ -390,9 +406,9 @@ void MultiMotorProgramForm::addExtension(const std::shared_ptr<korrin::DataSet>&
     if (!path && !point) {
       registerDataset(dataset);
     } else if (!point) {
-      registerPath(*dataset, path);
+      registerPath(*linearSlides(), *dataset, path);
     } else if (!path) {
-      registerPoint(*dataset, point);
+      registerPoint(*linearSlides(), *dataset, point);
     }
   } catch (const std::exception& e) {
     logLine(korrin::LogLevel::WARNING,

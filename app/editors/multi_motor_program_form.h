@@ -15,6 +15,10 @@
 
 #include "app/shell/program_windows.h"
 
+namespace korrin {
+class LinearSlides;
+}
+
 namespace tavlo::shell {
 class MainWindowOperations;
 }
@@ -57,7 +61,7 @@ class MultiMotorProgramForm : public QWidget, public shell::MultiMotorProgramWin
   // Every prefix handed to the engine, in order, with whether it was taken.
   struct Registration {
     std::string prefix;
-    std::string className;
+    std::string_view className;
     bool taken = false;
   };
   const std::vector<Registration>& registrations() const { return registrations_; }
@@ -86,11 +90,13 @@ class MultiMotorProgramForm : public QWidget, public shell::MultiMotorProgramWin
   void registerScriptObjects();
   void registerAllData();
   void registerTypes();
-  bool addObject(const std::string& prefix, std::shared_ptr<tavlo::Dispatch> object,
-                 const std::string& refusal);
+  // Registers with the engine and records it; false when the engine refused.
+  bool addObject(std::string prefix, std::shared_ptr<tavlo::Dispatch> object);
   void registerDataset(const std::shared_ptr<korrin::DataSet>& dataset);
-  void registerPoint(const korrin::DataSet& dataset, const std::shared_ptr<korrin::Node>& node);
-  void registerPath(const korrin::DataSet& dataset, const std::shared_ptr<korrin::NodePath>& path);
+  void registerPoint(const korrin::LinearSlides& slides, const korrin::DataSet& dataset,
+                     const std::shared_ptr<korrin::Node>& node);
+  void registerPath(const korrin::LinearSlides& slides, const korrin::DataSet& dataset,
+                    const std::shared_ptr<korrin::NodePath>& path);
   void logRunError(const basic::RunResult& result);
   void startTimerTick();
   void closeRetryTick();

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QPointer>
 #include <QTest>
 #include <chrono>
@@ -111,9 +113,27 @@ class ProgramWindowFixture {
     return form;
   }
 
-  // Runs the GUI thread's events until done() holds, at most the time-out.
+  // Runs the GUI thread's main loop (a plain event loop, as the program's own) until done()
+  // holds, at most the time-out; whether done() held.
   static bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
-    return pumpEventsUntil(MonotonicClock::now() + timeout, done, 2ms);
+    if (done()) return true;
+    QEventLoop loop;
+    bool held = false;
+    QTimer poll;
+    poll.setInterval(2);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (!held && done()) {
+        held = true;
+        loop.quit();
+      }
+    });
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    poll.start();
+    limit.start(timeout);
+    loop.exec();
+    return held || done();
   }
   static bool ended(editors::MultiMotorProgramForm* form) { return !form->engine().running(); }
 

@@ -281,5 +281,32 @@ TEST(ProgramWindowLoadTest, TheUnloadStoresTheFontAndThePositionAndReleasesTheOw
   EXPECT_EQ(again->engine().font().size, 10) << "read back as a whole number";
 }
 
+// What a batch start does through ThreadedWindow: the window shows minimised and its program
+// starts 200 ms later; bringing a window to the top lifts it once without keeping it on top.
+TEST(ProgramWindowLoadTest, ABatchStartShowsTheWindowMinimisedAndRunsTheProgram) {
+  ProgramWindowFixture fx;
+  editors::registerMultiMotorProgramWindow();
+  const std::string file =
+      fx.writeProgram("Batch.mmp", "Sub Main\r\n  Debug.Print \"batch\"\r\nEnd Sub\r\n");
+  auto owner = std::make_shared<shell::ThreadedWindow>();
+  owner->Initialize(nullptr, file, true, true);
+  auto* form = dynamic_cast<MultiMotorProgramForm*>(owner->window());
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_TRUE(form->windowState() & Qt::WindowMinimized);
+  EXPECT_FALSE(form->engine().running()) << "the start comes from the window's timer";
+  ASSERT_TRUE(fx.waitFor([&] {
+    return form->engine().lastResult().outcome == basic::RunResult::Outcome::Completed;
+  }));
+
+  form->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  form->showNormal();
+  form->repaint();
+  ASSERT_TRUE(fx.waitFor([&] { return !(form->windowFlags() & Qt::WindowStaysOnTopHint); }, 5s));
+  EXPECT_TRUE(form->isVisible());
+  owner->unloadMMPForm();
+  EXPECT_EQ(owner->window(), nullptr);
+}
+
 }  // namespace
 }  // namespace tavlo::testing

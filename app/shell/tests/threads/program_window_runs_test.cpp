@@ -8,6 +8,10 @@
 #include <QPlainTextEdit>
 
 #include "app/editors/tests/program_window_fixture.h"
+#include "library/datasets/data_set.h"
+#include "library/datasets/data_sets.h"
+#include "library/model/node.h"
+#include "library/motion/point.h"
 #include "library/motorlink/simulation_timer.h"
 
 namespace tavlo::testing {
@@ -32,6 +36,47 @@ class ProgramWindowRunsTest : public ::testing::Test {
 
   ProgramWindowFixture fx;
 };
+
+// The stored data and the types as a script names them, and a path run of a dataset's path.
+TEST_F(ProgramWindowRunsTest, AScriptReachesTheStoredDataAndTheTypes) {
+  MultiMotorProgramForm* form = fx.open(
+      fx.writeProgram("Data.mmp",
+                      "Sub Main\r\n"
+                      "  Debug.Print TypeName(Home) & \" \" & TypeName(Global.Home) & \" \" & "
+                      "TypeName(Pallet) & \" \" & TypeName(Pallet.Line1) & \" \" & TypeName(L)\r\n"
+                      "  Debug.Print CStr(Home.x) & \"|\" & CStr(Pallet.P1.y)\r\n"
+                      "  Dim p As New Point\r\n"
+                      "  p.x = 2.5\r\n"
+                      "  Dim s As MotorStatus\r\n"
+                      "  Set s = tavlo.MotorStatus(1)\r\n"
+                      "  Debug.Print TypeName(p) & \" \" & CStr(p.x) & \" \" & TypeName(s)\r\n"
+                      "  tavlo.DoPath Pallet.Line1, 50, 100\r\n"
+                      "  Debug.Print \"path done\"\r\n"
+                      "End Sub\r\n"),
+      true);
+  ASSERT_TRUE(fx.waitFor([&] {
+    return ProgramWindowFixture::ended(form) &&
+           form->engine().lastResult().outcome != RunResult::Outcome::None;
+  }));
+  ASSERT_EQ(form->engine().lastResult().outcome, RunResult::Outcome::Completed)
+      << form->engine().lastResult().line << ": " << form->engine().lastResult().description;
+  ASSERT_TRUE(fx.waitFor([&] { return output(form).contains("path done"); }, 5s));
+  // The values a script reads are those of the library's bound points.
+  auto& sets = *fx.shell().library().library().dataSets();
+  const auto home = fx.slides().getPointFromNode(
+      sets.GLOBAL_DATASET()->nodes()->itemAs<korrin::Node>(1));
+  const auto p1 = fx.slides().getPointFromNode(
+      sets.getDatasetByName("Pallet")->nodes()->itemAs<korrin::Node>(1));
+  const QStringList lines = output(form).split('\n');
+  ASSERT_EQ(lines.size(), 4);
+  EXPECT_EQ(lines[0], "Point Point DataSet Path Path");
+  const QStringList values = lines[1].split('|');
+  ASSERT_EQ(values.size(), 2);
+  EXPECT_DOUBLE_EQ(values[0].toDouble(), home->x());
+  EXPECT_DOUBLE_EQ(values[1].toDouble(), p1->y());
+  EXPECT_NE(home->x(), 0.0);
+  EXPECT_EQ(lines[2], "Point 2.5 MotorStatus");
+}
 
 std::string farMove() {
   return "Sub Main\r\n  tavlo.DoRelativeMove 1, 80, 2, 100\r\n"
