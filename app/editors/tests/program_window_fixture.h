@@ -7,9 +7,9 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QTimer>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <chrono>
 #include <fstream>
 #include <sstream>

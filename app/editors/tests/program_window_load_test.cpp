@@ -295,9 +295,8 @@ TEST(ProgramWindowLoadTest, ABatchStartShowsTheWindowMinimisedAndRunsTheProgram)
   EXPECT_TRUE(form->isVisible());
   EXPECT_TRUE(form->windowState() & Qt::WindowMinimized);
   EXPECT_FALSE(form->engine().running()) << "the start comes from the window's timer";
-  ASSERT_TRUE(fx.waitFor([&] {
-    return form->engine().lastResult().outcome == basic::RunResult::Outcome::Completed;
-  }));
+  ASSERT_TRUE(fx.waitFor(
+      [&] { return form->engine().lastResult().outcome == basic::RunResult::Outcome::Completed; }));
 
   form->setWindowFlag(Qt::WindowStaysOnTopHint, true);
   form->showNormal();

@@ -63,8 +63,8 @@ TEST_F(ProgramWindowRunsTest, AScriptReachesTheStoredDataAndTheTypes) {
   ASSERT_TRUE(fx.waitFor([&] { return output(form).contains("path done"); }, 5s));
   // The values a script reads are those of the library's bound points.
   auto& sets = *fx.shell().library().library().dataSets();
-  const auto home = fx.slides().getPointFromNode(
-      sets.GLOBAL_DATASET()->nodes()->itemAs<korrin::Node>(1));
+  const auto home =
+      fx.slides().getPointFromNode(sets.GLOBAL_DATASET()->nodes()->itemAs<korrin::Node>(1));
   const auto p1 = fx.slides().getPointFromNode(
       sets.getDatasetByName("Pallet")->nodes()->itemAs<korrin::Node>(1));
   const QStringList lines = output(form).split('\n');
