@@ -8,6 +8,7 @@
 #include <QSaveFile>
 #include <QSplitter>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 
 #include "app/editors/basic_highlighter.h"
@@ -131,6 +132,23 @@ void BasicEditor::buildMenus(QMenuBar& bar) {
   edit->addSeparator();
   editAction("Select &All", "mnuEditSelectAll", QKeySequence::SelectAll,
              &QPlainTextEdit::selectAll);
+
+  // The font of the text, which the window keeps for the next program window.
+  QMenu* format = bar.addMenu("F&ormat");
+  format->setObjectName("mnuFormat");
+  auto fontStep = [&](const QString& text, const QString& name, QKeySequence key, double step) {
+    QAction* action = format->addAction(text);
+    action->setObjectName(name);
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(action, &QAction::triggered, this, [this, step] {
+      basic::EngineFont font = engine_.font();
+      font.size = std::clamp(font.size + step, 6.0, 72.0);
+      applyFont(font);
+    });
+  };
+  fontStep("&Larger Font", "mnuFormatLarger", QKeySequence::ZoomIn, 1);
+  fontStep("&Smaller Font", "mnuFormatSmaller", QKeySequence::ZoomOut, -1);
 
   QMenu* run = bar.addMenu("&Run");
   run->setObjectName("mnuRun");

@@ -3,6 +3,8 @@
 // left aside), the caption by role, Begin and End, and the unload's steps.
 #include <gtest/gtest.h>
 
+#include <QAction>
+
 #include "app/editors/code_view.h"
 #include "app/editors/tests/program_window_fixture.h"
 #include "app/shell/main_window_operations.h"
@@ -261,7 +263,9 @@ TEST(ProgramWindowLoadTest, TheUnloadStoresTheFontAndThePositionAndReleasesTheOw
   auto* form = dynamic_cast<MultiMotorProgramForm*>(owner->window());
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(form->threadedWindow(), owner);
-  form->editor().applyFont({"DejaVu Sans Mono", 9.75});
+  form->editor().applyFont({"DejaVu Sans Mono", 8.75});
+  ShellFixture::control<QAction>(form, "mnuFormatLarger")->trigger();
+  EXPECT_EQ(form->editor().codeView().font().pointSizeF(), 9.75);
   form->move(40, 60);
   form->resize(500, 300);
   QPointer<QWidget> alive = form;
