@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
 #include <mutex>
 
 #include "app/editors/basic_editor.h"
@@ -87,6 +88,21 @@ std::optional<int16_t> wholeFontSize(const std::string& text) {
   const double rounded = std::nearbyint(value);
   if (rounded < -32768 || rounded > 32767) return std::nullopt;
   return static_cast<int16_t>(rounded);
+}
+
+// A registration prefix: the lead character, the names joined by dots, a closing dot.
+std::string prefixOf(char lead, std::initializer_list<std::string_view> names) {
+  size_t length = 1;
+  for (std::string_view name : names)
+    length += name.size() + 1;
+  std::string prefix;
+  prefix.reserve(length);
+  prefix += lead;
+  for (std::string_view name : names) {
+    prefix += name;
+    prefix += '.';
+  }
+  return prefix;
 }
 
 // The slides of the running library; error 91 when there are none.
@@ -348,10 +364,10 @@ void MultiMotorProgramForm::registerPoint(const korrin::LinearSlides& slides,
                                           const korrin::DataSet& dataset,
                                           const std::shared_ptr<korrin::Node>& node) {
   if (dataset.key() == kGlobalDatasetKey &&
-      !addObject("." + node->name() + ".", slides.getPointFromNode(node)))
+      !addObject(prefixOf('.', {node->name()}), slides.getPointFromNode(node)))
     logLine(korrin::LogLevel::Error,
             "Error Adding point " + node->name() + " to Basic Programming Environment.");
-  if (!addObject("." + dataset.name() + "." + node->name() + ".", slides.getPointFromNode(node)))
+  if (!addObject(prefixOf('.', {dataset.name(), node->name()}), slides.getPointFromNode(node)))
     logLine(korrin::LogLevel::Error, "Error Adding point " + dataset.name() + "." + node->name() +
                                          " to Basic Programming Environment.");
 }
@@ -360,10 +376,10 @@ void MultiMotorProgramForm::registerPath(const korrin::LinearSlides& slides,
                                          const korrin::DataSet& dataset,
                                          const std::shared_ptr<korrin::NodePath>& path) {
   if (dataset.key() == kGlobalDatasetKey &&
-      !addObject("-" + path->name() + ".", slides.getPathFromNodePath(path)))
+      !addObject(prefixOf('-', {path->name()}), slides.getPathFromNodePath(path)))
     logLine(korrin::LogLevel::Error,
             "Error Adding UserPath " + path->name() + " to Basic Programming Environment.");
-  if (!addObject("-" + dataset.name() + "." + path->name() + ".", slides.getPathFromNodePath(path)))
+  if (!addObject(prefixOf('-', {dataset.name(), path->name()}), slides.getPathFromNodePath(path)))
     logLine(korrin::LogLevel::Error, "Error Adding UserPath " + dataset.name() + "." +
                                          path->name() + " to Basic Programming Environment.");
 }
