@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -18,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/gui_bench_support.h"
 #include "library/context/library.h"
 #include "library/motion/linear_slides.h"
 #include "library/settings/settings_schema.h"
@@ -29,12 +29,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using tavlo::bench::Clock;
+using tavlo::bench::secondsSince;
 using namespace std::chrono_literals;
-
-double secondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 class BatchSetUp {
  public:
@@ -142,11 +139,8 @@ void BM_BatchStartAgainstBootstrapAndConnection(benchmark::State& state) {
     batch += batchSeconds;
     reference += referenceSeconds;
   }
-  const double n = static_cast<double>(state.iterations());
-  if (n == 0 || reference == 0) return;
-  state.counters["batch_ms"] = batch / n * 1000;
-  state.counters["bootstrap_connection_ms"] = reference / n * 1000;
-  state.counters["times_reference"] = batch / reference;
+  tavlo::bench::reportAgainstReference(state, 1000, {"batch_ms", batch},
+                                       {"bootstrap_connection_ms", reference}, "times_reference");
 }
 BENCHMARK(BM_BatchStartAgainstBootstrapAndConnection)
     ->UseManualTime()
@@ -156,10 +150,5 @@ BENCHMARK(BM_BatchStartAgainstBootstrapAndConnection)
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return tavlo::bench::runOffscreenBenchmarks(argc, argv);
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "library/context/library.h"
 #include "library/model/node.h"
 #include "library/script/io_data_module.h"
@@ -23,12 +24,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using tavlo::bench::Clock;
+using tavlo::bench::secondsSince;
 using tavlo::testing::MotorChainFixture;
-
-double secondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 std::string readAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -68,10 +66,8 @@ void BM_GenerateBCD(benchmark::State& state) {
       std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
     plain += secondsSince(start);
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["generate_ms"] = generate / n * 1e3;
-  state.counters["plain_writes_ms"] = plain / n * 1e3;
-  state.counters["ratio"] = generate / plain;
+  tavlo::bench::reportAgainstReference(state, 1e3, {"generate_ms", generate},
+                                       {"plain_writes_ms", plain}, "ratio");
 }
 BENCHMARK(BM_GenerateBCD)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -105,10 +101,8 @@ void BM_SaveIOs512(benchmark::State& state) {
   if (tavlo::testing::sqlite3Cli(fx.lib().file("data/data.mdb"), "SELECT COUNT(*) FROM IO;") !=
       "512\n")
     state.SkipWithError("points lost");
-  const double n = static_cast<double>(state.iterations());
-  state.counters["saveIOs_ms"] = save / n * 1e3;
-  state.counters["sqlite3_shell_ms"] = shell / n * 1e3;
-  state.counters["ratio"] = save / shell;
+  tavlo::bench::reportAgainstReference(state, 1e3, {"saveIOs_ms", save},
+                                       {"sqlite3_shell_ms", shell}, "ratio");
 }
 BENCHMARK(BM_SaveIOs512)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -8,7 +8,6 @@
 #include <benchmark/benchmark.h>
 #include <time.h>
 
-#include <QApplication>
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QTimer>
@@ -19,27 +18,17 @@
 
 #include "app/shell/program_threads.h"
 #include "app/shell/tests/threads/program_stand_ins.h"
+#include "bench/gui_bench_support.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using tavlo::bench::Clock;
+using tavlo::bench::secondsSince;
+using tavlo::bench::TimingListener;
 using tavlo::testing::Probe;
 using tavlo::testing::runMainLoopUntil;
 
 constexpr int kCalls = 10000;
-
-// Marks the first and the last statement of a run.
-class TimingListener : public tavlo::basic::EngineListener {
- public:
-  void begin() override { started = Clock::now(); }
-  void end(const tavlo::basic::RunResult&) override {
-    ended = Clock::now();
-    done = true;
-  }
-  Clock::time_point started;
-  Clock::time_point ended;
-  std::atomic<bool> done{false};
-};
 
 double cpuSeconds() {
   timespec t{};
@@ -58,18 +47,14 @@ void BM_CallsFromAProgram(benchmark::State& state) {
     engine.setSource("Sub Main\n  For i = 1 To " + std::to_string(kCalls) +
                      "\n    probe.count\n  Next\nEnd Sub\n");
     engine.addExtension("-probe.", probe);
-    auto timing = std::make_shared<TimingListener>();
-    tavlo::shell::connectProgramEngine(engine, 1, timing);
-    engine.start();
-    runMainLoopUntil([&] { return timing->done.load(); });
-    const double program = std::chrono::duration<double>(timing->ended - timing->started).count();
+    const double program = tavlo::bench::runProgramToItsEnd(engine);
 
     // The same member on the GUI thread, late-bound as the interpreter calls it.
     const tavlo::MemberInfo* count = probe->classInfo().findCallable("count");
     auto start = Clock::now();
     for (int i = 0; i < kCalls; ++i)
       benchmark::DoNotOptimize(tavlo::invokeMember(*count, *probe, {}));
-    const double gui = std::chrono::duration<double>(Clock::now() - start).count();
+    const double gui = secondsSince(start);
 
     // A bare round trip: a queued call on the application answered through a promise.
     std::atomic<bool> bareDone{false};
@@ -82,7 +67,7 @@ void BM_CallsFromAProgram(benchmark::State& state) {
             QCoreApplication::instance(), [&] { answered.set_value(); }, Qt::QueuedConnection);
         answered.get_future().wait();
       }
-      bare = std::chrono::duration<double>(Clock::now() - begin).count();
+      bare = secondsSince(begin);
       bareDone = true;
     });
     runMainLoopUntil([&] { return bareDone.load(); });
@@ -131,7 +116,7 @@ void BM_CpuOfAWaitingProgram(benchmark::State& state) {
       loop.exec();
     }
     const double waitingCpu = cpuSeconds() - cpuBefore;
-    const double waitingWall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
+    const double waitingWall = secondsSince(wallBefore);
 
     // A thread spinning for 2 s.
     const double spinBefore = cpuSeconds();
@@ -144,7 +129,7 @@ void BM_CpuOfAWaitingProgram(benchmark::State& state) {
     });
     spinner.join();
     const double spinCpu = cpuSeconds() - spinBefore;
-    const double spinWallSeconds = std::chrono::duration<double>(Clock::now() - spinWall).count();
+    const double spinWallSeconds = secondsSince(spinWall);
 
     waitingShare = (waitingCpu / waitingWall) / (spinCpu / spinWallSeconds);
     state.SetIterationTime(waitingWall);
@@ -158,11 +143,5 @@ BENCHMARK(BM_CpuOfAWaitingProgram)->UseManualTime()->Unit(benchmark::kMillisecon
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  tavlo::setMainEventLoopLevel(1);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return tavlo::bench::runOffscreenBenchmarks(argc, argv, tavlo::bench::MainLoop::Running);
 }

@@ -7,7 +7,6 @@
 //   near that of one registration, the same with one window and with five).
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +15,7 @@
 #include "app/shell/application.h"
 #include "app/shell/program_threads.h"
 #include "app/shell/threaded_window.h"
+#include "bench/gui_bench_support.h"
 #include "library/context/library.h"
 #include "library/datasets/data_set.h"
 #include "library/datasets/data_sets.h"
@@ -30,14 +30,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using tavlo::bench::Clock;
+using tavlo::bench::secondsSince;
 
 constexpr int kDatasets = 50;
 constexpr int kPointsPerDataset = 200;
-
-double secondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // 50 datasets (the global one and 49 more), each with 200 free points and one path of two.
 void fillPlant(const std::string& database) {
@@ -144,11 +141,10 @@ void BM_WindowLoadAgainstPlainRegistrations(benchmark::State& state) {
   const double n = static_cast<double>(state.iterations());
   state.counters["registrations"] = static_cast<double>(registrations);
   state.counters["widgets_ms"] = 1e3 * widgets / n;
-  state.counters["load_ms"] = 1e3 * load / n;
-  state.counters["plain_ms"] = 1e3 * plain / n;
-  state.counters["plain_made_ms"] = 1e3 * plainMade / n;
-  state.counters["load_to_plain"] = load / plain;
-  state.counters["load_to_plain_made"] = load / plainMade;
+  tavlo::bench::reportAgainstReference(state, 1e3, {"load_ms", load}, {"plain_ms", plain},
+                                       "load_to_plain");
+  tavlo::bench::reportAgainstReference(state, 1e3, {"load_ms", load}, {"plain_made_ms", plainMade},
+                                       "load_to_plain_made");
 }
 BENCHMARK(BM_WindowLoadAgainstPlainRegistrations)
     ->UseManualTime()
@@ -189,11 +185,9 @@ void BM_RefreshOfOnePointAgainstOneRegistration(benchmark::State& state) {
   }
   for (const auto& owner : owners)
     owner->unloadMMPForm();
-  const double n = static_cast<double>(state.iterations());
-  state.counters["per_window_1_us"] = 1e6 * perWindowOne / n;
-  state.counters["per_window_5_us"] = 1e6 * perWindowFive / n;
-  state.counters["registration_us"] = 1e6 * registration / n;
-  state.counters["ratio_5_to_reg"] = perWindowFive / registration;
+  state.counters["per_window_1_us"] = 1e6 * perWindowOne / static_cast<double>(state.iterations());
+  tavlo::bench::reportAgainstReference(state, 1e6, {"per_window_5_us", perWindowFive},
+                                       {"registration_us", registration}, "ratio_5_to_reg");
 }
 BENCHMARK(BM_RefreshOfOnePointAgainstOneRegistration)
     ->UseManualTime()
@@ -203,11 +197,5 @@ BENCHMARK(BM_RefreshOfOnePointAgainstOneRegistration)
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  tavlo::setMainEventLoopLevel(1);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return tavlo::bench::runOffscreenBenchmarks(argc, argv, tavlo::bench::MainLoop::Running);
 }

@@ -6,16 +6,13 @@
 //   comes on after 1 s) waited for by a program, against the same wait driven on the GUI thread.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QTimer>
-#include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <string>
 
-#include "app/shell/program_threads.h"
-#include "app/shell/tests/threads/program_stand_ins.h"
+#include "app/shell/tests/threads/simulated_plant.h"
+#include "bench/gui_bench_support.h"
 #include "library/context/library.h"
 #include "library/foundation/log.h"
 #include "library/motion/linear_slides.h"
@@ -23,17 +20,14 @@
 #include "library/script/commands.h"
 #include "library/script/io_data.h"
 #include "library/script/io_point.h"
-#include "library/settings/settings_schema.h"
-#include "library/settings/sql_connection.h"
 #include "platform/collection.h"
 #include "platform/member_table.h"
-#include "testsupport/motor_chain_fixture.h"
 #include "testsupport/temp_library.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using tavlo::testing::runMainLoopUntil;
+using tavlo::bench::Clock;
+using tavlo::bench::secondsSince;
 
 constexpr int kCalls = 10000;
 
@@ -41,18 +35,8 @@ constexpr int kCalls = 10000;
 class SimulatedPlant {
  public:
   SimulatedPlant() {
-    std::filesystem::create_directories(lib_.file("data"));
-    const std::string database = lib_.file("data/data.mdb");
-    korrin::createSettingsDatabase(database);
-    korrin::sql::Connection::open(database)->execute(
-        tavlo::testing::MotorChainFixture::typingSql({1, 1}) +
-        "INSERT INTO IO (ioNumber, ioName, ioType) VALUES (1, 'Go', 1);"
-        "UPDATE Config SET keyValue = '2' WHERE keyName = 'softwareMotors';");
-    slides().databaseRelatedInit("data.mdb");
-    slides().setIsSimulation(true);
-    slides().setIsSimulationMute(true);
-    slides().openConnection(9600, "COM1");
-    tavlo::openGuiThreadCalls();
+    tavlo::testing::openSimulatedPlant(
+        lib_, "INSERT INTO IO (ioNumber, ioName, ioType) VALUES (1, 'Go', 1);");
   }
   korrin::LinearSlides& slides() { return *lib_.library().linearSlides(); }
   std::shared_ptr<tavlo::Dispatch> commands() {
@@ -87,24 +71,12 @@ class SimulatedPlant {
 
 // Runs a program to its end with the GUI thread in its main loop; its run time in seconds.
 double runProgram(SimulatedPlant& plant, const std::string& source) {
-  struct Timing : tavlo::basic::EngineListener {
-    void begin() override { started = Clock::now(); }
-    void end(const tavlo::basic::RunResult&) override {
-      ended = Clock::now();
-      done = true;
-    }
-    Clock::time_point started, ended;
-    std::atomic<bool> done{false};
-  };
   tavlo::basic::Engine engine;
   engine.setSource(source);
   engine.addExtension("-tavlo.", plant.commands());
-  auto timing = std::make_shared<Timing>();
-  tavlo::shell::connectProgramEngine(engine, 1, timing);
-  engine.start();
-  runMainLoopUntil([&] { return timing->done.load(); }, std::chrono::seconds(300));
+  const double seconds = tavlo::bench::runProgramToItsEnd(engine, std::chrono::seconds(300));
   engine.wait(std::chrono::seconds(10));
-  return std::chrono::duration<double>(timing->ended - timing->started).count();
+  return seconds;
 }
 
 void BM_CheckSwitchFromAProgram(benchmark::State& state) {
@@ -123,7 +95,7 @@ void BM_CheckSwitchFromAProgram(benchmark::State& state) {
       std::vector<tavlo::Variant> args{tavlo::Variant(int16_t{1}), tavlo::Variant("In1")};
       benchmark::DoNotOptimize(tavlo::invokeMember(*member, *commands, args));
     }
-    const double gui = std::chrono::duration<double>(Clock::now() - start).count();
+    const double gui = secondsSince(start);
     programPerCall = program / kCalls;
     guiPerCall = gui / kCalls;
     state.SetIterationTime(program);
@@ -159,7 +131,7 @@ void BM_PollsOfAMonitoredWait(benchmark::State& state) {
     auto& commands = dynamic_cast<korrin::Commands&>(*plant.commands());
     const auto start = Clock::now();
     commands.WaitForStop(1, 0, "Go", 1, true, -1);
-    const double gui = std::chrono::duration<double>(Clock::now() - start).count();
+    const double gui = secondsSince(start);
     guiRate = plant.polls() / gui;
     plant.stopMotors();
     state.SetIterationTime(program);
@@ -173,11 +145,5 @@ BENCHMARK(BM_PollsOfAMonitoredWait)->UseManualTime()->Unit(benchmark::kMilliseco
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  tavlo::setMainEventLoopLevel(1);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return tavlo::bench::runOffscreenBenchmarks(argc, argv, tavlo::bench::MainLoop::Running);
 }

@@ -4,7 +4,6 @@
 // run. The goal: the login within 1.2 times the bootstrap.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <chrono>
@@ -12,18 +11,16 @@
 
 #include "app/shell/login_dialog.h"
 #include "app/shell/shell_state.h"
+#include "bench/gui_bench_support.h"
 #include "library/motion/linear_slides.h"
 #include "testsupport/shell_fixture.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using tavlo::bench::Clock;
+using tavlo::bench::secondsSince;
 
 constexpr int kPoints = 10000;
-
-double secondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 void BM_PrivateLoginAgainstBootstrap(benchmark::State& state) {
   tavlo::testing::ShellFixture fixture;
@@ -60,10 +57,8 @@ void BM_PrivateLoginAgainstBootstrap(benchmark::State& state) {
     bootstrap += bootstrapSeconds;
   }
   tavlo::shell::resetShellState();
-  const double n = static_cast<double>(state.iterations());
-  state.counters["login_ms"] = login / n * 1000;
-  state.counters["bootstrap_ms"] = bootstrap / n * 1000;
-  state.counters["times_bootstrap"] = login / bootstrap;
+  tavlo::bench::reportAgainstReference(state, 1000, {"login_ms", login},
+                                       {"bootstrap_ms", bootstrap}, "times_bootstrap");
 }
 BENCHMARK(BM_PrivateLoginAgainstBootstrap)
     ->UseManualTime()
@@ -73,10 +68,5 @@ BENCHMARK(BM_PrivateLoginAgainstBootstrap)
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return tavlo::bench::runOffscreenBenchmarks(argc, argv);
 }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 
+#include "bench/bench_support.h"
 #include "engine/engine_factory.h"
 #include "engine/idri_scan.h"
 #include "library/context/library.h"
@@ -19,12 +20,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using tavlo::bench::Clock;
+using tavlo::bench::secondsSince;
 using tavlo::testing::MotorChainFixture;
-
-double secondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 korrin::SingleMotorProgram& programs(MotorChainFixture& fx) {
   return *std::dynamic_pointer_cast<korrin::SingleMotorProgram>(
@@ -50,10 +48,8 @@ void BM_TambleTableBuild(benchmark::State& state) {
     benchmark::DoNotOptimize(korrin::splitLines(korrin::decodeText(korrin::readFileBytes(source))));
     read += secondsSince(start);
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["build_ms"] = build / n * 1e3;
-  state.counters["read_split_ms"] = read / n * 1e3;
-  state.counters["ratio"] = build / read;
+  tavlo::bench::reportAgainstReference(state, 1e3, {"build_ms", build}, {"read_split_ms", read},
+                                       "ratio");
 }
 BENCHMARK(BM_TambleTableBuild)->Arg(400)->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -77,10 +73,8 @@ void BM_DrivonBuild(benchmark::State& state) {
     benchmark::DoNotOptimize(compiler->makeDVX(direct));
     makeDvx += secondsSince(start);
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["build_ms"] = build / n * 1e3;
-  state.counters["makeDVX_ms"] = makeDvx / n * 1e3;
-  state.counters["ratio"] = build / makeDvx;
+  tavlo::bench::reportAgainstReference(state, 1e3, {"build_ms", build}, {"makeDVX_ms", makeDvx},
+                                       "ratio");
 }
 BENCHMARK(BM_DrivonBuild)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -6,10 +6,8 @@
 #pragma once
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QPointer>
 #include <QTest>
-#include <QTimer>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -28,6 +26,7 @@
 #include "platform/gui_thread_calls.h"
 #include "platform/headless_ui_services.h"
 #include "platform/long_operation_gate.h"
+#include "testsupport/main_loop.h"
 #include "testsupport/shell_fixture.h"
 
 namespace tavlo::testing {
@@ -116,24 +115,7 @@ class ProgramWindowFixture {
   // Runs the GUI thread's main loop (a plain event loop, as the program's own) until done()
   // holds, at most the time-out; whether done() held.
   static bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
-    if (done()) return true;
-    QEventLoop loop;
-    bool held = false;
-    QTimer poll;
-    poll.setInterval(2);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      if (!held && done()) {
-        held = true;
-        loop.quit();
-      }
-    });
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    poll.start();
-    limit.start(timeout);
-    loop.exec();
-    return held || done();
+    return runMainLoopUntil(done, timeout);
   }
   static bool ended(editors::MultiMotorProgramForm* form) { return !form->engine().running(); }
 

@@ -6,11 +6,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 
-#include "app/shell/application.h"
-#include "app/shell/main_program.h"
 #include "app/shell/main_window.h"
-#include "app/shell/tests/threads/program_stand_ins.h"
-#include "testsupport/shell_fixture.h"
+#include "app/shell/tests/threads/stand_in_application_test.h"
 
 namespace tavlo::testing {
 namespace {
@@ -27,41 +24,9 @@ std::string waiter(const std::string& name) {
          " after\"\nEnd Sub\n";
 }
 
-class ApplicationProgramsTest : public ::testing::Test {
+class ApplicationProgramsTest : public StandInApplicationTest {
  protected:
-  ApplicationProgramsTest() {
-    fixture.setUpShellState();
-    fixture.logAsDeveloper();
-    shell::registerShellClasses();
-    openGuiThreadCalls();
-    setMainEventLoopLevel(1);
-    shell::setMultiMotorWindowMaker([this]() -> shell::MultiMotorProgramWindow* {
-      auto* window = new StandInProgramWindow(probe, sources);
-      windows.emplace_back(window);
-      return window;
-    });
-    shell::setSingleMotorWindowMaker([this]() -> shell::SingleMotorProgramWindow* {
-      auto* window = new StandInSingleMotorWindow;
-      singleWindows.emplace_back(window);
-      return window;
-    });
-  }
-  ~ApplicationProgramsTest() override {
-    if (application) {
-      for (const auto& w : application->threadedWindows())
-        w->stopProgram();
-      application->shutDownPrograms(10s);
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    for (const QPointer<StandInProgramWindow>& w : windows)
-      delete w.data();
-    for (const QPointer<StandInSingleMotorWindow>& w : singleWindows)
-      delete w.data();
-    application.reset();
-    shell::setMultiMotorWindowMaker(nullptr);
-    shell::setSingleMotorWindowMaker(nullptr);
-    openGuiThreadCalls();
-  }
+  ApplicationProgramsTest() : StandInApplicationTest(ApplicationMade::BeforeServices) {}
 
   StandInProgramWindow* window(size_t index) {
     return index < windows.size() ? windows[index].data() : nullptr;
@@ -77,13 +42,6 @@ class ApplicationProgramsTest : public ::testing::Test {
       open += w ? 1 : 0;
     return open;
   }
-
-  ShellFixture fixture;
-  std::shared_ptr<Probe> probe = std::make_shared<Probe>();
-  std::map<std::string, std::string> sources;
-  std::vector<QPointer<StandInProgramWindow>> windows;
-  std::vector<QPointer<StandInSingleMotorWindow>> singleWindows;
-  std::shared_ptr<shell::Application> application = std::make_shared<shell::Application>();
 };
 
 TEST_F(ApplicationProgramsTest, ProgramNumbersNameTheThreadsAndAStartRequestReusesTheWindow) {

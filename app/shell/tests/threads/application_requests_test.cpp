@@ -4,50 +4,23 @@
 // ends every running program, those inside waits included.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <filesystem>
 #include <fstream>
 
-#include "app/shell/application.h"
-#include "app/shell/main_program.h"
 #include "app/shell/service_locator.h"
 #include "app/shell/shell_state.h"
-#include "app/shell/tests/threads/program_stand_ins.h"
+#include "app/shell/tests/threads/stand_in_application_test.h"
 #include "library/context/library.h"
-#include "testsupport/shell_fixture.h"
 
 namespace tavlo::testing {
 namespace {
 
-class ApplicationRequestsTest : public ::testing::Test {
+class ApplicationRequestsTest : public StandInApplicationTest {
  protected:
-  ApplicationRequestsTest() {
-    fixture.setUpShellState();
-    fixture.logAsDeveloper();
-    shell::registerShellClasses();
-    openGuiThreadCalls();
-    setMainEventLoopLevel(1);
+  ApplicationRequestsTest() : StandInApplicationTest(ApplicationMade::AfterServices) {
     commands = shell::shellState().serviceLocator->commands();
+    windowExtensions["-tavlo."] = commands;
     programs = korrin::Library::current().folders().programs;
-    shell::setMultiMotorWindowMaker([this]() -> shell::MultiMotorProgramWindow* {
-      auto* window = new StandInProgramWindow(probe, sources);
-      window->extensions["-tavlo."] = commands;
-      windows.emplace_back(window);
-      return window;
-    });
-    // Created once the shell's services exist, as Main creates it: it listens to the requests.
-    application = std::make_shared<shell::Application>();
-  }
-  ~ApplicationRequestsTest() override {
-    for (const auto& w : application->threadedWindows())
-      w->stopProgram();
-    application->shutDownPrograms(10s);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    for (const QPointer<StandInProgramWindow>& w : windows)
-      delete w.data();
-    application.reset();
-    shell::setMultiMotorWindowMaker(nullptr);
-    openGuiThreadCalls();
   }
 
   // A program file in the programs folder (StartProgram checks that it exists) and its text for
@@ -63,13 +36,8 @@ class ApplicationRequestsTest : public ::testing::Test {
     return index < windows.size() && windows[index] && !windows[index]->engine().running();
   }
 
-  ShellFixture fixture;
-  std::shared_ptr<Probe> probe = std::make_shared<Probe>();
   std::shared_ptr<Dispatch> commands;
   std::string programs;
-  std::map<std::string, std::string> sources;
-  std::vector<QPointer<StandInProgramWindow>> windows;
-  std::shared_ptr<shell::Application> application;
 };
 
 TEST_F(ApplicationRequestsTest, StartProgramRunsTheChildAlongsideAndStopProgramEndsEveryProgram) {

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,6 +13,7 @@
 
 #include "app/shell/program_threads.h"
 #include "app/shell/tests/threads/program_stand_ins.h"
+#include "app/shell/tests/threads/simulated_plant.h"
 #include "library/context/library.h"
 #include "library/datasets/data_set.h"
 #include "library/datasets/data_sets.h"
@@ -25,9 +25,6 @@
 #include "library/script/commands.h"
 #include "library/script/io_data.h"
 #include "library/script/io_point.h"
-#include "library/settings/settings_schema.h"
-#include "library/settings/sql_connection.h"
-#include "testsupport/motor_chain_fixture.h"
 #include "testsupport/temp_library.h"
 
 namespace tavlo::testing {
@@ -74,23 +71,13 @@ struct Program {
 class CommandsProgramsTest : public ::testing::Test {
  protected:
   CommandsProgramsTest() {
-    // Written in process (no child process: these tests also run under ThreadSanitizer).
-    std::filesystem::create_directories(lib_.file("data"));
-    const std::string database = lib_.file("data/data.mdb");
-    korrin::createSettingsDatabase(database);
-    korrin::sql::Connection::open(database)->execute(
-        MotorChainFixture::typingSql({1, 1}) +
+    openSimulatedPlant(
+        lib_,
         "INSERT INTO Dataset (datasetKey, datasetName) VALUES (2, 'Pallet');"
         "INSERT INTO Path (pathKey, pathName, datasetKey, pathType) VALUES (1, 'Line1', 2, 1);"
         "INSERT INTO Node (nodeName, pathKey, datasetKey, p1, p2, p3, orderNumber) VALUES "
         "('a', 1, 2, 4000, 4000, 0, 1), ('b', 1, 2, 6000, 4000, 0, 2);"
-        "INSERT INTO IO (ioNumber, ioName, ioType) VALUES (1, 'Go', 1), (2, 'Ready', 1);"
-        "UPDATE Config SET keyValue = '2' WHERE keyName = 'softwareMotors';");
-    slides().databaseRelatedInit("data.mdb");
-    slides().setIsSimulation(true);
-    slides().setIsSimulationMute(true);
-    slides().openConnection(9600, "COM1");
-    openGuiThreadCalls();
+        "INSERT INTO IO (ioNumber, ioName, ioType) VALUES (1, 'Go', 1), (2, 'Ready', 1);");
     setMainEventLoopLevel(1);
     lib_.library().user()->setUserRole(korrin::UserRoles::DEVELOPER);
     logged_ = lib_.library().log()->messagedLogged.connect(

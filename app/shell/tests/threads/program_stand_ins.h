@@ -1,13 +1,12 @@
 // Stand-ins for the program-thread tests: a library object that records where and how programs
 // call it (plain calls, a wait on a named condition, a long operation that yields), stand-ins of
 // the multi-motor and single-motor program windows with a real Basic engine, and the GUI
-// thread's main loop.
+// thread's main loop (testsupport/main_loop.h).
 #pragma once
 
 #include <pthread.h>
 
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
@@ -29,34 +28,11 @@
 #include "platform/long_operation_gate.h"
 #include "platform/member_table.h"
 #include "platform/stepped_wait.h"
+#include "testsupport/main_loop.h"
 
 namespace tavlo::testing {
 
 using namespace std::chrono_literals;
-
-// Runs the GUI thread's main loop (a plain event loop) until done() holds or the time-out
-// passes; true when done() held.
-inline bool runMainLoopUntil(const std::function<bool()>& done,
-                             std::chrono::milliseconds timeout = 30s) {
-  if (done()) return true;
-  QEventLoop loop;
-  bool held = false;
-  QTimer poll;
-  poll.setInterval(1);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (!held && done()) {
-      held = true;
-      loop.quit();
-    }
-  });
-  QTimer limit;
-  limit.setSingleShot(true);
-  QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-  poll.start();
-  limit.start(timeout);
-  loop.exec();
-  return held || done();
-}
 
 // An object a program makes: records the thread of its end.
 class Made : public Dispatch {
