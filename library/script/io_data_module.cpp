@@ -37,18 +37,7 @@ ModuleAddress outputAddress(int16_t outputNumber, int16_t inBlocks) {
 
 IOData::IOData() {
   logMessage(LogLevel::DEVELOPER, "Initializing External IO Configuration data");
-  loadIOs();
-  const IOModuleSettings settings = IOModuleSettings::fromConfiguration();
-  ip_ = settings.ip;
-  inBlocks_ = settings.inBlocks;
-  outBlocks_ = settings.outBlocks;
-}
-
-IOData::~IOData() {
-  try {
-    logMessage(LogLevel::DEVELOPER, "Terminating ioData");
-  } catch (...) {
-  }
+  loadPointsAndSettings();
 }
 
 std::shared_ptr<tavlo::Dispatch> IOData::control() {
@@ -67,38 +56,22 @@ bool IOData::readPoint(ModuleAddress address) {
 }
 
 bool IOData::getInputState(int16_t inputNumber) {
-  if (moduleMissing(deviceFound_)) return false;
+  if (moduleMissing(externalDeviceFound())) return false;
   return readPoint(inputAddress(inputNumber));
 }
 
 bool IOData::getOutputState(int16_t outputNumber) {
-  if (moduleMissing(deviceFound_)) return false;
-  return readPoint(outputAddress(outputNumber, inBlocks_));
+  if (moduleMissing(externalDeviceFound())) return false;
+  return readPoint(outputAddress(outputNumber, ioInBlocks()));
 }
 
 void IOData::setOutputState(int16_t outputNumber, bool state) {
-  if (moduleMissing(deviceFound_)) return;
-  const ModuleAddress address = outputAddress(outputNumber, inBlocks_);
+  if (moduleMissing(externalDeviceFound())) return;
+  const ModuleAddress address = outputAddress(outputNumber, ioInBlocks());
   std::vector<tavlo::Variant> args = {tavlo::Variant(state), tavlo::Variant(address.point),
                                       tavlo::Variant(address.block)};
   // The control's answer is not used: a failed write shows in the next read.
   tavlo::invokeMember(*control(), "SetDeviceOutput", tavlo::MemberKind::Method, args);
-}
-
-int16_t IOData::getOutputLabelIndex(const std::string& label) const {
-  return points_.outputLabelIndex(label);
-}
-
-int16_t IOData::getInputLabelIndex(const std::string& label) const {
-  return points_.inputLabelIndex(label);
-}
-
-void IOData::loadIOs() {
-  points_.load();
-}
-
-void IOData::saveIOs() {
-  points_.save();
 }
 
 const tavlo::ClassInfo& IOData::classInfo() const {

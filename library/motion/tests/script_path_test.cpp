@@ -17,6 +17,7 @@
 #include "library/settings/configuration.h"
 #include "platform/automation_error.h"
 #include "platform/member_table.h"
+#include "testsupport/error_number.h"
 #include "testsupport/settings_fixtures.h"
 #include "testsupport/sqlite_cli.h"
 #include "testsupport/temp_library.h"
@@ -26,15 +27,7 @@ namespace {
 
 using tavlo::testing::TempLibrary;
 
-int errorNumber(const std::function<void()>& action, std::string* description = nullptr) {
-  try {
-    action();
-  } catch (const tavlo::AutomationError& e) {
-    if (description) *description = e.description();
-    return e.number();
-  }
-  return 0;
-}
+using tavlo::testing::errorNumber;
 
 std::vector<std::string> nodeNames(const NodePath& path) {
   std::vector<std::string> names;

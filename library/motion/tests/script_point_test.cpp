@@ -11,6 +11,7 @@
 #include "library/motion/point.h"
 #include "library/settings/configuration.h"
 #include "platform/automation_error.h"
+#include "testsupport/error_number.h"
 #include "testsupport/settings_fixtures.h"
 #include "testsupport/temp_library.h"
 
@@ -27,15 +28,7 @@ constexpr const char* kEightSlides =
     "UPDATE Motor SET slideKey = CASE motorKey WHEN 1 THEN 1 WHEN 2 THEN 6 WHEN 3 THEN 33 "
     "WHEN 4 THEN 31 WHEN 5 THEN 21 WHEN 6 THEN 11 WHEN 7 THEN 16 ELSE 32 END;\n";
 
-int errorNumber(const std::function<void()>& action, std::string* description = nullptr) {
-  try {
-    action();
-  } catch (const tavlo::AutomationError& e) {
-    if (description) *description = e.description();
-    return e.number();
-  }
-  return 0;
-}
+using tavlo::testing::errorNumber;
 
 class ScriptPointTest : public ::testing::Test {
  protected:

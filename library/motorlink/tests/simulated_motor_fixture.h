@@ -16,6 +16,7 @@
 #include "library/motorlink/simulation_timer.h"
 #include "library/settings/configuration.h"
 #include "platform/automation_error.h"
+#include "testsupport/error_number.h"
 #include "testsupport/recording_link.h"
 #include "testsupport/settings_fixtures.h"
 #include "testsupport/temp_library.h"
@@ -32,15 +33,7 @@ inline constexpr const char* kSimulatedSlides =
     "UPDATE Motor SET slideKey = CASE motorKey WHEN 1 THEN 2 WHEN 2 THEN 33 WHEN 3 THEN 31 "
     "WHEN 4 THEN 34 WHEN 5 THEN 35 WHEN 6 THEN NULL WHEN 7 THEN 36 ELSE 33 END;\n";
 
-inline int errorNumber(const std::function<void()>& action, std::string* description = nullptr) {
-  try {
-    action();
-  } catch (const tavlo::AutomationError& e) {
-    if (description) *description = e.description();
-    return e.number();
-  }
-  return 0;
-}
+using tavlo::testing::errorNumber;
 
 class SimulatedMotorTest : public ::testing::Test {
  protected:

@@ -24,6 +24,7 @@
 #include "platform/member_table.h"
 #include "platform/settings_store.h"
 #include "platform/value_rules.h"
+#include "testsupport/error_number.h"
 #include "testsupport/settings_fixtures.h"
 #include "testsupport/simulated_hei.h"
 #include "testsupport/sqlite_cli.h"
@@ -64,15 +65,7 @@ std::string configSql(const std::string& key, const std::string& value) {
          "' WHERE NOT EXISTS (SELECT 1 FROM Config WHERE keyName = '" + key + "');\n";
 }
 
-int errorNumber(const std::function<void()>& action, std::string* description = nullptr) {
-  try {
-    action();
-  } catch (const tavlo::AutomationError& e) {
-    if (description) *description = e.description();
-    return e.number();
-  }
-  return 0;
-}
+using tavlo::testing::errorNumber;
 
 class IODataTest : public ::testing::Test {
  protected:

@@ -14,6 +14,7 @@
 #include "library/settings/configuration.h"
 #include "platform/automation_error.h"
 #include "platform/member_table.h"
+#include "testsupport/error_number.h"
 #include "testsupport/settings_fixtures.h"
 #include "testsupport/sqlite_cli.h"
 #include "testsupport/temp_library.h"
@@ -24,15 +25,7 @@ namespace {
 using tavlo::testing::sqlite3Cli;
 using tavlo::testing::TempLibrary;
 
-int errorNumber(const std::function<void()>& action, std::string* description = nullptr) {
-  try {
-    action();
-  } catch (const tavlo::AutomationError& e) {
-    if (description) *description = e.description();
-    return e.number();
-  }
-  return 0;
-}
+using tavlo::testing::errorNumber;
 
 // Inputs numbered 3, 1, 2 (in that row order), two outputs and a row of type 5 between them.
 constexpr const char* kPoints =

@@ -24,6 +24,7 @@
 #include "platform/automation_error.h"
 #include "platform/collection.h"
 #include "platform/member_table.h"
+#include "testsupport/error_number.h"
 #include "testsupport/motor_chain_fixture.h"
 
 namespace korrin {
@@ -66,15 +67,7 @@ std::string crlf(const std::vector<std::string>& lines) {
   return text;
 }
 
-int errorNumber(const std::function<void()>& action, std::string* description = nullptr) {
-  try {
-    action();
-  } catch (const tavlo::AutomationError& e) {
-    if (description) *description = e.description();
-    return e.number();
-  }
-  return 0;
-}
+using tavlo::testing::errorNumber;
 
 // The header of motor 1 of the fixture: gains 1 to 8, homing offsets 2.5 mm and 5 mm (1000 and
 // 2000 counts with a pitch of 10).
