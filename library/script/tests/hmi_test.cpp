@@ -21,6 +21,7 @@
 #include "platform/automation_error.h"
 #include "platform/member_table.h"
 #include "platform/settings_store.h"
+#include "testsupport/error_number.h"
 #include "testsupport/modbus_panel.h"
 #include "testsupport/settings_fixtures.h"
 #include "testsupport/sqlite_cli.h"
@@ -43,12 +44,9 @@ std::ostream& operator<<(std::ostream& out, const Failure& f) {
 }
 
 Failure failureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const tavlo::AutomationError& e) {
-    return {e.number(), e.description()};
-  }
-  return {};
+  Failure failure;
+  failure.number = tavlo::testing::errorNumber(action, &failure.description);
+  return failure;
 }
 
 void setPanel(int32_t port, const std::string& allowed = "") {
