@@ -13,18 +13,14 @@
 
 #include "library/foundation/error_codes.h"
 #include "library/script/hmi.h"
-#include "library/script/hmi_host.h"
+#include "library/script/tests/hmi_panel_fixture.h"
 #include "library/script/tests/log_recorder.h"
-#include "platform/automation_error.h"
-#include "testsupport/modbus_panel.h"
-#include "testsupport/motor_chain_fixture.h"
+#include "testsupport/error_number.h"
 
 namespace korrin {
 namespace {
 
-using tavlo::testing::EmulatedMotor;
-using tavlo::testing::ModbusPanel;
-using tavlo::testing::MotorChainFixture;
+using tavlo::testing::errorNumber;
 using Lines = std::vector<std::string>;
 
 Lines withoutPolls(const Lines& lines) {
@@ -34,45 +30,18 @@ Lines withoutPolls(const Lines& lines) {
   return kept;
 }
 
-class HmiWaitTest : public ::testing::Test {
+class HmiWaitTest : public testing::HmiPanelFixture {
  protected:
   HmiWaitTest() : log_(fx_.lib().library()) {
-    fx_.chain().setTimeScale(1);
-    hmi_ = std::make_shared<Hmi>([this](int16_t index) -> std::shared_ptr<IMotor> {
-      return index == 0 ? fx_.allMotors() : fx_.motor(index);
-    });
-    slave_ = startOperatorPanel(*hmi_, {0, "127.0.0.1", {}});
-    panel_ = std::make_unique<ModbusPanel>(hmi_->listeningPort());
-    EXPECT_TRUE(panel_->connected());
+    startPanel();
     fx_.clearLines();
   }
 
-  bool moving(int motor) { return fx_.chain().motor(motor).motion.moving; }
-  void startEmulatedMove(int motor, int32_t from, int32_t to) {
-    fx_.update(motor, [&](EmulatedMotor& m) {
-      m.position = from;
-      m.motion.start(from, to, 500000, 100);
-    });
-  }
-  int errorOf(const std::function<void()>& call, std::string* description = nullptr) {
-    try {
-      call();
-    } catch (const tavlo::AutomationError& e) {
-      if (description) *description = e.description();
-      return e.number();
-    }
-    return 0;
-  }
-
-  MotorChainFixture fx_{{.types = {1, 1, 1}}};
   testing::LogRecorder log_;
-  std::shared_ptr<Hmi> hmi_;
-  std::shared_ptr<HmiSlave> slave_;
-  std::unique_ptr<ModbusPanel> panel_;
 };
 
 TEST_F(HmiWaitTest, ThePanelsCoilEndsTheWaitAndTheMotorStopsDecelerating) {
-  startEmulatedMove(1, 0, 90000000);
+  startEmulatedMove(1, 90000000);
   // The panel sets coil address 6 (script number 5) once the wait runs.
   QTimer::singleShot(50, [&] { panel_->post([](modbus_t* c) { modbus_write_bit(c, 6, 1); }); });
   hmi_->WaitForStop(1, 5, 1, true);
@@ -86,7 +55,7 @@ TEST_F(HmiWaitTest, ThePanelsCoilEndsTheWaitAndTheMotorStopsDecelerating) {
 }
 
 TEST_F(HmiWaitTest, AMotorThatStopsFirstIsStoppedAllTheSame) {
-  startEmulatedMove(2, 0, 2000);
+  startEmulatedMove(2, 2000);
   hmi_->WaitForStop(2, 7, 1, false);
   EXPECT_FALSE(moving(2));
   EXPECT_EQ(withoutPolls(fx_.lines(2)), Lines{"S"});
@@ -95,7 +64,7 @@ TEST_F(HmiWaitTest, AMotorThatStopsFirstIsStoppedAllTheSame) {
 
 TEST_F(HmiWaitTest, ACoilThatAlreadyHasTheStatusEndsTheWaitAtOnce) {
   ASSERT_TRUE(panel_->writeCoil(1, false));
-  startEmulatedMove(1, 0, 90000000);
+  startEmulatedMove(1, 90000000);
   hmi_->WaitForStop(1, 0, 0, true);
   const Lines lines = fx_.lines(1);
   EXPECT_EQ(withoutPolls(lines), Lines{"X"});
@@ -103,8 +72,8 @@ TEST_F(HmiWaitTest, ACoilThatAlreadyHasTheStatusEndsTheWaitAtOnce) {
 }
 
 TEST_F(HmiWaitTest, ThePlainFormWaitsForEveryMotorAndStopsNothing) {
-  startEmulatedMove(1, 0, 3000);
-  startEmulatedMove(3, 0, 6000);
+  startEmulatedMove(1, 3000);
+  startEmulatedMove(3, 6000);
   std::vector<tavlo::Variant> none;
   tavlo::invokeMember(*hmi_, "WaitForStop", tavlo::MemberKind::Method, none);
   EXPECT_FALSE(moving(1));
@@ -132,11 +101,11 @@ TEST_F(HmiWaitTest, ChecksTheMotorThenTheStatusAndEndsOnAFailingRead) {
       {1, 5, 2, ErrorCodes::INVALID_ARGUMENTS, "Status value can only be 0 or 1."},
       {1, 259, 1, ErrorCodes::HMI_ERROR, "Couldn't read the binary data at address 259"},
   };
-  startEmulatedMove(1, 0, 90000000);
+  startEmulatedMove(1, 90000000);
   for (const Case& c : cases) {
     log_.clear();
     std::string description;
-    EXPECT_EQ(errorOf([&] { hmi_->WaitForStop(c.motor, c.io, c.status, true); }, &description),
+    EXPECT_EQ(errorNumber([&] { hmi_->WaitForStop(c.motor, c.io, c.status, true); }, &description),
               c.number);
     EXPECT_EQ(description, c.description);
     EXPECT_EQ(log_.at(LogLevel::DISPLAYONLY), Lines{"Executing WaitForStop command."});

@@ -17,20 +17,15 @@
 #include <vector>
 
 #include "library/script/hmi.h"
-#include "library/script/hmi_host.h"
+#include "library/script/tests/hmi_panel_fixture.h"
 #include "library/script/vision.h"
 #include "platform/event_pump.h"
-#include "testsupport/modbus_panel.h"
-#include "testsupport/motor_chain_fixture.h"
 #include "testsupport/tcp_line_peer.h"
 
 namespace korrin {
 namespace {
 
 using namespace std::chrono_literals;
-using tavlo::testing::EmulatedMotor;
-using tavlo::testing::ModbusPanel;
-using tavlo::testing::MotorChainFixture;
 using tavlo::testing::TcpLinePeer;
 
 // A move of about 11 s on the emulator's clock, and one of about half a second.
@@ -64,25 +59,9 @@ class ProgramCall {
   std::thread thread_;
 };
 
-class PlantWaitTest : public ::testing::Test {
+class PlantWaitTest : public testing::HmiPanelFixture {
  protected:
-  PlantWaitTest() {
-    fx_.chain().setTimeScale(1);
-    hmi_ = std::make_shared<Hmi>([this](int16_t index) -> std::shared_ptr<IMotor> {
-      return index == 0 ? fx_.allMotors() : fx_.motor(index);
-    });
-    slave_ = startOperatorPanel(*hmi_, {0, "127.0.0.1", {}});
-    panel_ = std::make_unique<ModbusPanel>(hmi_->listeningPort());
-    EXPECT_TRUE(panel_->connected());
-  }
-
-  void startEmulatedMove(int motor, int32_t to) {
-    fx_.update(motor, [&](EmulatedMotor& m) {
-      m.position = 0;
-      m.motion.start(0, to, 500000, 100);
-    });
-  }
-  bool moving(int motor) { return fx_.chain().motor(motor).motion.moving; }
+  PlantWaitTest() { startPanel(); }
 
   // The second program: a short move of motor 2 and its wait, which must end while the first
   // program still waits and motor 1 still moves.
@@ -95,11 +74,6 @@ class PlantWaitTest : public ::testing::Test {
     EXPECT_FALSE(first.done()) << "the first program's wait is still on";
     EXPECT_TRUE(moving(1));
   }
-
-  MotorChainFixture fx_{{.types = {1, 1, 1}}};
-  std::shared_ptr<Hmi> hmi_;
-  std::shared_ptr<HmiSlave> slave_;
-  std::unique_ptr<ModbusPanel> panel_;
 };
 
 TEST_F(PlantWaitTest, WhileOneProgramWaitsOnACoilAnotherProgramsWaitEndsOnItsOwn) {
