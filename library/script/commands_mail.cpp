@@ -61,7 +61,7 @@ void MailExchanges::reapEnded() {
 
 namespace {
 
-class MailWait final : public ScriptWait {
+class MailWait final : public tavlo::SteppedWait {
  public:
   MailWait(MailExchanges& exchanges, std::string smtpServer, std::string recipient,
            std::string message)

@@ -47,7 +47,7 @@ double requireValue(const std::optional<double>& value) {
 // 10 ms: polls come after every event the thread runs, and each motor query holds the GUI thread
 // (and so the panel's requests) until the motor answers; 10 ms is well below what a panel's
 // button or a motor's stop needs.
-class Hmi::WaitForStopWait final : public ScriptWait {
+class Hmi::WaitForStopWait final : public tavlo::SteppedWait {
  public:
   WaitForStopWait(Hmi& hmi, int16_t motorIndex, int16_t monitorIONumber, int16_t monitorIOStatus,
                   bool decelerate)

@@ -8,7 +8,7 @@
 
 namespace korrin {
 
-void runScriptWait(ScriptWait& wait) {
+void runScriptWait(tavlo::SteppedWait& wait) {
   if (!tavlo::onGuiThread()) {
     tavlo::runSteppedWait(wait);
     return;

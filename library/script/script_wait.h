@@ -10,11 +10,9 @@
 
 namespace korrin {
 
-using ScriptWait = tavlo::SteppedWait;
-
 // Runs the wait's steps to their end. Off the GUI thread: step by step through the GUI thread.
 // On it: a poll follows every pass of events, and at least one comes each millisecond, so a
 // reply is seen as soon as it has arrived.
-void runScriptWait(ScriptWait& wait);
+void runScriptWait(tavlo::SteppedWait& wait);
 
 }  // namespace korrin

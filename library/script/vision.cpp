@@ -44,7 +44,7 @@ Vision::Timing Vision::Timing::fromSettings() {
 // The connect wait: the connection (ended by the socket or the connect timer), then, with a user
 // and a password, each login line and any reply to it.
 
-class Vision::ConnectWait final : public ScriptWait {
+class Vision::ConnectWait final : public tavlo::SteppedWait {
  public:
   ConnectWait(Vision& vision, CameraKind kind, std::string host, int16_t port, std::string user,
               std::string password)
@@ -150,7 +150,7 @@ class Vision::ConnectWait final : public ScriptWait {
 // The command wait of the Cognex members: the start logs and checks, the first free poll sends
 // the command, later polls look for its whole reply, the end of the connection or the time-out.
 
-class Vision::CommandWait final : public ScriptWait {
+class Vision::CommandWait final : public tavlo::SteppedWait {
  public:
   struct Request {
     std::string command;
