@@ -8,6 +8,7 @@
 #include "library/foundation/hidden_host.h"
 #include "library/foundation/library_links.h"
 #include "library/foundation/log.h"
+#include "library/script/failure_text.h"
 #include "library/script/io_data.h"
 #include "platform/automation_error.h"
 #include "platform/member_table.h"
@@ -28,11 +29,6 @@ std::vector<std::string_view> dottedParts(std::string_view text) {
     if (dot == std::string_view::npos) return parts;
     start = dot + 1;
   }
-}
-
-std::string descriptionOf(const std::exception& e) {
-  const auto* automation = dynamic_cast<const tavlo::AutomationError*>(&e);
-  return automation ? automation->description() : e.what();
 }
 
 // Finds the configured module among the devices the control lists; selects it when found.
@@ -88,7 +84,7 @@ void loadExternalIOHost(HiddenHost& host, const std::shared_ptr<IIOData>& ioData
   } catch (const std::exception& e) {
     logMessage(LogLevel::Error,
                "Error encountered while initializing controls (check VrelEBCComm.ocx) -> " +
-                   descriptionOf(e));
+                   failureDescription(e));
     found = false;
   }
   if (ioData) ioData->setExternalDeviceFound(found);

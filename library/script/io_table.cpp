@@ -8,6 +8,7 @@
 #include "library/foundation/error_codes.h"
 #include "library/foundation/library_links.h"
 #include "library/foundation/log.h"
+#include "library/script/failure_text.h"
 #include "library/script/io_point.h"
 #include "library/settings/configuration.h"
 #include "library/settings/database.h"
@@ -22,10 +23,8 @@ namespace korrin {
 namespace {
 
 void logFailure(std::string_view sentence, const std::exception& e) {
-  const auto* automation = dynamic_cast<const tavlo::AutomationError*>(&e);
-  const std::string description = automation ? automation->description() : e.what();
-  logMessage(std::string(sentence) + "-->" + description, LogSource::DATABASE_SOURCE, kUnknownCode,
-             LogLevel::Error);
+  logMessage(std::string(sentence) + "-->" + failureDescription(e), LogSource::DATABASE_SOURCE,
+             kUnknownCode, LogLevel::Error);
 }
 
 std::shared_ptr<sql::Connection> settingsConnection() {
