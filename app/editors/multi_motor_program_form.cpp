@@ -313,28 +313,28 @@ bool MultiMotorProgramForm::addObject(std::string prefix, std::shared_ptr<tavlo:
   return taken;
 }
 
+void MultiMotorProgramForm::logFailedRegistration(std::string_view what) {
+  logLine(korrin::LogLevel::Error,
+          "Error Adding " + std::string(what) + " to Basic Programming Environment.");
+}
+
 void MultiMotorProgramForm::registerScriptObjects() {
   shell::ServiceLocator& services = locator();
-  if (!addObject("-tavlo.", services.commands()))
-    logLine(korrin::LogLevel::Error,
-            "Error Adding TAVLO Commands to Basic Programming Environment.");
-  if (!addObject("-tavlodev.", services.devCommands()))
-    logLine(korrin::LogLevel::Error,
-            "Error Adding DevTAVLO Commands to Basic Programming Environment.");
-  if (!addObject("-hmi.", services.hmi()))
-    logLine(korrin::LogLevel::Error, "Error Adding HMI Commands to Basic Programming Environment.");
-  if (!addObject("-vision.", services.vision()))
-    logLine(korrin::LogLevel::Error,
-            "Error Adding Vision Commands to Basic Programming Environment.");
-  if (!addObject("-excel.", services.excel()))
-    logLine(korrin::LogLevel::Error,
-            "Error Adding Excel Commands to Basic Programming Environment.");
-  if (!addObject("-serial.", services.serial()))
-    logLine(korrin::LogLevel::Error,
-            "Error Adding Serial Commands to Basic Programming Environment.");
-  if (!addObject("-external.", services.external()))
-    logLine(korrin::LogLevel::Error,
-            "Error Adding Exernal Commands to Basic Programming Environment.");
+  const struct {
+    const char* prefix;
+    std::shared_ptr<tavlo::Dispatch> object;
+    const char* what;
+  } commandObjects[] = {
+      {"-tavlo.", services.commands(), "TAVLO Commands"},
+      {"-tavlodev.", services.devCommands(), "DevTAVLO Commands"},
+      {"-hmi.", services.hmi(), "HMI Commands"},
+      {"-vision.", services.vision(), "Vision Commands"},
+      {"-excel.", services.excel(), "Excel Commands"},
+      {"-serial.", services.serial(), "Serial Commands"},
+      {"-external.", services.external(), "Exernal Commands"},
+  };
+  for (const auto& entry : commandObjects)
+    if (!addObject(entry.prefix, entry.object)) logFailedRegistration(entry.what);
 }
 
 void MultiMotorProgramForm::registerAllData() {
@@ -356,8 +356,7 @@ void MultiMotorProgramForm::registerAllData() {
 
 void MultiMotorProgramForm::registerDataset(const std::shared_ptr<korrin::DataSet>& dataset) {
   if (!addObject("-" + dataset->name() + ".", dataset))
-    logLine(korrin::LogLevel::Error,
-            "Error Adding Dataset " + dataset->name() + " to Basic Programming Environment.");
+    logFailedRegistration("Dataset " + dataset->name());
 }
 
 void MultiMotorProgramForm::registerPoint(const korrin::LinearSlides& slides,
@@ -365,11 +364,9 @@ void MultiMotorProgramForm::registerPoint(const korrin::LinearSlides& slides,
                                           const std::shared_ptr<korrin::Node>& node) {
   if (dataset.key() == kGlobalDatasetKey &&
       !addObject(prefixOf('.', {node->name()}), slides.getPointFromNode(node)))
-    logLine(korrin::LogLevel::Error,
-            "Error Adding point " + node->name() + " to Basic Programming Environment.");
+    logFailedRegistration("point " + node->name());
   if (!addObject(prefixOf('.', {dataset.name(), node->name()}), slides.getPointFromNode(node)))
-    logLine(korrin::LogLevel::Error, "Error Adding point " + dataset.name() + "." + node->name() +
-                                         " to Basic Programming Environment.");
+    logFailedRegistration("point " + dataset.name() + "." + node->name());
 }
 
 void MultiMotorProgramForm::registerPath(const korrin::LinearSlides& slides,
@@ -377,21 +374,16 @@ void MultiMotorProgramForm::registerPath(const korrin::LinearSlides& slides,
                                          const std::shared_ptr<korrin::NodePath>& path) {
   if (dataset.key() == kGlobalDatasetKey &&
       !addObject(prefixOf('-', {path->name()}), slides.getPathFromNodePath(path)))
-    logLine(korrin::LogLevel::Error,
-            "Error Adding UserPath " + path->name() + " to Basic Programming Environment.");
+    logFailedRegistration("UserPath " + path->name());
   if (!addObject(prefixOf('-', {dataset.name(), path->name()}), slides.getPathFromNodePath(path)))
-    logLine(korrin::LogLevel::Error, "Error Adding UserPath " + dataset.name() + "." +
-                                         path->name() + " to Basic Programming Environment.");
+    logFailedRegistration("UserPath " + dataset.name() + "." + path->name());
 }
 
 void MultiMotorProgramForm::registerTypes() {
   if (!addObject("~", std::make_shared<korrin::MotorStatus>()))
-    logLine(korrin::LogLevel::Error,
-            "Error Adding MotorStatus type to Basic Programming Environment.");
-  if (!addObject("~", korrin::Point::create()))
-    logLine(korrin::LogLevel::Error, "Error Adding Point type to Basic Programming Environment.");
-  if (!addObject("~", korrin::Path::create()))
-    logLine(korrin::LogLevel::Error, "Error Adding Path type to Basic Programming Environment.");
+    logFailedRegistration("MotorStatus type");
+  if (!addObject("~", korrin::Point::create())) logFailedRegistration("Point type");
+  if (!addObject("~", korrin::Path::create())) logFailedRegistration("Path type");
 }
 
 // ---- What the owner calls.

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/shell/program_windows.h"
@@ -92,6 +93,8 @@ class MultiMotorProgramForm : public QWidget, public shell::MultiMotorProgramWin
   void registerTypes();
   // Registers with the engine and records it; false when the engine refused.
   bool addObject(std::string prefix, std::shared_ptr<tavlo::Dispatch> object);
+  // Logs "Error Adding <what> to Basic Programming Environment.".
+  void logFailedRegistration(std::string_view what);
   void registerDataset(const std::shared_ptr<korrin::DataSet>& dataset);
   void registerPoint(const korrin::LinearSlides& slides, const korrin::DataSet& dataset,
                      const std::shared_ptr<korrin::Node>& node);
