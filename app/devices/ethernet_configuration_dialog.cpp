@@ -11,6 +11,7 @@
 #include "app/shell/field_checks.h"
 #include "app/shell/login_dialog.h"
 #include "app/shell/qt_text.h"
+#include "app/shell/required.h"
 #include "app/shell/service_locator.h"
 #include "app/shell/shell_state.h"
 #include "library/foundation/utils.h"
@@ -25,11 +26,7 @@ using shell::utf8;
 
 // Utils of the running library, through the thread's locator.
 const korrin::Utils& utils() {
-  const auto& locator = shell::shellState().serviceLocator;
-  if (!locator) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
-  const auto found = locator->utils();
-  if (!found) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
-  return *found;
+  return shell::required(shell::required(shell::shellState().serviceLocator).utils());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "app/shell/application.h"
 #include "app/shell/main_window.h"
 #include "app/shell/program_threads.h"
+#include "app/shell/required.h"
 #include "app/shell/service_locator.h"
 #include "app/shell/shell_state.h"
 #include "app/shell/state_settings.h"
@@ -33,6 +34,7 @@
 #include "library/motion/path.h"
 #include "library/motion/point.h"
 #include "library/motorlink/motor_status.h"
+#include "library/script/failure_text.h"
 #include "library/settings/configuration.h"
 #include "platform/automation_error.h"
 #include "platform/event_pump.h"
@@ -55,15 +57,8 @@ void logLine(int16_t level, const std::string& message) {
     shell::shellLog(level, message);
 }
 
-std::string descriptionOf(const std::exception& e) {
-  if (const auto* a = dynamic_cast<const tavlo::AutomationError*>(&e)) return a->description();
-  return e.what();
-}
-
 shell::ServiceLocator& locator() {
-  const auto& found = shell::shellState().serviceLocator;
-  if (!found) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
-  return *found;
+  return shell::required(shell::shellState().serviceLocator);
 }
 
 // The font size as it is stored: decimal text with its fraction, "." as decimal separator.
@@ -279,7 +274,7 @@ void MultiMotorProgramForm::load() {
     startTimer_.start();
   } catch (const std::exception& e) {
     logLine(korrin::LogLevel::WARNING,
-            "Error loading MMP Programming Environment ->" + descriptionOf(e));
+            "Error loading MMP Programming Environment ->" + korrin::failureDescription(e));
   }
 }
 
@@ -420,7 +415,7 @@ void MultiMotorProgramForm::addExtension(const std::shared_ptr<korrin::DataSet>&
     }
   } catch (const std::exception& e) {
     logLine(korrin::LogLevel::WARNING,
-            "Can't register the changed data with the program -> " + descriptionOf(e));
+            "Can't register the changed data with the program -> " + korrin::failureDescription(e));
   }
 }
 
@@ -585,7 +580,8 @@ bool MultiMotorProgramForm::unload() {
     configuration->storeConfigValue("mmp.font.name", font.name);
     configuration->storeConfigValue("mmp.font.size", sizeText(font.size));
   } catch (const std::exception& e) {
-    logLine(korrin::LogLevel::WARNING, "Can't store the editor's font -> " + descriptionOf(e));
+    logLine(korrin::LogLevel::WARNING,
+            "Can't store the editor's font -> " + korrin::failureDescription(e));
   }
   if (!editor_->disconnect()) return false;
   if (const auto owner = std::exchange(owner_, nullptr)) owner->releaseWindow();

@@ -10,18 +10,13 @@
 #include "library/foundation/log.h"
 #include "library/motion/linear_slides.h"
 #include "library/script/commands.h"
+#include "library/script/failure_text.h"
 #include "library/settings/configuration.h"
 #include "library/settings/settings_schema.h"
 #include "platform/automation_error.h"
 
 namespace tavlo::shell {
 namespace {
-
-std::string descriptionOf(const std::exception& e) {
-  if (const auto* a = dynamic_cast<const tavlo::AutomationError*>(&e)) return a->description();
-  return e.what();
-}
-
 // The rate at which the start opens the chain (and at which the end leaves it).
 constexpr int32_t kConnectionBaudRate = 9600;
 
@@ -76,7 +71,7 @@ void Application::init(std::shared_ptr<tavlo::Collection> fileNames, bool isSimu
                                          korrin::dateTimeText(QDateTime::currentDateTime()));
     showMainWindow(fileNames, isBatchProgram, nullptr);
   } catch (const std::exception& e) {
-    const std::string description = descriptionOf(e);
+    const std::string description = korrin::failureDescription(e);
     showMainWindow(fileNames, isBatchProgram, &description);
   }
 }

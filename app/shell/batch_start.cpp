@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "app/shell/application.h"
+#include "app/shell/required.h"
 #include "app/shell/service_locator.h"
 #include "app/shell/shell_state.h"
 #include "app/shell/state_settings.h"
@@ -26,13 +27,6 @@
 
 namespace tavlo::shell {
 namespace {
-
-template <class T>
-T& required(const std::shared_ptr<T>& object) {
-  if (!object) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
-  return *object;
-}
-
 std::string joined(const std::vector<std::string>& words) {
   std::string text;
   for (const std::string& word : words)

@@ -27,6 +27,7 @@
 #include "app/shell/mouse_pointer.h"
 #include "app/shell/profile.h"
 #include "app/shell/qt_text.h"
+#include "app/shell/required.h"
 #include "app/shell/screen_placement.h"
 #include "app/shell/service_locator.h"
 #include "app/shell/shell_state.h"
@@ -38,6 +39,7 @@
 #include "library/foundation/utils.h"
 #include "library/motion/linear_slides.h"
 #include "library/script/ethernet.h"
+#include "library/script/failure_text.h"
 #include "library/settings/configuration.h"
 #include "platform/automation_error.h"
 #include "platform/ui_services.h"
@@ -45,22 +47,10 @@
 
 namespace tavlo::shell {
 namespace {
-
 const ServiceLocator& locator() {
   const auto& l = shellState().serviceLocator;
   if (!l) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
   return *l;
-}
-
-template <class T>
-T& required(const std::shared_ptr<T>& object) {
-  if (!object) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
-  return *object;
-}
-
-std::string descriptionOf(const std::exception& e) {
-  if (const auto* a = dynamic_cast<const tavlo::AutomationError*>(&e)) return a->description();
-  return e.what();
 }
 
 // The entry that a stored number selects: 0 for the empty text, else its whole-number value,
@@ -78,7 +68,7 @@ void guarded(F&& handler) {
   try {
     handler();
   } catch (const std::exception& e) {
-    windowLog(korrin::LogLevel::Error, "Login dialog error -> " + descriptionOf(e));
+    windowLog(korrin::LogLevel::Error, "Login dialog error -> " + korrin::failureDescription(e));
   }
 }
 
@@ -403,7 +393,7 @@ void LoginDialog::findDrives() {
     exchange_->startReplyTimer(exchange_->settings().replyTimeoutMs,
                                "Failed to find any ethernet drives on the network.");
   } catch (const std::exception& e) {
-    exchangeFailed(descriptionOf(e));
+    exchangeFailed(korrin::failureDescription(e));
   }
 }
 
@@ -443,7 +433,7 @@ void LoginDialog::configureDrive() {
     exchange_->startReplyTimer(exchange_->settings().replyTimeoutMs,
                                "Failed to configure the selected ethernet drive.");
   } catch (const std::exception& e) {
-    exchangeFailed(descriptionOf(e));
+    exchangeFailed(korrin::failureDescription(e));
   }
 }
 
@@ -474,7 +464,7 @@ void LoginDialog::driveReplied(const QByteArray& datagram) {
         break;
     }
   } catch (const std::exception& e) {
-    const std::string description = descriptionOf(e);
+    const std::string description = korrin::failureDescription(e);
     tavlo::uiServices()->messageBox(
         "Error receiving data from ethernet drive. Please try again. -> " + description,
         "Try again", tavlo::MessageButtons::Ok, tavlo::MessageIcon::None);
@@ -557,7 +547,7 @@ void LoginDialog::login() {
     endDialog(Outcome::LoggedIn);
     setMousePointer(MousePointer::Default);
   } catch (const std::exception& e) {
-    loginFailed(descriptionOf(e));
+    loginFailed(korrin::failureDescription(e));
   }
 }
 

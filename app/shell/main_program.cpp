@@ -15,6 +15,7 @@
 #include "app/shell/mouse_pointer.h"
 #include "app/shell/profile.h"
 #include "app/shell/qt_text.h"
+#include "app/shell/required.h"
 #include "app/shell/service_locator.h"
 #include "app/shell/shell_state.h"
 #include "app/shell/splash_window.h"
@@ -24,6 +25,7 @@
 #include "library/foundation/log.h"
 #include "library/foundation/utils.h"
 #include "library/motion/linear_slides.h"
+#include "library/script/failure_text.h"
 #include "library/settings/configuration.h"
 #include "platform/automation_error.h"
 #include "platform/gui_thread_calls.h"
@@ -32,7 +34,6 @@
 
 namespace tavlo::shell {
 namespace {
-
 // The event loop of one program run; the main window's unload ends it.
 class ProgramRun {
  public:
@@ -60,17 +61,6 @@ struct StartResult {
   bool running = false;
   int status = kExitSuccess;
 };
-
-std::string descriptionOf(const std::exception& e) {
-  if (const auto* a = dynamic_cast<const tavlo::AutomationError*>(&e)) return a->description();
-  return e.what();
-}
-
-template <class T>
-T& required(const std::shared_ptr<T>& object) {
-  if (!object) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
-  return *object;
-}
 
 // Interactive start: the keyword colouring file, the splash, the login and the Application.
 StartResult startInteractively(const ProgramOptions& options) {
@@ -136,7 +126,8 @@ StartResult Main(const ProgramOptions& options) {
                                  : StartResult{false, kExitFailure};
     return startInteractively(options);
   } catch (const std::exception& e) {
-    shellLog(korrin::LogLevel::Error, "Error starting the application -> " + descriptionOf(e));
+    shellLog(korrin::LogLevel::Error,
+             "Error starting the application -> " + korrin::failureDescription(e));
     return {false, kExitFailure};
   }
 }

@@ -27,6 +27,7 @@
 #include "library/foundation/utils.h"
 #include "library/motion/linear_slides.h"
 #include "library/motorlink/imotor.h"
+#include "library/script/failure_text.h"
 #include "platform/automation_error.h"
 #include "platform/event_pump.h"
 #include "platform/long_operation_gate.h"
@@ -35,12 +36,6 @@
 
 namespace tavlo::shell {
 namespace {
-
-std::string descriptionOf(const std::exception& e) {
-  if (const auto* a = dynamic_cast<const tavlo::AutomationError*>(&e)) return a->description();
-  return e.what();
-}
-
 // The picture of the Stop button: a red octagon with a white bar.
 QIcon stopIcon() {
   QPixmap pixmap(32, 32);
@@ -131,7 +126,8 @@ void MainWindow::runBatchPrograms() {
       if (!application_) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
       application_->spawnMMP(programsFolder + "/" + name, true, true);
     } catch (const std::exception& e) {
-      windowLog(korrin::LogLevel::Error, "Can't run program " + name + " -> " + descriptionOf(e));
+      windowLog(korrin::LogLevel::Error,
+                "Can't run program " + name + " -> " + korrin::failureDescription(e));
     }
   }
 }
@@ -184,9 +180,9 @@ void MainWindow::toolbarCommand(void (MainWindow::*command)()) {
   try {
     (this->*command)();
   } catch (const std::exception& e) {
-    tavlo::uiServices()->messageBox("Can't execute the command. -> " + descriptionOf(e),
-                                    "Command failed.", tavlo::MessageButtons::Ok,
-                                    tavlo::MessageIcon::None);
+    tavlo::uiServices()->messageBox(
+        "Can't execute the command. -> " + korrin::failureDescription(e), "Command failed.",
+        tavlo::MessageButtons::Ok, tavlo::MessageIcon::None);
   }
 }
 
@@ -245,7 +241,7 @@ void MainWindow::unload() {
     }
   } catch (const std::exception& e) {
     windowLog(korrin::LogLevel::DEVELOPER,
-              "Got error while unloading frmMain -> " + descriptionOf(e));
+              "Got error while unloading frmMain -> " + korrin::failureDescription(e));
   }
   endProgram(kExitSuccess);
 }

@@ -10,6 +10,7 @@
 #include "app/shell/state_settings.h"
 #include "library/foundation/log.h"
 #include "library/motion/linear_slides.h"
+#include "library/script/failure_text.h"
 #include "library/settings/configuration.h"
 #include "platform/automation_error.h"
 #include "platform/event_pump.h"
@@ -17,12 +18,6 @@
 
 namespace tavlo::shell {
 namespace {
-
-std::string descriptionOf(const std::exception& e) {
-  if (const auto* a = dynamic_cast<const tavlo::AutomationError*>(&e)) return a->description();
-  return e.what();
-}
-
 // Failures go to the main window's status bar, where they stay until the next message.
 void showFailure(const std::string& description) {
   for (QWidget* form : loadedForms()) {
@@ -78,14 +73,14 @@ bool Tools::launchTool(int16_t toolID) {
     runToolAndWait(program);
     ran = true;
   } catch (const std::exception& e) {
-    showFailure(descriptionOf(e));
+    showFailure(korrin::failureDescription(e));
   }
   // Once the connection was closed it is opened again, whether the tool ran or not.
   if (connectionClosed) {
     try {
       slides().openConnection(baudRate, configuredPort());
     } catch (const std::exception& e) {
-      showFailure(descriptionOf(e));
+      showFailure(korrin::failureDescription(e));
     }
   }
   return ran;
