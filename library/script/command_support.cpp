@@ -50,6 +50,18 @@ IIOData& externalModule() {
   return *module;
 }
 
+Coordinates& coordinates() {
+  const std::shared_ptr<Coordinates> system = libraryCoordinates();
+  if (!system) objectNotSet();
+  return *system;
+}
+
+DataSets& dataSets() {
+  const std::shared_ptr<DataSets> loaded = loadedDataSets();
+  if (!loaded) objectNotSet();
+  return *loaded;
+}
+
 std::shared_ptr<IMotor> checkedMotor(int16_t motorIndex, bool allowAllIndex) {
   checker().validateAxis(motorIndex, allowAllIndex);
   LinearSlides& chain = slides();

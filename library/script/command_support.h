@@ -11,6 +11,8 @@
 namespace korrin {
 
 class Configuration;
+class Coordinates;
+class DataSets;
 class Error;
 class IIOData;
 class IMotor;
@@ -21,11 +23,13 @@ namespace commands {
 
 // The library's argument checker.
 const Error& checker();
-// The running library's slides, configuration and external module; object variable not set
-// (91) when there is none.
+// The running library's slides, configuration, external module, coordinate system and datasets;
+// object variable not set (91) when there is none.
 LinearSlides& slides();
 Configuration& configuration();
 IIOData& externalModule();
+Coordinates& coordinates();
+DataSets& dataSets();
 // The motor of that index (1 to n), or for 0 the motor that addresses every motor. The index is
 // checked first (0 passes only when allowed).
 std::shared_ptr<IMotor> checkedMotor(int16_t motorIndex, bool allowAllIndex);

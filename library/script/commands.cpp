@@ -81,10 +81,6 @@ MoveStart startMove(std::string_view member, int16_t motorIndex, double speed,
   return {std::move(motor), MotorUnits::ofMotor(motorIndex)};
 }
 
-std::string motorName(IMotor& motor) {
-  return motor.name();
-}
-
 }  // namespace
 
 Commands::Commands()
@@ -225,10 +221,8 @@ void Commands::DoPath(const std::shared_ptr<Path>& path, double speed, double ac
 std::shared_ptr<Path> Commands::AppendPaths(const std::shared_ptr<Path>& first,
                                             const std::shared_ptr<Path>& second) {
   checker().validateObject(first);
-  const std::shared_ptr<DataSets> dataSets = loadedDataSets();
-  if (!dataSets) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
   const std::shared_ptr<NodePath> joined =
-      dataSets->AppendPaths(first->getNodePath(), second ? second->getNodePath() : nullptr);
+      dataSets().AppendPaths(first->getNodePath(), second ? second->getNodePath() : nullptr);
   if (!joined) raiseCommandError(2, "Duplicate path error for -> " + second->name());
   return slides().getPathFromNodePath(joined);
 }
@@ -268,15 +262,9 @@ void Commands::Reset() {
       failed = true;
     }
   };
+  step([] { coordinates().init(); });
   step([] {
-    const std::shared_ptr<Coordinates> coordinates = libraryCoordinates();
-    if (!coordinates) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
-    coordinates->init();
-  });
-  step([] {
-    const std::shared_ptr<DataSets> dataSets = loadedDataSets();
-    if (!dataSets) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
-    const std::shared_ptr<tavlo::Collection>& all = dataSets->dataSets();
+    const std::shared_ptr<tavlo::Collection> all = dataSets().dataSets();
     for (int32_t d = 1; d <= all->count(); ++d) {
       const std::shared_ptr<DataSet> dataSet = all->item(d).toObjectOf<DataSet>();
       const std::shared_ptr<tavlo::Collection> paths = dataSet->paths();
@@ -294,7 +282,7 @@ void Commands::Reset() {
 
 void Commands::SetServoOff(int16_t motorIndex, bool autoBrake) {
   const std::shared_ptr<IMotor> motor = checkedMotor(motorIndex, true);
-  const std::string name = motorName(*motor);
+  const std::string name = motor->name();
   logProgress("Setting servo off for " + name + ".");
   motor->stopServo();
   if (autoBrake) {

@@ -21,12 +21,6 @@ using namespace commands;
 
 namespace {
 
-Coordinates& coordinates() {
-  const std::shared_ptr<Coordinates> shared = libraryCoordinates();
-  if (!shared) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
-  return *shared;
-}
-
 // The smallest or largest value of axis 1 to 3 over the path's points, in the display unit with
 // that axis's motor's slide; 0 for axes 4 to 8.
 double pathBound(const std::shared_ptr<Path>& path, int16_t axis, bool largest) {

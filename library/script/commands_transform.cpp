@@ -25,10 +25,9 @@ namespace {
 
 // The library's coordinate system with the user system selected.
 Coordinates& userSystem() {
-  const std::shared_ptr<Coordinates> shared = libraryCoordinates();
-  if (!shared) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
-  shared->setSystem(USER_SYSTEM);
-  return *shared;
+  Coordinates& system = coordinates();
+  system.setSystem(USER_SYSTEM);
+  return system;
 }
 
 // The user values of every point of the collection, from their world values.
@@ -57,10 +56,8 @@ void transformChain(const Coordinates& system, const std::shared_ptr<NodePath>& 
 
 void Commands::ApplyTransformation() {
   userSystem();
-  const std::shared_ptr<DataSets> dataSets = loadedDataSets();
-  if (!dataSets) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
   // An error in the middle leaves the datasets before it transformed.
-  const std::shared_ptr<tavlo::Collection> all = dataSets->dataSets();
+  const std::shared_ptr<tavlo::Collection> all = dataSets().dataSets();
   for (int32_t d = 1; d <= all->count(); ++d)
     ApplyTransformationToDataset(all->item(d).toObjectOf<DataSet>());
   logProgress("Applied transformation to all the position data.");
