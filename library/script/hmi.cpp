@@ -30,11 +30,6 @@ namespace {
 
 using Table = HmiSlave::Table;
 
-void logDatabaseFailure(const std::string& sentence, const std::exception& failure) {
-  logMessage(sentence + "-->" + failureDescription(failure), LogSource::DATABASE_SOURCE,
-             kUnknownCode, LogLevel::Error);
-}
-
 double requireValue(const std::optional<double>& value) {
   if (!value) throw tavlo::AutomationError(tavlo::ErrorNumber::InvalidUseOfNull);
   return *value;

@@ -22,11 +22,6 @@ namespace korrin {
 
 namespace {
 
-void logFailure(std::string_view sentence, const std::exception& e) {
-  logMessage(std::string(sentence) + "-->" + failureDescription(e), LogSource::DATABASE_SOURCE,
-             kUnknownCode, LogLevel::Error);
-}
-
 std::shared_ptr<sql::Connection> settingsConnection() {
   const std::shared_ptr<Database> database = loadedSettingsDatabase();
   std::shared_ptr<sql::Connection> connection = database ? database->Connection() : nullptr;
@@ -105,7 +100,7 @@ void IOPointTable::load() {
         outputs_->add(tavlo::Variant(point), std::to_string(point->key()));
     }
   } catch (const std::exception& e) {
-    logFailure("Can't load the external IOs from the database.", e);
+    logDatabaseFailure("Can't load the external IOs from the database.", e);
   }
 }
 
@@ -131,7 +126,7 @@ void IOPointTable::save() const {
     }
     transaction.commit();
   } catch (const std::exception& e) {
-    logFailure("Can't save the external IOs in the database.", e);
+    logDatabaseFailure("Can't save the external IOs in the database.", e);
   }
 }
 
