@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "library/foundation/library_links.h"
 #include "library/foundation/log.h"
 #include "platform/automation_error.h"
 
