@@ -33,6 +33,8 @@
 #include "library/motorlink/motor_status_bits.h"
 #include "library/script/io_data.h"
 #include "library/script/io_point.h"
+#include "library/script/tests/commands_library.h"
+#include "library/script/tests/log_recorder.h"
 #include "library/settings/configuration.h"
 #include "library/settings/motor_data.h"
 #include "platform/automation_error.h"
@@ -73,15 +75,12 @@ constexpr const char* kPlantSql =
 class CommandsTest : public ::testing::Test {
  public:
   explicit CommandsTest(std::vector<int16_t> types = {1, 1, 4})
-      : chain_({.motors = static_cast<int>(types.size())}) {
-    // Simulated motors configured: the external module is the simulated one.
-    tavlo::testing::loadFreshSettings(
-        lib_, MotorChainFixture::typingSql(types) + kPlantSql +
-                  "UPDATE Config SET keyValue = '3' WHERE keyName = 'softwareMotors';");
-    logged_ = lib_.library().log()->messagedLogged.connect(
-        [this](const std::string& text, int16_t level) {
-          log_.push_back({level, text});
-        });
+      : chain_({.motors = static_cast<int>(types.size())}),
+        // Simulated motors configured: the external module is the simulated one.
+        settingsFile_(tavlo::testing::loadFreshSettings(
+            lib_, MotorChainFixture::typingSql(types) + kPlantSql +
+                      "UPDATE Config SET keyValue = '3' WHERE keyName = 'softwareMotors';")),
+        log_(lib_.library()) {
     slides().openConnection(9600, chain_.portName());
     // Frozen motor time: a move stays where it starts and keeps moving until stopped.
     chain_.setTimeScale(0);
@@ -118,28 +117,16 @@ class CommandsTest : public ::testing::Test {
   bool moving(int motor) const { return chain_.motor(motor).motion.moving; }
 
   // A member called by name as a script calls it: its result as text, or "#number description".
-  std::string call(const std::string& member, std::vector<Variant> args = {},
-                   std::vector<tavlo::NamedArgument> named = {}) {
-    try {
-      const Variant result =
-          tavlo::invokeMember(commands(), member, tavlo::MemberKind::Method, args, named);
-      return result.isEmpty() ? "" : result.toString();
-    } catch (const tavlo::AutomationError& e) {
-      return "#" + std::to_string(e.number()) + " " + e.description();
-    }
+  std::string call(const std::string& member, std::vector<Variant> args = {}) {
+    return testing::CommandsLibrary::call(commands(), member, std::move(args));
   }
   // The lines logged at that level.
-  Lines loggedAt(int16_t level) const {
-    Lines found;
-    for (const auto& [l, text] : log_)
-      if (l == level) found.push_back(text);
-    return found;
-  }
+  Lines loggedAt(int16_t level) const { return log_.at(level); }
 
   TempLibrary lib_;
   MotorChainEmulator chain_;
-  Event<const std::string&, int16_t>::Connection logged_;
-  std::vector<std::pair<int16_t, std::string>> log_;
+  std::string settingsFile_;
+  testing::LogRecorder log_;
 };
 
 Variant I(int v) {
