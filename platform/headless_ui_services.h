@@ -5,6 +5,8 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string_view>
+#include <vector>
 
 #include "platform/ui_services.h"
 
@@ -30,6 +32,13 @@ class HeadlessUiServices : public UiServices {
   void queueProcessExit(int exitCode);
 
   std::vector<Call> calls() const;
+  // The calls of one kind ("messageBox", "inputBox", ...), in order.
+  std::vector<Call> calls(std::string_view kind) const {
+    std::vector<Call> found;
+    for (Call& call : calls())
+      if (call.kind == kind) found.push_back(std::move(call));
+    return found;
+  }
   void clearCalls();
 
   // With hold set, boxes shown through the asynchronous forms stay open (recorded as calls)

@@ -37,12 +37,7 @@ class EthernetConfigurationDialogTest : public ::testing::Test {
   T* control(const char* name) {
     return ShellFixture::control<T>(&dialog, name);
   }
-  std::vector<HeadlessUiServices::Call> boxes() {
-    std::vector<HeadlessUiServices::Call> found;
-    for (const auto& call : fixture.ui().calls())
-      if (call.kind == "messageBox") found.push_back(call);
-    return found;
-  }
+  std::vector<HeadlessUiServices::Call> boxes() { return fixture.ui().calls("messageBox"); }
   // Puts the text into the box as the user would, with the focus in it.
   void type(const char* box, const QString& text) {
     auto* edit = control<QLineEdit>(box);

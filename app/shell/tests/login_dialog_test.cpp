@@ -71,12 +71,7 @@ class LoginDialogTest : public ::testing::Test {
       all << list->itemText(i);
     return all;
   }
-  std::vector<HeadlessUiServices::Call> boxes() {
-    std::vector<HeadlessUiServices::Call> found;
-    for (const auto& call : fixture.ui().calls())
-      if (call.kind == "messageBox") found.push_back(call);
-    return found;
-  }
+  std::vector<HeadlessUiServices::Call> boxes() { return fixture.ui().calls("messageBox"); }
 
   ShellFixture fixture;
 };

@@ -97,12 +97,7 @@ class LoginDriveExchangeTest : public ::testing::Test {
     EXPECT_EQ(request.senderPort(), hostPort);
     return request;
   }
-  std::vector<HeadlessUiServices::Call> boxes() {
-    std::vector<HeadlessUiServices::Call> found;
-    for (const auto& call : fixture.ui().calls())
-      if (call.kind == "messageBox") found.push_back(call);
-    return found;
-  }
+  std::vector<HeadlessUiServices::Call> boxes() { return fixture.ui().calls("messageBox"); }
   // Finds one drive with this MAC reply and selects it.
   void findAndSelectDrive(const QByteArray& reply) {
     answer(search(), reply);
