@@ -18,9 +18,9 @@
 #include "library/script/serial.h"
 #include "library/script/tests/log_recorder.h"
 #include "library/script/vision.h"
-#include "platform/automation_error.h"
 #include "platform/member_table.h"
 #include "platform/settings_store.h"
+#include "testsupport/error_number.h"
 #include "testsupport/modbus_panel.h"
 #include "testsupport/motor_chain_fixture.h"
 #include "testsupport/settings_fixtures.h"
@@ -30,6 +30,7 @@
 namespace korrin {
 namespace {
 
+using tavlo::testing::errorNumber;
 using tavlo::testing::ModbusPanel;
 using tavlo::testing::sqlite3Cli;
 using tavlo::testing::TempLibrary;
@@ -110,12 +111,8 @@ TEST(PlantIOLibraryTest, ASecondBootstrapStoresThePanelInItsOwnFileAndLeavesTheN
   EXPECT_EQ(sqlite3Cli(second, "SELECT * FROM Hmi;"), "5|55|1\n") << "the new file is untouched";
   std::shared_ptr<Hmi> hmi = libraryHmi();
   EXPECT_FALSE(hmi->initialized());
-  try {
-    hmi->ReadRegister(5);
-    ADD_FAILURE() << "the new panel is not initialised";
-  } catch (const tavlo::AutomationError& e) {
-    EXPECT_EQ(e.number(), ErrorCodes::HMI_ERROR);
-  }
+  EXPECT_EQ(errorNumber([&] { hmi->ReadRegister(5); }), ErrorCodes::HMI_ERROR)
+      << "the new panel is not initialised";
   lib.restart();
   EXPECT_EQ(sqlite3Cli(second, "SELECT * FROM Hmi;"), "5|55|1\n") << "its end stores nothing";
 }
@@ -141,12 +138,7 @@ TEST(PlantIOLibraryTest, ASlaveThatCannotStartLeavesTheLibraryAndTheMotorsWorkin
   EXPECT_TRUE(log->has(line, LogLevel::Error));
   EXPECT_FALSE(
       log->has("Initialization of HMI failed. Ignore if HMI is not present.", LogLevel::WARNING));
-  try {
-    libraryHmi()->WriteBinary(0, 1);
-    ADD_FAILURE() << "no error";
-  } catch (const tavlo::AutomationError& e) {
-    EXPECT_EQ(e.number(), ErrorCodes::HMI_ERROR);
-  }
+  EXPECT_EQ(errorNumber([] { libraryHmi()->WriteBinary(0, 1); }), ErrorCodes::HMI_ERROR);
   // The motors move as ever.
   fx.chain().setTimeScale(1);
   fx.motor(1)->goToPosition(3000, NO_VALUE, NO_VALUE);

@@ -15,6 +15,7 @@
 #include "platform/automation_error.h"
 #include "platform/event_pump.h"
 #include "platform/member_table.h"
+#include "testsupport/error_number.h"
 #include "testsupport/tcp_line_peer.h"
 #include "testsupport/temp_library.h"
 
@@ -274,15 +275,12 @@ TEST_F(VisionTest, ASecondConnectClosesTheFirst) {
 TEST_F(VisionTest, CommandsWithoutAConnectionFailWithAnAutomationError) {
   auto vision = make();
   const auto expectError = [](const std::function<void()>& call) {
-    try {
-      call();
-      ADD_FAILURE() << "no error";
-    } catch (const tavlo::AutomationError& e) {
-      EXPECT_EQ(e.number(), tavlo::ErrorNumber::AutomationErrorGeneric);
-      EXPECT_EQ(e.description(),
-                "The vision system is not connected: connect with ConnectCognex or ConnectDVT "
-                "first.");
-    }
+    std::string description;
+    EXPECT_EQ(tavlo::testing::errorNumber(call, &description),
+              tavlo::ErrorNumber::AutomationErrorGeneric);
+    EXPECT_EQ(description,
+              "The vision system is not connected: connect with ConnectCognex or ConnectDVT "
+              "first.");
   };
   expectError([&] { vision->ProcessCognex(); });
   EXPECT_TRUE(log_.has("Acquiring and processing image for Congex vision system", LogLevel::info));
