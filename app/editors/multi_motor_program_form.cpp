@@ -279,12 +279,11 @@ void MultiMotorProgramForm::load() {
 }
 
 void MultiMotorProgramForm::applyFontSettings() {
-  const auto configuration = locator().configuration();
-  if (!configuration) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
+  const korrin::Configuration& configuration = shell::required(locator().configuration());
   basic::EngineFont font = editor_->engine().font();
-  const std::string name = configuration->getConfigValue("mmp.font.name", "");
+  const std::string name = configuration.getConfigValue("mmp.font.name", "");
   if (!name.empty()) font.name = name;
-  const std::string size = configuration->getConfigValue("mmp.font.size", "");
+  const std::string size = configuration.getConfigValue("mmp.font.size", "");
   if (!size.empty()) {
     // A value that cannot be a font size is left aside: it must not cost the program its
     // script objects and its start.
@@ -574,11 +573,10 @@ void MultiMotorProgramForm::closeRetryTick() {
 bool MultiMotorProgramForm::unload() {
   resetScriptState();
   try {
-    const auto configuration = locator().configuration();
-    if (!configuration) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
+    korrin::Configuration& configuration = shell::required(locator().configuration());
     const basic::EngineFont font = editor_->engine().font();
-    configuration->storeConfigValue("mmp.font.name", font.name);
-    configuration->storeConfigValue("mmp.font.size", sizeText(font.size));
+    configuration.storeConfigValue("mmp.font.name", font.name);
+    configuration.storeConfigValue("mmp.font.size", sizeText(font.size));
   } catch (const std::exception& e) {
     logLine(korrin::LogLevel::WARNING,
             "Can't store the editor's font -> " + korrin::failureDescription(e));

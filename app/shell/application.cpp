@@ -3,6 +3,7 @@
 
 #include "app/shell/main_program.h"
 #include "app/shell/main_window.h"
+#include "app/shell/required.h"
 #include "app/shell/service_locator.h"
 #include "app/shell/shell_state.h"
 #include "app/shell/version_info.h"
@@ -78,13 +79,11 @@ void Application::init(std::shared_ptr<tavlo::Collection> fileNames, bool isSimu
 
 // The chain (or the simulated chain of virtual mode) at 9600 baud on the configured port.
 void Application::connectMotors(bool isSimulation) {
-  ShellState& state = shellState();
-  if (!state.linearSlides || !state.serviceLocator)
-    throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
-  const auto configuration = state.serviceLocator->configuration();
-  if (!configuration) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
-  state.linearSlides->setIsSimulation(isSimulation);
-  state.linearSlides->openConnection(kConnectionBaudRate, configuration->portName());
+  const ShellState& state = shellState();
+  korrin::LinearSlides& slides = required(state.linearSlides);
+  korrin::Configuration& configuration = required(required(state.serviceLocator).configuration());
+  slides.setIsSimulation(isSimulation);
+  slides.openConnection(kConnectionBaudRate, configuration.portName());
 }
 
 void Application::showMainWindow(const std::shared_ptr<tavlo::Collection>& fileNames,

@@ -17,6 +17,7 @@
 #include "app/shell/main_program.h"
 #include "app/shell/process_priority.h"
 #include "app/shell/qt_text.h"
+#include "app/shell/required.h"
 #include "app/shell/service_locator.h"
 #include "app/shell/shell_state.h"
 #include "app/shell/state_settings.h"
@@ -196,14 +197,11 @@ void MainWindow::stopAll() {
     windowLog(korrin::LogLevel::DEVELOPER,
               "No general program stop: the library has no Commands object yet.");
   }
-  const auto& slides = shellState().linearSlides;
-  if (!slides) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
-  slides->stopMotors(false);
+  korrin::LinearSlides& slides = required(shellState().linearSlides);
+  slides.stopMotors(false);
   // Every motor stops its own program (no motors connected: error 91, as for any object
   // variable that is not set).
-  const std::shared_ptr<korrin::IMotor> allMotors = slides->AllMotors();
-  if (!allMotors) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
-  allMotors->StopProgram();
+  required(slides.AllMotors()).StopProgram();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

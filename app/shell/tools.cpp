@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/shell/main_window_operations.h"
+#include "app/shell/required.h"
 #include "app/shell/service_locator.h"
 #include "app/shell/shell_state.h"
 #include "app/shell/state_settings.h"
@@ -29,16 +30,11 @@ void showFailure(const std::string& description) {
 }
 
 korrin::LinearSlides& slides() {
-  const auto& slides = shellState().linearSlides;
-  if (!slides) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
-  return *slides;
+  return required(shellState().linearSlides);
 }
 
 std::string configuredPort() {
-  const auto& locator = shellState().serviceLocator;
-  const auto configuration = locator ? locator->configuration() : nullptr;
-  if (!configuration) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
-  return configuration->portName();
+  return required(required(shellState().serviceLocator).configuration()).portName();
 }
 
 }  // namespace
