@@ -135,4 +135,15 @@ AutomationError::AutomationError(int number, std::string description, std::strin
       helpContext_(helpContext),
       helpFile_(std::move(helpFile)) {}
 
+AutomationError asAutomationError(const std::exception& failure, std::string source) {
+  if (const auto* error = dynamic_cast<const AutomationError*>(&failure)) return *error;
+  return AutomationError(0, failure.what(), std::move(source));
+}
+
+std::string descriptionOf(const std::exception& failure) {
+  if (const auto* error = dynamic_cast<const AutomationError*>(&failure))
+    return error->description();
+  return failure.what();
+}
+
 }  // namespace tavlo

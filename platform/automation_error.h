@@ -77,4 +77,11 @@ class AutomationError : public std::runtime_error {
   std::string helpFile_;
 };
 
+// A failure as an automation error: an AutomationError as it is, any other exception as error 0
+// with its text and the given source.
+AutomationError asAutomationError(const std::exception& failure, std::string source = {});
+
+// The description of a failure: an AutomationError's description, any other exception's text.
+std::string descriptionOf(const std::exception& failure);
+
 }  // namespace tavlo

@@ -74,15 +74,9 @@ void throwMotionStopped() {
   throw tavlo::AutomationError(ErrorCodes::MOTION_INTERRUPTED, "Motion stopped", kErrorSource);
 }
 
-std::string descriptionOf(const std::exception& failure) {
-  if (const auto* error = dynamic_cast<const tavlo::AutomationError*>(&failure))
-    return error->description();
-  return failure.what();
-}
-
 tavlo::AutomationError runPathError(const std::exception& failure) {
   return tavlo::AutomationError(ErrorCodes::MOTION_INTERRUPTED,
-                                "RunPath Error->" + descriptionOf(failure), kErrorSource);
+                                "RunPath Error->" + tavlo::descriptionOf(failure), kErrorSource);
 }
 
 bool developerLog() {

@@ -61,8 +61,6 @@ void clearStopRequest();
 [[noreturn]] void throwMotionStopped();
 // Any failure of a run as MOTION_INTERRUPTED (8), "RunPath Error->" and its description.
 tavlo::AutomationError runPathError(const std::exception& failure);
-// The description of a failure (its text for errors that are no automation errors).
-std::string descriptionOf(const std::exception& failure);
 
 // The developer's log: whether it is on, and one line of it.
 bool developerLog();

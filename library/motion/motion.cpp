@@ -115,7 +115,7 @@ void Motion::stopAfterFailure() {
     } catch (const std::exception& e) {
       try {
         logMessage(LogLevel::Error,
-                   "Can't stop the motors after a failed run -> " + descriptionOf(e));
+                   "Can't stop the motors after a failed run -> " + tavlo::descriptionOf(e));
       } catch (...) {
       }
     }

@@ -23,15 +23,6 @@ constexpr int16_t kEncoderCounts = 4000;
 // The most motors the chain addressing looks for.
 constexpr int32_t kMaxMotors = 8;
 
-tavlo::AutomationError asAutomationError(const std::exception& e) {
-  if (const auto* error = dynamic_cast<const tavlo::AutomationError*>(&e)) return *error;
-  return tavlo::AutomationError(0, e.what(), kErrorSource);
-}
-
-std::string descriptionOf(const std::exception& e) {
-  return asAutomationError(e).description();
-}
-
 // The generator's time step: the more motors share the chain, the longer each sample lasts.
 int16_t timeDeltaFor(int32_t motorCount) {
   if (motorCount < 4) return 128;
@@ -77,7 +68,7 @@ void LinearSlides::openConnection(int32_t baudRate, const std::string& portName)
     }
     nameMotors();
   } catch (const std::exception& e) {
-    const tavlo::AutomationError cause = asAutomationError(e);
+    const tavlo::AutomationError cause = tavlo::asAutomationError(e, kErrorSource);
     throw tavlo::AutomationError(ErrorCodes::OPEN_CONNECTION_FAILED, cause.description(),
                                  cause.source(), cause.helpContext(), cause.helpFile());
   }
@@ -101,7 +92,7 @@ void LinearSlides::closeConnection(int32_t newBaudRate) {
     releaseMotors();
     closePort(newBaudRate);
   } catch (const std::exception& e) {
-    logMessage(LogLevel::info, "Can't close connection -> " + descriptionOf(e));
+    logMessage(LogLevel::info, "Can't close connection -> " + tavlo::descriptionOf(e));
     closePort(newBaudRate);
   }
 }
@@ -146,7 +137,7 @@ bool LinearSlides::RunDiagnostics() {
       logMessage("Auto Diagnostics failed to fix the problem after 3 tries!", LogSource::DLL_SOURCE,
                  kUnknownCode, LogLevel::Error);
   } catch (const std::exception& e) {
-    logMessage(LogLevel::WARNING, "Can't run diagnostics ->" + descriptionOf(e));
+    logMessage(LogLevel::WARNING, "Can't run diagnostics ->" + tavlo::descriptionOf(e));
   }
   return result;
 }

@@ -21,11 +21,6 @@
 namespace korrin {
 namespace {
 
-tavlo::AutomationError asAutomationError(const std::exception& e) {
-  if (const auto* error = dynamic_cast<const tavlo::AutomationError*>(&e)) return *error;
-  return tavlo::AutomationError(0, e.what(), kErrorSource);
-}
-
 // Marks a line or path run as under way for its whole length, its move to the start included.
 class RunUnderWay {
  public:
@@ -84,7 +79,7 @@ bool LinearSlides::awayFrom(const Node& from, const Node& to) const {
 }
 
 void LinearSlides::failRun(const std::exception& failure) {
-  const tavlo::AutomationError cause = asAutomationError(failure);
+  const tavlo::AutomationError cause = tavlo::asAutomationError(failure, kErrorSource);
   // The chain returns from the coordinated-motion rate; the run's own error is what the caller
   // sees whatever this does.
   try {
@@ -93,7 +88,7 @@ void LinearSlides::failRun(const std::exception& failure) {
   } catch (const std::exception& e) {
     try {
       logMessage(LogLevel::Error,
-                 "Can't return the chain to 9600 baud -> " + coordinated_run::descriptionOf(e));
+                 "Can't return the chain to 9600 baud -> " + tavlo::descriptionOf(e));
     } catch (...) {
     }
   }
