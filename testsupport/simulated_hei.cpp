@@ -1,11 +1,7 @@
 // Loading the simulated HEI library for tests and calling its test exports.
 #include "testsupport/simulated_hei.h"
 
-#include <dlfcn.h>
-
-#include <filesystem>
 #include <sstream>
-#include <stdexcept>
 
 #include "ebcio/simulated/simulated_hei.h"
 
@@ -43,31 +39,24 @@ std::string simNetworkJson(const std::vector<SimDevice>& devices) {
   return json.str();
 }
 
+namespace {
+constexpr const char* kLibraryFile = "libSimulatedHEI.so";
+}  // namespace
+
 std::string SimulatedHei::libraryFile() {
-  return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "libSimulatedHEI.so")
-      .string();
+  return LibraryBesideTest::pathOf(kLibraryFile);
 }
 
-SimulatedHei::SimulatedHei() : handle_(::dlopen(libraryFile().c_str(), RTLD_NOW | RTLD_LOCAL)) {
-  if (!handle_)
-    throw std::runtime_error(std::string("cannot load the simulated HEI library: ") + ::dlerror());
+SimulatedHei::SimulatedHei() : library_(kLibraryFile, "the simulated HEI library") {
   reset();
 }
 
 SimulatedHei::~SimulatedHei() {
   reset();
-  ::dlclose(handle_);
-}
-
-template <class Fn>
-Fn SimulatedHei::fn(const char* name) const {
-  auto f = reinterpret_cast<Fn>(::dlsym(handle_, name));
-  if (!f) throw std::runtime_error(std::string("the simulated HEI library lacks ") + name);
-  return f;
 }
 
 void SimulatedHei::reset() {
-  fn<decltype(&SimHEI_Reset)>("SimHEI_Reset")();
+  library_.function<decltype(&SimHEI_Reset)>("SimHEI_Reset")();
 }
 
 bool SimulatedHei::load(const std::vector<SimDevice>& devices) {
@@ -75,15 +64,15 @@ bool SimulatedHei::load(const std::vector<SimDevice>& devices) {
 }
 
 bool SimulatedHei::loadText(const std::string& json) {
-  return fn<decltype(&SimHEI_LoadText)>("SimHEI_LoadText")(json.c_str()) == 0;
+  return library_.function<decltype(&SimHEI_LoadText)>("SimHEI_LoadText")(json.c_str()) == 0;
 }
 
 bool SimulatedHei::loadFile(const std::string& path) {
-  return fn<decltype(&SimHEI_LoadFile)>("SimHEI_LoadFile")(path.c_str()) == 0;
+  return library_.function<decltype(&SimHEI_LoadFile)>("SimHEI_LoadFile")(path.c_str()) == 0;
 }
 
 std::string SimulatedHei::describe() {
-  auto f = fn<decltype(&SimHEI_DescribeNetwork)>("SimHEI_DescribeNetwork");
+  auto f = library_.function<decltype(&SimHEI_DescribeNetwork)>("SimHEI_DescribeNetwork");
   std::string text(static_cast<size_t>(f(nullptr, 0)) + 1, '\0');
   f(text.data(), static_cast<int32_t>(text.size()));
   text.pop_back();
@@ -91,32 +80,34 @@ std::string SimulatedHei::describe() {
 }
 
 bool SimulatedHei::setStates(int device, int slot, int first, int second) {
-  return fn<decltype(&SimHEI_SetStates)>("SimHEI_SetStates")(device, slot, first, second) == 0;
+  return library_.function<decltype(&SimHEI_SetStates)>("SimHEI_SetStates")(device, slot, first,
+                                                                            second) == 0;
 }
 
 int SimulatedHei::states(int device, int slot) {
-  return fn<decltype(&SimHEI_States)>("SimHEI_States")(device, slot);
+  return library_.function<decltype(&SimHEI_States)>("SimHEI_States")(device, slot);
 }
 
 void SimulatedHei::setImage(int device, const std::vector<uint8_t>& stream) {
-  fn<decltype(&SimHEI_SetImage)>("SimHEI_SetImage")(device, stream.data(),
-                                                    static_cast<int32_t>(stream.size()));
+  library_.function<decltype(&SimHEI_SetImage)>("SimHEI_SetImage")(
+      device, stream.data(), static_cast<int32_t>(stream.size()));
 }
 
 void SimulatedHei::clearImage(int device) {
-  fn<decltype(&SimHEI_SetImage)>("SimHEI_SetImage")(device, nullptr, -1);
+  library_.function<decltype(&SimHEI_SetImage)>("SimHEI_SetImage")(device, nullptr, -1);
 }
 
 void SimulatedHei::setNextResult(const std::string& function, int32_t result, int skip) {
-  fn<decltype(&SimHEI_SetResult)>("SimHEI_SetResult")(function.c_str(), skip, result);
+  library_.function<decltype(&SimHEI_SetResult)>("SimHEI_SetResult")(function.c_str(), skip,
+                                                                     result);
 }
 
 void SimulatedHei::setNextQueryCount(int32_t count) {
-  fn<decltype(&SimHEI_SetNextQueryCount)>("SimHEI_SetNextQueryCount")(count);
+  library_.function<decltype(&SimHEI_SetNextQueryCount)>("SimHEI_SetNextQueryCount")(count);
 }
 
 std::vector<std::string> SimulatedHei::journal() {
-  auto f = fn<decltype(&SimHEI_Journal)>("SimHEI_Journal");
+  auto f = library_.function<decltype(&SimHEI_Journal)>("SimHEI_Journal");
   std::string text(static_cast<size_t>(f(nullptr, 0)) + 1, '\0');
   f(text.data(), static_cast<int32_t>(text.size()));
   text.pop_back();
@@ -136,19 +127,19 @@ std::vector<std::string> SimulatedHei::calls(const std::string& function) {
 }
 
 void SimulatedHei::clearJournal() {
-  fn<decltype(&SimHEI_ClearJournal)>("SimHEI_ClearJournal")();
+  library_.function<decltype(&SimHEI_ClearJournal)>("SimHEI_ClearJournal")();
 }
 
 int SimulatedHei::libraryOpenCount() {
-  return fn<decltype(&SimHEI_LibraryOpenCount)>("SimHEI_LibraryOpenCount")();
+  return library_.function<decltype(&SimHEI_LibraryOpenCount)>("SimHEI_LibraryOpenCount")();
 }
 
 int SimulatedHei::transportOpenCount() {
-  return fn<decltype(&SimHEI_TransportOpenCount)>("SimHEI_TransportOpenCount")();
+  return library_.function<decltype(&SimHEI_TransportOpenCount)>("SimHEI_TransportOpenCount")();
 }
 
 int SimulatedHei::deviceOpenCount(int device) {
-  return fn<decltype(&SimHEI_DeviceOpenCount)>("SimHEI_DeviceOpenCount")(device);
+  return library_.function<decltype(&SimHEI_DeviceOpenCount)>("SimHEI_DeviceOpenCount")(device);
 }
 
 }  // namespace tavlo::testing

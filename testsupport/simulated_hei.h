@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/library_beside_test.h"
+
 namespace tavlo::testing {
 
 // One device of a simulated network, written as the device file's JSON.
@@ -68,10 +70,7 @@ class SimulatedHei {
   int deviceOpenCount(int device);
 
  private:
-  template <class Fn>
-  Fn fn(const char* name) const;
-
-  void* handle_;
+  LibraryBesideTest library_;
 };
 
 }  // namespace tavlo::testing

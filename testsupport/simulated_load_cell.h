@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/library_beside_test.h"
 #include "testsupport/simulated_load_cell_exports.h"
 
 namespace tavlo::testing {
@@ -35,10 +36,7 @@ class SimulatedLoadCell {
   bool loaded() const;
 
  private:
-  template <class Fn>
-  Fn fn(const char* name) const;
-
-  void* handle_;
+  LibraryBesideTest library_;
 };
 
 }  // namespace tavlo::testing
