@@ -17,6 +17,7 @@
 #include "library/motorlink/imotor.h"
 #include "library/motorlink/motion_sound.h"
 #include "library/motorlink/motor_simulation.h"
+#include "library/motorlink/simulation_links.h"
 #include "library/settings/motor_constants.h"
 #include "platform/member_table.h"
 #include "platform/value_rules.h"
@@ -29,11 +30,6 @@ namespace {
 
 double secondsOf(tavlo::MonotonicClock::time_point at) {
   return std::chrono::duration<double>(at.time_since_epoch()).count();
-}
-
-bool muted() {
-  const LibraryFlags* flags = libraryFlags();
-  return flags && flags->simulationMute;
 }
 
 }  // namespace
@@ -107,7 +103,7 @@ void MotionSimulation::prepareHostMode() {
   link_->setBaudRate(38400);
   if (const std::shared_ptr<IMotor>& all = slides_.AllMotors()) all->Reset(NO_VALUE);
   link_->clearBuffer();
-  if (!muted()) {
+  if (!simulationMuted()) {
     playMotionSound();
     soundPlaying_ = true;
   }
@@ -116,7 +112,7 @@ void MotionSimulation::prepareHostMode() {
 
 void MotionSimulation::endHostMode() {
   streaming_ = false;
-  if (!muted()) stopMotionSound();
+  if (!simulationMuted()) stopMotionSound();
   soundPlaying_ = false;
   if (slides_.getTBPresent() < 1) {
     slides_.stopMotors(false);
