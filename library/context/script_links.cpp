@@ -5,7 +5,6 @@
 #include "library/motion/linear_slides.h"
 #include "library/motorlink/imotor.h"
 #include "platform/collection.h"
-#include "platform/member_table.h"
 
 namespace korrin {
 
@@ -13,11 +12,8 @@ std::shared_ptr<IMotor> slidesMotor(int16_t index) {
   Library* library = Library::running();
   if (!library || !library->linearSlides()) return nullptr;
   LinearSlides& slides = *library->linearSlides();
-  if (index == 0) {
-    // The object that addresses every motor, read by member name from the slides.
-    if (!slides.classInfo().has("AllMotors")) return nullptr;
-    return std::dynamic_pointer_cast<IMotor>(tavlo::getMember(slides, "AllMotors").toObject());
-  }
+  // Index 0 is the object that addresses every motor.
+  if (index == 0) return slides.AllMotors();
   const std::shared_ptr<tavlo::Collection>& motors = slides.motors();
   if (index < 0 || index > motors->count()) return nullptr;
   return std::dynamic_pointer_cast<IMotor>(motors->item(index).toObject());
