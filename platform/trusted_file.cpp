@@ -15,25 +15,6 @@ namespace tavlo {
 
 namespace {
 
-// A descriptor closed when it goes out of scope.
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
-
 std::string ownerName(uid_t owner) {
   return owner == 0 ? "root" : "user " + std::to_string(owner);
 }
@@ -80,38 +61,21 @@ std::optional<std::vector<std::string>> namesBelow(const std::string& path,
 
 }  // namespace
 
-TrustedFile::TrustedFile(std::string path, int descriptor, std::string problem, bool missing)
+TrustedFile::TrustedFile(std::string path, FileDescriptor descriptor, std::string problem,
+                         bool missing)
     : path_(std::move(path)),
-      descriptor_(descriptor),
+      descriptor_(std::move(descriptor)),
       problem_(std::move(problem)),
       missing_(missing) {}
 
-TrustedFile::TrustedFile(TrustedFile&& other) noexcept
-    : path_(std::move(other.path_)),
-      descriptor_(std::exchange(other.descriptor_, -1)),
-      problem_(std::move(other.problem_)),
-      missing_(other.missing_) {}
-
-TrustedFile& TrustedFile::operator=(TrustedFile&& other) noexcept {
-  std::swap(path_, other.path_);
-  std::swap(descriptor_, other.descriptor_);
-  std::swap(problem_, other.problem_);
-  std::swap(missing_, other.missing_);
-  return *this;
-}
-
-TrustedFile::~TrustedFile() {
-  if (descriptor_ >= 0) ::close(descriptor_);
-}
-
 TrustedFile TrustedFile::open(const std::string& path, const TrustRule& rule) {
   const auto refuse = [&](std::string problem, bool missing = false) {
-    return TrustedFile(path, -1, std::move(problem), missing);
+    return TrustedFile(path, FileDescriptor(), std::move(problem), missing);
   };
   const std::optional<std::vector<std::string>> names = namesBelow(path, rule.checkedFrom);
   if (!names) return refuse("the file " + path + " does not lie below " + rule.checkedFrom);
 
-  Descriptor folder(::open(rule.checkedFrom.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  FileDescriptor folder(::open(rule.checkedFrom.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   std::string folderPath = rule.checkedFrom;
   for (size_t i = 0;; ++i) {
     struct stat info {};
@@ -122,7 +86,7 @@ TrustedFile TrustedFile::open(const std::string& path, const TrustRule& rule) {
     const std::string& name = (*names)[i];
     folderPath = (folderPath == "/" ? "" : folderPath) + "/" + name;
     if (i + 1 == names->size()) break;
-    Descriptor next(
+    FileDescriptor next(
         ::openat(folder.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (next.get() < 0) {
       if (errno == ENOENT) return refuse("the file " + path + " does not exist", true);
@@ -134,8 +98,8 @@ TrustedFile TrustedFile::open(const std::string& path, const TrustRule& rule) {
   }
 
   // No link, and no device or pipe that could hold the open.
-  Descriptor file(::openat(folder.get(), names->back().c_str(),
-                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  FileDescriptor file(::openat(folder.get(), names->back().c_str(),
+                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (file.get() < 0) {
     if (errno == ENOENT) return refuse("the file " + path + " does not exist", true);
     if (errno == ELOOP) return refuse("the file " + path + " is a symbolic link");
@@ -145,14 +109,14 @@ TrustedFile TrustedFile::open(const std::string& path, const TrustRule& rule) {
   if (::fstat(file.get(), &info) != 0) return refuse("the file " + path + " cannot be opened");
   if (!S_ISREG(info.st_mode)) return refuse("the file " + path + " is no regular file");
   if (auto problem = untrusted(info, "the file " + path, rule)) return refuse(*problem);
-  return TrustedFile(path, file.release(), {}, false);
+  return TrustedFile(path, std::move(file), {}, false);
 }
 
 bool TrustedFile::stillAtItsPath() const {
-  if (descriptor_ < 0) return false;
+  if (descriptor_.get() < 0) return false;
   struct stat opened {};
   struct stat named {};
-  if (::fstat(descriptor_, &opened) != 0 || ::lstat(path_.c_str(), &named) != 0) return false;
+  if (::fstat(descriptor_.get(), &opened) != 0 || ::lstat(path_.c_str(), &named) != 0) return false;
   return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 

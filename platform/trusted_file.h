@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/file_descriptor.h"
+
 namespace tavlo {
 
 // Whose files are trusted, and from which folder down the path is checked.
@@ -25,13 +27,7 @@ class TrustedFile {
   // Opens an absolute path ("." and ".." refused) under the rule. Never throws.
   static TrustedFile open(const std::string& path, const TrustRule& rule = {});
 
-  TrustedFile(TrustedFile&& other) noexcept;
-  TrustedFile& operator=(TrustedFile&& other) noexcept;
-  ~TrustedFile();
-  TrustedFile(const TrustedFile&) = delete;
-  TrustedFile& operator=(const TrustedFile&) = delete;
-
-  bool trusted() const { return descriptor_ >= 0; }
+  bool trusted() const { return descriptor_.get() >= 0; }
   bool missing() const { return missing_; }
   // Why the file is not trusted: it does not exist, it is a link, it or a folder above it has
   // another owner or may be written by others. Empty when trusted.
@@ -41,10 +37,10 @@ class TrustedFile {
   bool stillAtItsPath() const;
 
  private:
-  TrustedFile(std::string path, int descriptor, std::string problem, bool missing);
+  TrustedFile(std::string path, FileDescriptor descriptor, std::string problem, bool missing);
 
   std::string path_;
-  int descriptor_ = -1;
+  FileDescriptor descriptor_;
   std::string problem_;
   bool missing_ = false;
 };
