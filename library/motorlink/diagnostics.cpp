@@ -41,6 +41,18 @@ IMotor& motorAt(const tavlo::Collection& motors, int32_t position) {
   return *motor;
 }
 
+// Runs a step on every motor of the chain now, 1 to n, each one even after another failed;
+// whether every motor passed (a chain without motors does not).
+template <class PerMotor>
+bool everyMotorPasses(PerMotor&& perMotor) {
+  const std::shared_ptr<tavlo::Collection> motors = currentMotors();
+  if (motors->empty()) return false;
+  bool result = true;
+  for (int32_t i = 1; i <= motors->count(); ++i)
+    result = perMotor(i, motorAt(*motors, i)) && result;
+  return result;
+}
+
 }  // namespace
 
 Diagnostics::Diagnostics(OpenConnection openConnection, int32_t moveTimeOutSeconds)
@@ -110,22 +122,13 @@ bool Diagnostics::trapped(const char* failureText, Body&& body) {
 
 bool Diagnostics::checkAllMotors() {
   return trapped("Got error while checking for problem. -> ", [&] {
-    const std::shared_ptr<tavlo::Collection> motors = currentMotors();
-    if (motors->empty()) return false;
-    bool result = true;
-    for (int32_t i = 1; i <= motors->count(); ++i)
-      result = checkAndReport(i, motorAt(*motors, i)) && result;
-    return result;
+    return everyMotorPasses([&](int32_t i, IMotor& motor) { return checkAndReport(i, motor); });
   });
 }
 
 bool Diagnostics::repairEchoErrors() {
   return trapped("Got error while fixing echo problem. -> ", [&] {
-    const std::shared_ptr<tavlo::Collection> motors = currentMotors();
-    if (motors->empty()) return false;
-    bool result = true;
-    for (int32_t i = 1; i <= motors->count(); ++i) {
-      IMotor& motor = motorAt(*motors, i);
+    return everyMotorPasses([&](int32_t i, IMotor& motor) {
       // Both are always asked.
       const bool echoError = motor.getResponseOf("RBf") == "1";
       const bool statusError = motor.getResponseOf("RBs") == "1";
@@ -134,27 +137,21 @@ bool Diagnostics::repairEchoErrors() {
             LogSource::MOTOR_SOURCE, LogLevel::WARNING);
         motor.Reset(NO_VALUE);
       }
-      result = checkAndReport(i, motor) && result;
-    }
-    return result;
+      return checkAndReport(i, motor);
+    });
   });
 }
 
 bool Diagnostics::repairLimitSwitches() {
   return trapped("Got error while fixing limit problem. -> ", [&] {
-    const std::shared_ptr<tavlo::Collection> motors = currentMotors();
-    if (motors->empty()) return false;
-    bool result = true;
-    for (int32_t i = 1; i <= motors->count(); ++i) {
-      IMotor& motor = motorAt(*motors, i);
+    return everyMotorPasses([&](int32_t i, IMotor& motor) {
       // A motor on both switches is taken as on the negative one.
       if (motor.getIsResponse("RBm", "1"))
         moveOffLimit(i, motor, " has negative limit problem. Resetting & moving away...", 1);
       else if (motor.getIsResponse("RBp", "1"))
         moveOffLimit(i, motor, " has positive limit problem. Resetting & moving away...", -1);
-      result = checkAndReport(i, motor) && result;
-    }
-    return result;
+      return checkAndReport(i, motor);
+    });
   });
 }
 
@@ -182,12 +179,7 @@ bool Diagnostics::refreshSerialConnection(int32_t baudRate, const std::string& p
     if (!openConnection_) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
     openConnection_(baudRate, portName);
     // The motors of the new connection.
-    const std::shared_ptr<tavlo::Collection> motors = currentMotors();
-    if (motors->empty()) return false;
-    bool result = true;
-    for (int32_t i = 1; i <= motors->count(); ++i)
-      result = checkAndReport(i, motorAt(*motors, i)) && result;
-    return result;
+    return everyMotorPasses([&](int32_t i, IMotor& motor) { return checkAndReport(i, motor); });
   });
 }
 
