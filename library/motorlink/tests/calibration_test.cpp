@@ -13,6 +13,7 @@
 #include "library/settings/configuration.h"
 #include "library/settings/motor_data.h"
 #include "platform/member_table.h"
+#include "testsupport/error_number.h"
 #include "testsupport/motor_chain_fixture.h"
 #include "testsupport/motor_wait_clock.h"
 #include "testsupport/sqlite_cli.h"
@@ -24,17 +25,9 @@ namespace {
 using namespace std::chrono_literals;
 using tavlo::Variant;
 using tavlo::testing::EmulatedMotor;
+using tavlo::testing::errorNumber;
 using tavlo::testing::MotorChainFixture;
 using Lines = std::vector<std::string>;
-
-int errorNumberOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const tavlo::AutomationError& e) {
-    return e.number();
-  }
-  return 0;
-}
 
 Variant gainArray(int32_t lower, int32_t upper, int32_t scale) {
   auto array = std::make_shared<tavlo::VariantArray>(
@@ -133,7 +126,7 @@ TEST_F(CalibrationTest, AnIndexBeyondTheMotorsIsLoggedAndStillTold) {
   fx_.update(1, [](EmulatedMotor& m) { m.variables["z"] = "1"; });
   calibration().invalidateHoming(9);
   EXPECT_EQ(events_, 2);
-  EXPECT_EQ(errorNumberOf([&] { calibration().invalidateHoming(0); }), 9);
+  EXPECT_EQ(errorNumber([&] { calibration().invalidateHoming(0); }), 9);
   EXPECT_EQ(events_, 2);
   EXPECT_EQ(fx_.chain().motor(1).variables["z"], "1");
   calibration().invalidateHoming(1);
@@ -161,8 +154,7 @@ TEST_F(CalibrationTest, GainsMoveBetweenRecordsAndMotors) {
   EXPECT_EQ(calibration().getTuningValue(2, 8), 88);
   // A bound of 9 fails before anything is set or saved.
   EXPECT_EQ(
-      errorNumberOf([&] { calibration().downloadTuningValuesToDatabase(2, gainArray(1, 9, 5)); }),
-      9);
+      errorNumber([&] { calibration().downloadTuningValuesToDatabase(2, gainArray(1, 9, 5)); }), 9);
   EXPECT_EQ(calibration().getTuningValue(2, 1), 11);
   EXPECT_EQ(query("SELECT kp FROM Motor WHERE motorKey = 2;"), "11\n");
 

@@ -6,6 +6,7 @@
 #include "library/motorlink/motor.h"
 #include "library/motorlink/motor_status.h"
 #include "platform/member_table.h"
+#include "testsupport/error_number.h"
 #include "testsupport/motor_chain_fixture.h"
 #include "testsupport/temp_folder.h"
 #include "testsupport/temp_library.h"
@@ -15,18 +16,10 @@ namespace {
 
 using tavlo::Variant;
 using tavlo::testing::EmulatedMotor;
+using tavlo::testing::errorNumber;
 using tavlo::testing::MotorChainFixture;
 using tavlo::testing::TempLibrary;
 using Lines = std::vector<std::string>;
-
-int errorNumberOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const tavlo::AutomationError& e) {
-    return e.number();
-  }
-  return 0;
-}
 
 tavlo::VariantArray gains(int32_t lower, int32_t upper) {
   tavlo::VariantArray array(tavlo::VarType::Long, {{lower, upper - lower + 1}});
@@ -69,7 +62,7 @@ TEST_F(MotorProgramsTest, ATambleTableUploadsEntryByEntryUntilAZero) {
             "MODE[1]=0\r\nal[1]=-200\r\nVEL[1]=7\r\nACC[1]=8\r\n\r\n");
 
   // A destination that cannot be written fails the upload with the file error.
-  EXPECT_EQ(errorNumberOf([&] { fx_.motor(2)->forceUpload(file("missing/folder/t.dvx")); }), 53);
+  EXPECT_EQ(errorNumber([&] { fx_.motor(2)->forceUpload(file("missing/folder/t.dvx")); }), 53);
 }
 
 TEST_F(MotorProgramsTest, ATambleTableDownloadsItsTrimmedLinesAfterCheckingThemAll) {
@@ -91,7 +84,7 @@ TEST_F(MotorProgramsTest, ATambleTableDownloadsItsTrimmedLinesAfterCheckingThemA
                                    " is no table line (al, VEL, ACC or MODE [index]=value); "
                                    "nothing was sent.");
   }
-  EXPECT_EQ(errorNumberOf([&] { fx_.motor(2)->download(folder.file("none.dvx")); }), 53);
+  EXPECT_EQ(errorNumber([&] { fx_.motor(2)->download(folder.file("none.dvx")); }), 53);
   EXPECT_EQ(fx_.lines(2), Lines{}) << "nothing sent";
   EXPECT_EQ(fx_.chain().receivedBytes(), "");
 }
@@ -112,7 +105,7 @@ TEST_F(MotorProgramsTest, GainsGoOnlyAsAWholeSet) {
   EXPECT_EQ(fx_.lines(1), (Lines{"KP=100", "KI=200", "KD=300", "KL=400", "KS=500", "KV=600",
                                  "KA=700", "KG=800", "F"}));
   fx_.clearLines();
-  EXPECT_EQ(errorNumberOf([&] { fx_.motor(1)->updateTuningValues(gains(0, 7)); }), 9);
+  EXPECT_EQ(errorNumber([&] { fx_.motor(1)->updateTuningValues(gains(0, 7)); }), 9);
   EXPECT_EQ(fx_.lines(1), Lines{}) << "nothing sent";
   // By member name, with the array as the caller declared it.
   std::vector<Variant> args = {Variant(std::make_shared<tavlo::VariantArray>(gains(0, 8)))};
@@ -122,8 +115,8 @@ TEST_F(MotorProgramsTest, GainsGoOnlyAsAWholeSet) {
 
 TEST_F(MotorProgramsTest, TheStatusSnapshotBindsMotorAndWordTogether) {
   MotorStatus status;
-  EXPECT_EQ(errorNumberOf([&] { status.Bt(); }), 91) << "never bound";
-  EXPECT_EQ(errorNumberOf([&] { status.MaxCurrent(); }), 91);
+  EXPECT_EQ(errorNumber([&] { status.Bt(); }), 91) << "never bound";
+  EXPECT_EQ(errorNumber([&] { status.MaxCurrent(); }), 91);
 
   fx_.update(1, [](EmulatedMotor& m) { m.statusBits = 513; });
   status.setMotor(1);
@@ -147,9 +140,8 @@ TEST_F(MotorProgramsTest, TheStatusSnapshotBindsMotorAndWordTogether) {
 
   // The limits are checked before anything is sent.
   fx_.clearLines();
-  EXPECT_EQ(errorNumberOf([&] { tavlo::assignMember(status, "MaxCurrent", Variant(1024)); }), 11);
-  EXPECT_EQ(errorNumberOf([&] { tavlo::assignMember(status, "MaxPositionError", Variant(0)); }),
-            11);
+  EXPECT_EQ(errorNumber([&] { tavlo::assignMember(status, "MaxCurrent", Variant(1024)); }), 11);
+  EXPECT_EQ(errorNumber([&] { tavlo::assignMember(status, "MaxPositionError", Variant(0)); }), 11);
   EXPECT_EQ(fx_.lines(2), Lines{});
   tavlo::assignMember(status, "MaxCurrent", Variant(0));
   tavlo::assignMember(status, "MaxPositionError", Variant(32000));
@@ -163,7 +155,7 @@ TEST_F(MotorProgramsTest, TheStatusSnapshotBindsMotorAndWordTogether) {
         if (m.address == 1 && c == "RW") return "word";
         return std::nullopt;
       });
-  EXPECT_EQ(errorNumberOf([&] { status.setMotor(1); }), 13);
+  EXPECT_EQ(errorNumber([&] { status.setMotor(1); }), 13);
   fx_.chain().setCommandHandler(nullptr);
   EXPECT_TRUE(status.Bo());
   fx_.clearLines();

@@ -13,6 +13,7 @@
 #include "library/foundation/user.h"
 #include "platform/automation_error.h"
 #include "platform/member_table.h"
+#include "testsupport/error_number.h"
 #include "testsupport/motor_chain_fixture.h"
 #include "testsupport/temp_folder.h"
 #include "testsupport/temp_library.h"
@@ -21,18 +22,10 @@ namespace korrin {
 namespace {
 
 using tavlo::testing::EmulatedMotor;
+using tavlo::testing::errorNumber;
 using tavlo::testing::MotorChainFixture;
 using tavlo::testing::TempLibrary;
 using Lines = std::vector<std::string>;
-
-int errorNumberOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const tavlo::AutomationError& e) {
-    return e.number();
-  }
-  return 0;
-}
 
 size_t occurrences(const std::string& text, const std::string& part) {
   size_t count = 0;
@@ -95,7 +88,7 @@ TEST_F(SingleMotorProgramTest, NamesModesAndCompilerMessages) {
   EXPECT_EQ(programs().getDownloadProgramName("C:\\x\\prog_1.smp"), "C:\\x\\prog_1.dvx");
   EXPECT_EQ(programs().getDownloadProgramName("Größe_1.smp"), "Größe_1.dvx");
   EXPECT_EQ(programs().getDownloadProgramName(".smä"), ".dvx");
-  EXPECT_EQ(errorNumberOf([&] { programs().getDownloadProgramName("abc"); }), 5);
+  EXPECT_EQ(errorNumber([&] { programs().getDownloadProgramName("abc"); }), 5);
   EXPECT_EQ(programs().getModeName(0), "Absolute");
   EXPECT_EQ(programs().getModeName(1), "Relative");
   EXPECT_EQ(programs().getModeName(2), "Unknown");
@@ -176,7 +169,7 @@ TEST_F(SingleMotorProgramTest, NamesModesAndCompilerMessages) {
             "END\xE2\x80\x99 expected.");
   EXPECT_EQ(programs().getErrorMessage(5), " \" expected.");
   for (int16_t unknown : {0, 42, 122, 130})
-    EXPECT_EQ(errorNumberOf([&] { programs().getErrorMessage(unknown); }), 5) << unknown;
+    EXPECT_EQ(errorNumber([&] { programs().getErrorMessage(unknown); }), 5) << unknown;
 }
 
 TEST_F(SingleMotorProgramTest, ATambleTableBuildsIntoNormalisedLines) {
