@@ -52,7 +52,10 @@ ICommunication& ChainMotor::link() const {
   return *link_;
 }
 
-void ChainMotor::forEachChainMotor(const std::function<bool(IMotor&)>& visit) {
+namespace {
+
+// Visits the motors of the chain, 1 to n, until visit returns false.
+void visitChainMotors(const std::function<bool(IMotor&)>& visit) {
   const std::shared_ptr<tavlo::Collection> motors = chainMotors();
   if (!motors) return;
   for (int32_t i = 1; i <= motors->count(); ++i) {
@@ -60,6 +63,36 @@ void ChainMotor::forEachChainMotor(const std::function<bool(IMotor&)>& visit) {
     if (!motor) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
     if (!visit(*motor)) return;
   }
+}
+
+}  // namespace
+
+void ChainMotor::forEachChainMotor(const std::function<void(IMotor&)>& member) {
+  visitChainMotors([&](IMotor& motor) {
+    member(motor);
+    return true;
+  });
+}
+
+bool ChainMotor::allChainMotors(const std::function<bool(IMotor&)>& ask) {
+  bool all = true;
+  forEachChainMotor([&](IMotor& motor) { all = ask(motor) && all; });
+  return all;
+}
+
+bool ChainMotor::anyChainMotor(const std::function<bool(IMotor&)>& ask) {
+  bool any = false;
+  forEachChainMotor([&](IMotor& motor) { any = ask(motor) || any; });
+  return any;
+}
+
+bool ChainMotor::anyChainMotorMoving() {
+  bool moving = false;
+  visitChainMotors([&](IMotor& motor) {
+    moving = motor.isMoving();
+    return !moving;
+  });
+  return moving;
 }
 
 // --- Type ---

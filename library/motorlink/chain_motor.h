@@ -59,9 +59,13 @@ class ChainMotor : public IMotor {
   void logHomingStart(int32_t homingOffset, int16_t direction, bool force, double dvuSpeed,
                       double dvuAcceleration) const;
   void logHomingFailure(const tavlo::AutomationError& failure) const;
-  // The motors of the chain, 1 to n, for the members that the motor for all motors runs on each;
-  // visit returns false to stop early.
-  static void forEachChainMotor(const std::function<bool(IMotor&)>& visit);
+  // The members that the motor for all motors runs on each motor of the chain, 1 to n (none
+  // without a chain). allChainMotors and anyChainMotor ask every motor, even once the answer is
+  // known; anyChainMotorMoving stops at the first motor that moves.
+  static void forEachChainMotor(const std::function<void(IMotor&)>& member);
+  static bool allChainMotors(const std::function<bool(IMotor&)>& ask);
+  static bool anyChainMotor(const std::function<bool(IMotor&)>& ask);
+  static bool anyChainMotorMoving();
 
   std::string name_;
   std::shared_ptr<ICommunication> link_;

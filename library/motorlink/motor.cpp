@@ -16,7 +16,6 @@
 #include "library/settings/settings_links.h"
 #include "library/settings/slide_data.h"
 #include "platform/automation_error.h"
-#include "platform/collection.h"
 #include "platform/member_table.h"
 #include "platform/value_rules.h"
 
@@ -113,12 +112,7 @@ std::string Motor::getResponseOf(const std::string& command) {
 
 bool Motor::isHomed() {
   if (!isAllMotors()) return ask("Rz") != "0";
-  bool all = true;
-  forEachChainMotor([&](IMotor& motor) {
-    all = motor.isHomed() && all;
-    return true;
-  });
-  return all;
+  return allChainMotors([](IMotor& motor) { return motor.isHomed(); });
 }
 
 void Motor::invalidateHoming() {
@@ -157,10 +151,7 @@ int16_t Motor::homeDirection() {
 
 void Motor::StartProgram(bool suppressPrintFromMotor) {
   if (isAllMotors()) {
-    forEachChainMotor([&](IMotor& motor) {
-      motor.StartProgram(suppressPrintFromMotor);
-      return true;
-    });
+    forEachChainMotor([&](IMotor& motor) { motor.StartProgram(suppressPrintFromMotor); });
     return;
   }
   const int16_t type = motorType();
@@ -177,10 +168,7 @@ void Motor::StartProgram(bool suppressPrintFromMotor) {
 
 void Motor::StopProgram() {
   if (isAllMotors()) {
-    forEachChainMotor([](IMotor& motor) {
-      motor.StopProgram();
-      return true;
-    });
+    forEachChainMotor([](IMotor& motor) { motor.StopProgram(); });
     return;
   }
   const int16_t type = motorType();
@@ -221,12 +209,7 @@ void Motor::setOutputState(int16_t outputNumber, int16_t state) {
 
 bool Motor::isMoving() {
   if (!isAllMotors()) return ask("RBt") == "1";
-  bool moving = false;
-  forEachChainMotor([&](IMotor& motor) {
-    moving = motor.isMoving();
-    return !moving;
-  });
-  return moving;
+  return anyChainMotorMoving();
 }
 
 bool Motor::hasFault() {
@@ -237,22 +220,12 @@ bool Motor::hasFault() {
     const bool positionError = ask("RBe") == "1";
     return left || right || positionError;
   }
-  bool fault = false;
-  forEachChainMotor([&](IMotor& motor) {
-    fault = motor.hasFault() || fault;
-    return true;
-  });
-  return fault;
+  return anyChainMotor([](IMotor& motor) { return motor.hasFault(); });
 }
 
 bool Motor::isServoOff() {
   if (!isAllMotors()) return ask("RBo") == "1";
-  bool allOff = true;
-  forEachChainMotor([&](IMotor& motor) {
-    allOff = motor.isServoOff() && allOff;
-    return true;
-  });
-  return allOff;
+  return allChainMotors([](IMotor& motor) { return motor.isServoOff(); });
 }
 
 void Motor::stopServo() {
@@ -260,10 +233,7 @@ void Motor::stopServo() {
     sendCommand("OFF");
     return;
   }
-  forEachChainMotor([](IMotor& motor) {
-    motor.stopServo();
-    return true;
-  });
+  forEachChainMotor([](IMotor& motor) { motor.stopServo(); });
 }
 
 void Motor::brakeRelease() {

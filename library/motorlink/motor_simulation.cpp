@@ -137,14 +137,7 @@ void MotorSimulation::storeHomedFlag(const std::string& value) const {
 }
 
 bool MotorSimulation::isHomed() {
-  if (isAllMotors()) {
-    bool all = true;
-    forEachChainMotor([&](IMotor& motor) {
-      all = motor.isHomed() && all;
-      return true;
-    });
-    return all;
-  }
+  if (isAllMotors()) return allChainMotors([](IMotor& motor) { return motor.isHomed(); });
   const std::string flag = configuration().getConfigValue(homedFlagKey(), "");
   return !flag.empty() && tavlo::Variant(flag).toInteger() != 0;
 }
@@ -234,14 +227,7 @@ std::string MotorSimulation::getResponseOf(const std::string& command) {
 }
 
 bool MotorSimulation::hasFault() {
-  if (isAllMotors()) {
-    bool fault = false;
-    forEachChainMotor([&](IMotor& motor) {
-      fault = motor.hasFault() || fault;
-      return true;
-    });
-    return fault;
-  }
+  if (isAllMotors()) return anyChainMotor([](IMotor& motor) { return motor.hasFault(); });
   const bool left = getIsResponse("RBm", "1");
   const bool right = getIsResponse("RBp", "1");
   const bool positionError = getIsResponse("RBe", "1");
@@ -249,23 +235,13 @@ bool MotorSimulation::hasFault() {
 }
 
 bool MotorSimulation::isServoOff() {
-  if (isAllMotors()) {
-    bool allOff = true;
-    forEachChainMotor([&](IMotor& motor) {
-      allOff = motor.isServoOff() && allOff;
-      return true;
-    });
-    return allOff;
-  }
+  if (isAllMotors()) return allChainMotors([](IMotor& motor) { return motor.isServoOff(); });
   return axis_.bit(B::Bo) == 1;
 }
 
 void MotorSimulation::stopServo() {
   if (isAllMotors()) {
-    forEachChainMotor([](IMotor& motor) {
-      motor.stopServo();
-      return true;
-    });
+    forEachChainMotor([](IMotor& motor) { motor.stopServo(); });
     return;
   }
   axis_.setBit(B::Bo, 1);
@@ -355,10 +331,7 @@ void MotorSimulation::setInputState(int16_t inputNumber, int16_t state) {
 
 void MotorSimulation::StartProgram(bool suppressPrintFromMotor) {
   if (isAllMotors()) {
-    forEachChainMotor([&](IMotor& motor) {
-      motor.StartProgram(suppressPrintFromMotor);
-      return true;
-    });
+    forEachChainMotor([&](IMotor& motor) { motor.StartProgram(suppressPrintFromMotor); });
     return;
   }
   if (isTambleType(motorType())) programRunning_ = true;
@@ -366,10 +339,7 @@ void MotorSimulation::StartProgram(bool suppressPrintFromMotor) {
 
 void MotorSimulation::StopProgram() {
   if (isAllMotors()) {
-    forEachChainMotor([](IMotor& motor) {
-      motor.StopProgram();
-      return true;
-    });
+    forEachChainMotor([](IMotor& motor) { motor.StopProgram(); });
     return;
   }
   const int16_t type = motorType();

@@ -12,11 +12,9 @@
 #include "library/motorlink/motor_simulation.h"
 #include "library/motorlink/motor_status_bits.h"
 #include "library/motorlink/motor_wait.h"
-#include "library/motorlink/motorlink_links.h"
 #include "library/motorlink/simulation_links.h"
 #include "library/settings/motor_constants.h"
 #include "platform/automation_error.h"
-#include "platform/collection.h"
 #include "platform/event_pump.h"
 #include "platform/gui_thread_calls.h"
 
@@ -68,10 +66,7 @@ void MotorSimulation::StopMotion(bool decelerate) {
     axis_.stop();
     return;
   }
-  const std::shared_ptr<tavlo::Collection> motors = chainMotors();
-  if (!motors) return;
-  for (int32_t i = 1; i <= motors->count(); ++i)
-    motors->itemAs<IMotor>(i)->StopMotion(decelerate);
+  forEachChainMotor([&](IMotor& motor) { motor.StopMotion(decelerate); });
 }
 
 void MotorSimulation::simulationTimer_Timer() {
@@ -80,11 +75,7 @@ void MotorSimulation::simulationTimer_Timer() {
 
 bool MotorSimulation::isMoving() {
   if (!isAllMotors()) return getIsResponse("RBt", "1");
-  const std::shared_ptr<tavlo::Collection> motors = chainMotors();
-  if (!motors) return false;
-  for (int32_t i = 1; i <= motors->count(); ++i)
-    if (motors->itemAs<IMotor>(i)->isMoving()) return true;
-  return false;
+  return anyChainMotorMoving();
 }
 
 // --- Waits ---
