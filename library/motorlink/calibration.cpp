@@ -4,6 +4,7 @@
 #include "library/foundation/library_links.h"
 #include "library/foundation/log.h"
 #include "library/model/measurement.h"
+#include "library/motorlink/chain_motors.h"
 #include "library/motorlink/imotor.h"
 #include "library/motorlink/motor_wait.h"
 #include "library/motorlink/motorlink_links.h"
@@ -27,13 +28,6 @@ std::shared_ptr<tavlo::Collection> motorList() {
   std::shared_ptr<tavlo::Collection> motors = chainMotors();
   if (!motors) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
   return motors;
-}
-
-// The motor at a position of the chain's motors; the collection's error beyond them.
-std::shared_ptr<IMotor> motorAt(int32_t position) {
-  std::shared_ptr<IMotor> motor = motorList()->itemAs<IMotor>(position);
-  if (!motor) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
-  return motor;
 }
 
 Configuration& configuration() {
@@ -69,7 +63,7 @@ Calibration::~Calibration() {
 
 bool Calibration::homeOne(int16_t motorIndex, int16_t direction, bool force, double speed,
                           double acceleration) {
-  const std::shared_ptr<IMotor> motor = motorAt(motorIndex);
+  const std::shared_ptr<IMotor> motor = chainMotorAt(motorIndex);
   const std::shared_ptr<MotorData> record = recordAt(motorIndex);
   // Always asked, also when forced.
   const bool homed = motor->isHomed();
@@ -129,12 +123,12 @@ bool Calibration::homeMotor(int16_t motorIndex, int16_t direction, bool force, d
 
 void Calibration::invalidateHoming(int16_t motorIndex) {
   const std::shared_ptr<tavlo::Collection> motors = motorList();
-  if (motorIndex <= motors->count()) motorAt(motorIndex)->invalidateHoming();
+  if (motorIndex <= motors->count()) chainMotorAt(motorIndex)->invalidateHoming();
   statusChanged.raise();
 }
 
 bool Calibration::isHomed(int16_t motorIndex) {
-  if (motorIndex != 0) return motorAt(motorIndex)->isHomed();
+  if (motorIndex != 0) return chainMotorAt(motorIndex)->isHomed();
   const std::shared_ptr<IMotor> all = allMotorsMotor();
   if (!all) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
   return all->isHomed();
@@ -168,7 +162,7 @@ void Calibration::downloadTuningValuesToDatabase(int16_t motorIndex, const tavlo
 }
 
 void Calibration::downloadTuningValuesToMotors(int16_t motorIndex, const tavlo::Variant& values) {
-  motorAt(motorIndex)->updateTuningValues(gainArray(values));
+  chainMotorAt(motorIndex)->updateTuningValues(gainArray(values));
 }
 
 void Calibration::downloadTuningValuesToAllMotors() {

@@ -14,6 +14,7 @@
 #include "library/foundation/utils.h"
 #include "library/model/measurement.h"
 #include "library/model/run_time_math.h"
+#include "library/motorlink/chain_motors.h"
 #include "library/motorlink/icommunication.h"
 #include "library/motorlink/motor_replies.h"
 #include "library/motorlink/motor_status_bits.h"
@@ -27,7 +28,6 @@
 #include "library/settings/simulation_data.h"
 #include "library/settings/slide_data.h"
 #include "platform/automation_error.h"
-#include "platform/collection.h"
 #include "platform/member_table.h"
 #include "platform/value_rules.h"
 #include "platform/variant.h"
@@ -294,9 +294,7 @@ int16_t MotorSimulation::getInputState(int16_t inputNumber) {
       const int16_t motorNumber = ruleDigit(rule.front());
       const char operation = rule.size() > 1 ? rule[1] : '\0';
       const int16_t outputNumber = ruleDigit(rule.back());
-      const std::shared_ptr<tavlo::Collection> motors = chainMotors();
-      if (!motors) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
-      const int16_t output = motors->itemAs<IMotor>(motorNumber)->getOutputState(outputNumber);
+      const int16_t output = chainMotorAt(motorNumber)->getOutputState(outputNumber);
       if (operation == 'Y') {
         setInputState(inputNumber, output);
       } else if (operation == 'N') {

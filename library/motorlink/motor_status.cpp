@@ -2,21 +2,17 @@
 #include "library/motorlink/motor_status.h"
 
 #include "library/foundation/error.h"
+#include "library/motorlink/chain_motors.h"
 #include "library/motorlink/imotor.h"
 #include "library/motorlink/motor_replies.h"
 #include "library/motorlink/motor_status_bits.h"
-#include "library/motorlink/motorlink_links.h"
 #include "platform/automation_error.h"
-#include "platform/collection.h"
 #include "platform/member_table.h"
 
 namespace korrin {
 
 void MotorStatus::setMotor(int32_t motorIndex) {
-  const std::shared_ptr<tavlo::Collection> motors = chainMotors();
-  if (!motors) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
-  std::shared_ptr<IMotor> motor = motors->itemAs<IMotor>(motorIndex);
-  if (!motor) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
+  std::shared_ptr<IMotor> motor = chainMotorAt(motorIndex);
   // Motor and word are bound together, only once the word has been read.
   const int32_t status = replyToInt32(motor->getResponseOf("RW"));
   motor_ = std::move(motor);

@@ -10,6 +10,7 @@
 #include "library/foundation/log.h"
 #include "library/foundation/text_file.h"
 #include "library/foundation/utils.h"
+#include "library/motorlink/chain_motors.h"
 #include "library/motorlink/imotor.h"
 #include "library/motorlink/motor_types.h"
 #include "library/motorlink/motorlink_links.h"
@@ -34,16 +35,6 @@ size_t startOfLastCharacters(std::string_view text, size_t count) {
       --at;
   }
   return at;
-}
-
-// The motor at a position of the chain's motors: the collection's error beyond them, object not
-// set without a chain.
-std::shared_ptr<IMotor> motorAt(int32_t position) {
-  const std::shared_ptr<tavlo::Collection> motors = chainMotors();
-  if (!motors) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
-  std::shared_ptr<IMotor> motor = motors->itemAs<IMotor>(position);
-  if (!motor) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
-  return motor;
 }
 
 // The record of a build that failed for another reason than the program's text.
@@ -122,7 +113,7 @@ std::shared_ptr<Error> SingleMotorProgram::build(const std::string& program) {
   int32_t index = -1;
   try {
     index = getMotorIndexFromFilePath(program);
-    const int16_t type = motorAt(index)->motorType();
+    const int16_t type = chainMotorAt(index)->motorType();
     if (isDrivonType(type)) return buildDrivon(program);
     if (isTambleType(type)) return buildTamble(program);
     // Nothing can be built for a motor of neither family; the caller must not take the download
@@ -198,23 +189,23 @@ std::shared_ptr<Error> SingleMotorProgram::buildTamble(const std::string& progra
 bool SingleMotorProgram::download(int32_t motorIndex, const std::string& sourceFile) {
   return transfer(
       "Can't download the program " + sourceFile + " to motor " + std::to_string(motorIndex),
-      [&] { motorAt(motorIndex)->download(getDownloadProgramName(sourceFile)); });
+      [&] { chainMotorAt(motorIndex)->download(getDownloadProgramName(sourceFile)); });
 }
 
 bool SingleMotorProgram::upload(int32_t motorIndex, const std::string& destinationFile) {
   return transfer(
       "Can't upload the program " + destinationFile + " to motor " + std::to_string(motorIndex),
-      [&] { motorAt(motorIndex)->forceUpload(destinationFile); });
+      [&] { chainMotorAt(motorIndex)->forceUpload(destinationFile); });
 }
 
 bool SingleMotorProgram::run(int32_t motorIndex) {
   return transfer("Can't run the program on motor " + std::to_string(motorIndex),
-                  [&] { motorAt(motorIndex)->StartProgram(false); });
+                  [&] { chainMotorAt(motorIndex)->StartProgram(false); });
 }
 
 bool SingleMotorProgram::StopProgram(int32_t motorIndex) {
   return transfer("Can't stop the program on motor " + std::to_string(motorIndex),
-                  [&] { motorAt(motorIndex)->StopProgram(); });
+                  [&] { chainMotorAt(motorIndex)->StopProgram(); });
 }
 
 std::string SingleMotorProgram::getErrorMessage(int16_t errorCode) const {
