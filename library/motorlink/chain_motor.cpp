@@ -1,12 +1,14 @@
 // ChainMotor: the members the real and the simulated motor share.
 #include "library/motorlink/chain_motor.h"
 
+#include "library/foundation/error_codes.h"
 #include "library/foundation/library_links.h"
 #include "library/foundation/log.h"
 #include "library/motorlink/icommunication.h"
 #include "library/motorlink/motor_replies.h"
 #include "library/motorlink/motor_status_bits.h"
 #include "library/motorlink/motor_type_lookup.h"
+#include "library/motorlink/motor_types.h"
 #include "library/motorlink/motor_wait.h"
 #include "library/motorlink/motorlink_links.h"
 #include "library/settings/motor_constants.h"
@@ -166,6 +168,12 @@ void ChainMotor::logHomingFailure(const tavlo::AutomationError& failure) const {
                  " Code = " + std::to_string(failure.number()) + " Source = " + failure.source() +
                  " HelpContext = " + std::to_string(failure.helpContext()),
              LogSource::DLL_SOURCE, kUnknownCode, LogLevel::Error);
+}
+
+void ChainMotor::checkHomingType(int16_t type) const {
+  if (!isDrivonType(type) && !isTambleType(type))
+    raiseError(ErrorCodes::INVALID_ARGUMENTS,
+               "Motor " + name_ + " has no known type and cannot be homed.");
 }
 
 // --- Replies and status ---

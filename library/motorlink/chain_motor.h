@@ -59,6 +59,8 @@ class ChainMotor : public IMotor {
   void logHomingStart(int32_t homingOffset, int16_t direction, bool force, double dvuSpeed,
                       double dvuAcceleration) const;
   void logHomingFailure(const tavlo::AutomationError& failure) const;
+  // A motor of no known family (neither Drivon nor Tamble) cannot be homed: INVALID_ARGUMENTS.
+  void checkHomingType(int16_t type) const;
   // The members that the motor for all motors runs on each motor of the chain, 1 to n (none
   // without a chain). allChainMotors and anyChainMotor ask every motor, even once the answer is
   // known; anyChainMotorMoving stops at the first motor that moves.

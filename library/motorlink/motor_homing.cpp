@@ -53,6 +53,7 @@ bool Motor::home(int32_t homingOffset, int16_t direction, bool force, double dvu
 void Motor::runHoming(int32_t homingOffset, int16_t direction, double dvuSpeed,
                       double dvuAcceleration) {
   const int16_t type = motorType();
+  checkHomingType(type);
   if (isTambleType(type)) {
     // The actuator knows its ends.
     Reset(NO_VALUE);
@@ -63,10 +64,6 @@ void Motor::runHoming(int32_t homingOffset, int16_t direction, double dvuSpeed,
     setOrigin(homingOffset);
     return;
   }
-  if (!isDrivonType(type))
-    raiseError(ErrorCodes::INVALID_ARGUMENTS,
-               "Motor " + name_ + " has no known type and cannot be homed.");
-
   StopProgram();
   // The fast search.
   Reset(NO_VALUE);

@@ -167,10 +167,7 @@ bool MotorSimulation::home(int32_t homingOffset, int16_t direction, bool force, 
     // As a real motor: a direction other than +1 or -1, or a motor of no known family, is no
     // homing; only a completed homing marks the motor homed.
     Error().validateDirection(direction);
-    const int16_t type = motorType();
-    if ((type & (MotorConstants::TYPE_DV | MotorConstants::TYPE_VD | MotorConstants::TYPE_OZ)) == 0)
-      raiseError(ErrorCodes::INVALID_ARGUMENTS,
-                 "Motor " + name_ + " has no known type and cannot be homed.");
+    checkHomingType(motorType());
     runHoming(homingOffset, direction);
     storeHomedFlag(std::to_string(direction));
     logMotorMessage("Motor is now homed.", LogLevel::info);
