@@ -34,7 +34,6 @@
 #include "library/motion/path.h"
 #include "library/motion/point.h"
 #include "library/motorlink/motor_status.h"
-#include "library/script/failure_text.h"
 #include "library/settings/configuration.h"
 #include "platform/automation_error.h"
 #include "platform/event_pump.h"
@@ -274,7 +273,7 @@ void MultiMotorProgramForm::load() {
     startTimer_.start();
   } catch (const std::exception& e) {
     logLine(korrin::LogLevel::WARNING,
-            "Error loading MMP Programming Environment ->" + korrin::failureDescription(e));
+            "Error loading MMP Programming Environment ->" + tavlo::descriptionOf(e));
   }
 }
 
@@ -414,7 +413,7 @@ void MultiMotorProgramForm::addExtension(const std::shared_ptr<korrin::DataSet>&
     }
   } catch (const std::exception& e) {
     logLine(korrin::LogLevel::WARNING,
-            "Can't register the changed data with the program -> " + korrin::failureDescription(e));
+            "Can't register the changed data with the program -> " + tavlo::descriptionOf(e));
   }
 }
 
@@ -579,7 +578,7 @@ bool MultiMotorProgramForm::unload() {
     configuration.storeConfigValue("mmp.font.size", sizeText(font.size));
   } catch (const std::exception& e) {
     logLine(korrin::LogLevel::WARNING,
-            "Can't store the editor's font -> " + korrin::failureDescription(e));
+            "Can't store the editor's font -> " + tavlo::descriptionOf(e));
   }
   if (!editor_->disconnect()) return false;
   if (const auto owner = std::exchange(owner_, nullptr)) owner->releaseWindow();

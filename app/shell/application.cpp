@@ -11,7 +11,6 @@
 #include "library/foundation/log.h"
 #include "library/motion/linear_slides.h"
 #include "library/script/commands.h"
-#include "library/script/failure_text.h"
 #include "library/settings/configuration.h"
 #include "library/settings/settings_schema.h"
 #include "platform/automation_error.h"
@@ -72,7 +71,7 @@ void Application::init(std::shared_ptr<tavlo::Collection> fileNames, bool isSimu
                                          korrin::dateTimeText(QDateTime::currentDateTime()));
     showMainWindow(fileNames, isBatchProgram, nullptr);
   } catch (const std::exception& e) {
-    const std::string description = korrin::failureDescription(e);
+    const std::string description = tavlo::descriptionOf(e);
     showMainWindow(fileNames, isBatchProgram, &description);
   }
 }

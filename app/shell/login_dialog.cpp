@@ -39,7 +39,6 @@
 #include "library/foundation/utils.h"
 #include "library/motion/linear_slides.h"
 #include "library/script/ethernet.h"
-#include "library/script/failure_text.h"
 #include "library/settings/configuration.h"
 #include "platform/automation_error.h"
 #include "platform/ui_services.h"
@@ -68,7 +67,7 @@ void guarded(F&& handler) {
   try {
     handler();
   } catch (const std::exception& e) {
-    windowLog(korrin::LogLevel::Error, "Login dialog error -> " + korrin::failureDescription(e));
+    windowLog(korrin::LogLevel::Error, "Login dialog error -> " + tavlo::descriptionOf(e));
   }
 }
 
@@ -393,7 +392,7 @@ void LoginDialog::findDrives() {
     exchange_->startReplyTimer(exchange_->settings().replyTimeoutMs,
                                "Failed to find any ethernet drives on the network.");
   } catch (const std::exception& e) {
-    exchangeFailed(korrin::failureDescription(e));
+    exchangeFailed(tavlo::descriptionOf(e));
   }
 }
 
@@ -433,7 +432,7 @@ void LoginDialog::configureDrive() {
     exchange_->startReplyTimer(exchange_->settings().replyTimeoutMs,
                                "Failed to configure the selected ethernet drive.");
   } catch (const std::exception& e) {
-    exchangeFailed(korrin::failureDescription(e));
+    exchangeFailed(tavlo::descriptionOf(e));
   }
 }
 
@@ -464,7 +463,7 @@ void LoginDialog::driveReplied(const QByteArray& datagram) {
         break;
     }
   } catch (const std::exception& e) {
-    const std::string description = korrin::failureDescription(e);
+    const std::string description = tavlo::descriptionOf(e);
     tavlo::uiServices()->messageBox(
         "Error receiving data from ethernet drive. Please try again. -> " + description,
         "Try again", tavlo::MessageButtons::Ok, tavlo::MessageIcon::None);
@@ -547,7 +546,7 @@ void LoginDialog::login() {
     endDialog(Outcome::LoggedIn);
     setMousePointer(MousePointer::Default);
   } catch (const std::exception& e) {
-    loginFailed(korrin::failureDescription(e));
+    loginFailed(tavlo::descriptionOf(e));
   }
 }
 

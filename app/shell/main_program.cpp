@@ -25,7 +25,6 @@
 #include "library/foundation/log.h"
 #include "library/foundation/utils.h"
 #include "library/motion/linear_slides.h"
-#include "library/script/failure_text.h"
 #include "library/settings/configuration.h"
 #include "platform/automation_error.h"
 #include "platform/gui_thread_calls.h"
@@ -127,7 +126,7 @@ StartResult Main(const ProgramOptions& options) {
     return startInteractively(options);
   } catch (const std::exception& e) {
     shellLog(korrin::LogLevel::Error,
-             "Error starting the application -> " + korrin::failureDescription(e));
+             "Error starting the application -> " + tavlo::descriptionOf(e));
     return {false, kExitFailure};
   }
 }

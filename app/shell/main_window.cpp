@@ -28,7 +28,6 @@
 #include "library/foundation/utils.h"
 #include "library/motion/linear_slides.h"
 #include "library/motorlink/imotor.h"
-#include "library/script/failure_text.h"
 #include "platform/automation_error.h"
 #include "platform/event_pump.h"
 #include "platform/long_operation_gate.h"
@@ -128,7 +127,7 @@ void MainWindow::runBatchPrograms() {
       application_->spawnMMP(programsFolder + "/" + name, true, true);
     } catch (const std::exception& e) {
       windowLog(korrin::LogLevel::Error,
-                "Can't run program " + name + " -> " + korrin::failureDescription(e));
+                "Can't run program " + name + " -> " + tavlo::descriptionOf(e));
     }
   }
 }
@@ -181,9 +180,9 @@ void MainWindow::toolbarCommand(void (MainWindow::*command)()) {
   try {
     (this->*command)();
   } catch (const std::exception& e) {
-    tavlo::uiServices()->messageBox(
-        "Can't execute the command. -> " + korrin::failureDescription(e), "Command failed.",
-        tavlo::MessageButtons::Ok, tavlo::MessageIcon::None);
+    tavlo::uiServices()->messageBox("Can't execute the command. -> " + tavlo::descriptionOf(e),
+                                    "Command failed.", tavlo::MessageButtons::Ok,
+                                    tavlo::MessageIcon::None);
   }
 }
 
@@ -239,7 +238,7 @@ void MainWindow::unload() {
     }
   } catch (const std::exception& e) {
     windowLog(korrin::LogLevel::DEVELOPER,
-              "Got error while unloading frmMain -> " + korrin::failureDescription(e));
+              "Got error while unloading frmMain -> " + tavlo::descriptionOf(e));
   }
   endProgram(kExitSuccess);
 }

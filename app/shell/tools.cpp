@@ -11,7 +11,6 @@
 #include "app/shell/state_settings.h"
 #include "library/foundation/log.h"
 #include "library/motion/linear_slides.h"
-#include "library/script/failure_text.h"
 #include "library/settings/configuration.h"
 #include "platform/automation_error.h"
 #include "platform/event_pump.h"
@@ -69,14 +68,14 @@ bool Tools::launchTool(int16_t toolID) {
     runToolAndWait(program);
     ran = true;
   } catch (const std::exception& e) {
-    showFailure(korrin::failureDescription(e));
+    showFailure(tavlo::descriptionOf(e));
   }
   // Once the connection was closed it is opened again, whether the tool ran or not.
   if (connectionClosed) {
     try {
       slides().openConnection(baudRate, configuredPort());
     } catch (const std::exception& e) {
-      showFailure(korrin::failureDescription(e));
+      showFailure(tavlo::descriptionOf(e));
     }
   }
   return ran;

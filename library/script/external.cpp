@@ -9,9 +9,9 @@
 
 #include "library/foundation/library_links.h"
 #include "library/foundation/log.h"
-#include "library/script/failure_text.h"
 #include "library/script/load_cell_driver_library.h"
 #include "library/script/script_binding.h"
+#include "platform/automation_error.h"
 #include "platform/member_table.h"
 #include "platform/settings_store.h"
 #include "platform/ui_services.h"
@@ -148,7 +148,7 @@ bool External::InitializeLoadCell(int16_t deviceNumber, int16_t channelNumber, f
     }
     return true;
   } catch (const std::exception& failure) {
-    logMessage(LogLevel::DEVELOPER, "Load cell: " + failureDescription(failure));
+    logMessage(LogLevel::DEVELOPER, "Load cell: " + tavlo::descriptionOf(failure));
     logMessage(LogLevel::Error, "Failed to initialize loadcell.");
     return false;
   }
@@ -173,7 +173,7 @@ float External::GetLoadCellReading(int16_t deviceNumber, int16_t channelNumber) 
     }
     return value;
   } catch (const std::exception& failure) {
-    logMessage(LogLevel::DEVELOPER, "Load cell: " + failureDescription(failure));
+    logMessage(LogLevel::DEVELOPER, "Load cell: " + tavlo::descriptionOf(failure));
     logMessage(LogLevel::Error, "Failed to read from channel " + channelText);
     return 0;
   }

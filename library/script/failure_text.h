@@ -1,5 +1,4 @@
-// The description that a trapped failure adds to its log line: an automation error's own
-// description, else what the exception says; and the line of a trapped database failure.
+// The line of a trapped database failure.
 #pragma once
 
 #include <exception>
@@ -12,16 +11,10 @@
 
 namespace korrin {
 
-inline std::string failureDescription(const std::exception& failure) {
-  if (const auto* automation = dynamic_cast<const tavlo::AutomationError*>(&failure))
-    return automation->description();
-  return failure.what();
-}
-
 // The operation's fixed sentence, "-->" and the failure's description (source DATABASE_SOURCE,
 // code "Unknown", level Error).
 inline void logDatabaseFailure(std::string_view sentence, const std::exception& failure) {
-  logMessage(std::string(sentence) + "-->" + failureDescription(failure),
+  logMessage(std::string(sentence) + "-->" + tavlo::descriptionOf(failure),
              LogSource::DATABASE_SOURCE, kUnknownCode, LogLevel::Error);
 }
 

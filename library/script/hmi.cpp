@@ -241,7 +241,7 @@ void Hmi::initialize(std::shared_ptr<HmiSlave> slave) {
       }
     }
   } catch (const std::exception& failure) {
-    logMessage(LogLevel::DEVELOPER, "HMI: " + failureDescription(failure));
+    logMessage(LogLevel::DEVELOPER, "HMI: " + tavlo::descriptionOf(failure));
   }
   logMessage(LogLevel::WARNING, "Initialization of HMI failed. Ignore if HMI is not present.");
 }

@@ -5,8 +5,8 @@
 
 #include "library/foundation/library_links.h"
 #include "library/foundation/log.h"
-#include "library/script/failure_text.h"
 #include "library/script/hmi.h"
+#include "platform/automation_error.h"
 
 namespace korrin {
 
@@ -19,7 +19,7 @@ std::shared_ptr<HmiSlave> startOperatorPanel(Hmi& hmi, HmiSlave::Settings settin
     logMessage(LogLevel::Error,
                "Error encountered while initializing controls (HMI Modbus "
                "control) -> " +
-                   failureDescription(failure));
+                   tavlo::descriptionOf(failure));
     return slave;
   }
   hmi.initialize(slave);

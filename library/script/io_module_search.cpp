@@ -8,7 +8,6 @@
 #include "library/foundation/hidden_host.h"
 #include "library/foundation/library_links.h"
 #include "library/foundation/log.h"
-#include "library/script/failure_text.h"
 #include "library/script/io_data.h"
 #include "platform/automation_error.h"
 #include "platform/member_table.h"
@@ -84,7 +83,7 @@ void loadExternalIOHost(HiddenHost& host, const std::shared_ptr<IIOData>& ioData
   } catch (const std::exception& e) {
     logMessage(LogLevel::Error,
                "Error encountered while initializing controls (check VrelEBCComm.ocx) -> " +
-                   failureDescription(e));
+                   tavlo::descriptionOf(e));
     found = false;
   }
   if (ioData) ioData->setExternalDeviceFound(found);

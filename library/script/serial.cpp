@@ -11,7 +11,6 @@
 #include "library/foundation/error_codes.h"
 #include "library/foundation/library_links.h"
 #include "library/foundation/log.h"
-#include "library/script/failure_text.h"
 #include "library/script/latin1_text.h"
 #include "library/script/script_binding.h"
 #include "platform/automation_error.h"
@@ -135,7 +134,7 @@ void Serial::OpenPort(int16_t portNum, int32_t baudRate, const std::string& pari
   } catch (const std::exception& failure) {
     logFailure("Failed to open port " + std::to_string(portNum) + " with baurdrate " +
                    std::to_string(baudRate),
-               failureDescription(failure));
+               tavlo::descriptionOf(failure));
   }
 }
 
@@ -156,7 +155,7 @@ std::string Serial::ReadPort() {
     return latin1ToText(bytes);
   } catch (const std::exception& failure) {
     logFailure("Failed to read from port " + std::to_string(portNumber_),
-               failureDescription(failure));
+               tavlo::descriptionOf(failure));
     return {};
   }
 }
@@ -181,7 +180,7 @@ void Serial::WritePort(const std::string& data) {
                   std::to_string(kWriteTimeoutMs) + " ms (the line's handshake holds them)");
   } catch (const std::exception& failure) {
     logFailure("Failed to write to port " + std::to_string(portNumber_),
-               failureDescription(failure));
+               tavlo::descriptionOf(failure));
   }
 }
 
@@ -189,7 +188,8 @@ void Serial::ClosePort() {
   try {
     port_.reset();
   } catch (const std::exception& failure) {
-    logFailure("Failed to close port " + std::to_string(portNumber_), failureDescription(failure));
+    logFailure("Failed to close port " + std::to_string(portNumber_),
+               tavlo::descriptionOf(failure));
   }
 }
 
