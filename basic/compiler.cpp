@@ -1462,7 +1462,10 @@ class Compiler {
   ExprPtr withObject(Pos pos) {
     if (withSlots_.empty()) fail(pos, "Invalid or unqualified reference");
     const auto& [slot, type] = withSlots_.back();
-    return std::make_unique<VarNode<LocalAt, Kind::Variant>>(type, pos.line, LocalAt{slot});
+    auto node = std::make_unique<VarNode<LocalAt, Kind::Variant>>(type, pos.line, LocalAt{slot});
+    // The slot shares the record it was given, so a ByRef argument may alias its fields.
+    node->referencable = type.kind == Kind::Record;
+    return node;
   }
 
   // a.b.c, a.b(args), .b, f(x).y ...: members and calls.
@@ -1912,7 +1915,7 @@ class Compiler {
         if ((numA || a == Kind::String) && (numB || b == Kind::String) && (numA || numB)) {
           const Kind ka = a == Kind::String ? Kind::Double : a;
           const Kind kb = b == Kind::String ? Kind::Double : b;
-          const Kind rk = arithmeticKind(ka, kb);
+          const Kind rk = arithmeticKind(op, ka, kb);
           if (isWholeKind(rk)) {
             node = op == BinOp::Add ? wholeArith<BinOp::Add>(rk, std::move(l), std::move(r), line)
                    : op == BinOp::Sub

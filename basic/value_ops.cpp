@@ -464,11 +464,11 @@ Kind kindOfRank(int rank) {
 
 }  // namespace
 
-Kind arithmeticKind(Kind a, Kind b) {
+Kind arithmeticKind(BinOp op, Kind a, Kind b) {
   if (a == Kind::Variant || b == Kind::Variant) return Kind::Variant;
   if (a == Kind::Currency || b == Kind::Currency) {
     const Kind other = a == Kind::Currency ? b : a;
-    return (other == Kind::Single || other == Kind::Double) ? Kind::Double : Kind::Currency;
+    return op == BinOp::Mul && other == Kind::Double ? Kind::Double : Kind::Currency;
   }
   if (a == Kind::Date || b == Kind::Date) return Kind::Date;
   const int ra = rankOf(a), rb = rankOf(b);
@@ -559,7 +559,7 @@ Value arithmetic(BinOp op, const Value& a, const Value& b) {
     }
   }
   const Kind ka = valueKindForOps(a), kb = valueKindForOps(b);
-  Kind kind = arithmeticKind(ka, kb);
+  Kind kind = arithmeticKind(op, ka, kb);
   if (op == BinOp::Sub && ka == Kind::Date && kb == Kind::Date) kind = Kind::Double;
   if (kind == Kind::Currency) {
     const int64_t x = toCurrency(a), y = toCurrency(b);

@@ -98,7 +98,8 @@ bool parseDate(std::string_view text, double& serial);
 double dateSerial(int year, int month, int day);
 
 // The kind of an arithmetic result (+ - *) of two declared kinds; Variant when either is.
-Kind arithmeticKind(Kind a, Kind b);
+// Currency ranks above Single and Double for + and -, but between them for *.
+Kind arithmeticKind(BinOp op, Kind a, Kind b);
 // The kind of / of two declared kinds.
 Kind divisionKind(Kind a, Kind b);
 // The kind of \ and Mod, and of And/Or/Xor/Eqv/Imp on whole numbers.

@@ -43,6 +43,16 @@ TEST(ConformanceProcedures, ByRefAndByVal) {
        "Sub Main()\n  Dim a(3) As Long, b As Box\n  Bump a(2)\n  Bump b.v\n  Bump b.v\n"
        "  Debug.Print a(2); b.v\nEnd Sub\n",
        " 1  2 \n"},
+      {"byref field reached through With",
+       "Type Axis\n  Steps As Long\nEnd Type\n"
+       "Sub Halve(n As Long)\n  n = n \\ 2\nEnd Sub\n"
+       "Sub HalveAny(n)\n  n = n \\ 2\nEnd Sub\n"
+       "Sub Main()\n  Dim axes(2) As Axis, one As Axis\n  axes(1).Steps = 100\n"
+       "  one.Steps = 100\n"
+       "  With axes(1)\n    Halve .Steps\n    HalveAny .Steps\n  End With\n"
+       "  With one\n    Halve .Steps\n  End With\n"
+       "  Debug.Print axes(1).Steps; one.Steps\nEnd Sub\n",
+       " 25  50 \n"},
       {"byref variant to a typed variable writes back converted",
        "Sub SetIt(v As Variant)\n  v = \"42\"\nEnd Sub\n"
        "Sub Main()\n  Dim n As Integer\n  SetIt n\n  Debug.Print n + 1\nEnd Sub\n",
