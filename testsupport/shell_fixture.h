@@ -4,7 +4,10 @@
 // folders of its own, headless UI services that record and answer every box, a priority seam
 // that records instead of renicing the test process, and the motion library started in the
 // folder. run() runs the program's own start and event loop; onWindow() acts on a window once it
-// is shown (inside modal loops too), as a user would.
+// is shown (inside modal loops too), as a user would. startDirectly() is the direct start of
+// window tests: no splash and no login, the settings file loaded, virtual motors or the
+// motor-chain emulator on a pseudo-terminal, a user of the test's role and company, and the
+// Application initialised with its loaded main window.
 #pragma once
 
 #include <sys/stat.h>
@@ -12,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QPointer>
+#include <QTime>
 #include <QTimer>
 #include <QWidget>
 
@@ -22,21 +26,27 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "app/shell/application.h"
 #include "app/shell/main_program.h"
+#include "app/shell/main_window.h"
 #include "app/shell/process_priority.h"
 #include "app/shell/profile.h"
 #include "app/shell/service_locator.h"
 #include "app/shell/shell_state.h"
+#include "library/foundation/date_time.h"
 #include "library/foundation/user.h"
 #include "library/login/password_hash.h"
 #include "library/login/privileged_accounts.h"
 #include "library/login/rights_settings.h"
+#include "library/motion/linear_slides.h"
 #include "library/settings/settings_schema.h"
 #include "library/settings/sql_connection.h"
 #include "platform/settings_store.h"
+#include "testsupport/motor_chain_emulator.h"
 #include "testsupport/rights_file.h"
 #include "testsupport/sqlite_cli.h"
 #include "testsupport/temp_library.h"
@@ -95,6 +105,7 @@ class ShellFixture {
     shell::setPrioritySystem(priorities_);
   }
   ~ShellFixture() {
+    closeMainWindow();
     shell::setPrioritySystem(nullptr);
     closeStrayWindows();
     if (stateSetUp_) shell::resetShellState();
@@ -142,6 +153,89 @@ class ShellFixture {
     state.log = state.serviceLocator->log();
     stateSetUp_ = true;
   }
+  // What a direct start sets up.
+  struct DirectStart {
+    // The motors of the chain: virtual motors ("softwareMotors") or, with emulated, the
+    // motor-chain emulator on a pseudo-terminal stored as "port" (addressed at 9600 baud).
+    int motors = 3;
+    bool emulated = false;
+    // The MotorConstants type of each motor's slide, and each motor's configured name (table
+    // Motor); motors beyond the lists keep the fresh settings file's (name "Motor" + i).
+    std::vector<int16_t> types = {};
+    std::vector<std::string> names = {};
+    // The logged-in user.
+    int16_t role = korrin::UserRoles::EXPERT;
+    std::string company = {};
+    std::string userName = kExpert;
+    // The stored "profile"; empty: none stored (the complete profile).
+    std::string profile = {};
+    // More statements on the settings file before it is loaded.
+    std::string sql = {};
+  };
+
+  // The direct start: the settings file loaded (as the login loads it), the chain connected,
+  // the main window loaded and shown. The test fails when the start fails.
+  shell::MainWindow& startDirectly(const DirectStart& start) {
+    std::string statements;
+    auto configSql = [](const std::string& key, const std::string& value) {
+      return "DELETE FROM Config WHERE keyName = '" + key +
+             "'; INSERT INTO Config (keyName, keyValue) VALUES ('" + key + "', '" + value + "');";
+    };
+    if (start.emulated) {
+      chain_ = std::make_unique<MotorChainEmulator>(MotorChainEmulator::Options{start.motors});
+      statements += configSql("softwareMotors", "0") + configSql("port", chain_->portName());
+    } else {
+      statements += configSql("softwareMotors", std::to_string(start.motors));
+    }
+    if (!start.profile.empty()) statements += configSql("profile", start.profile);
+    for (size_t i = 0; i < start.types.size(); ++i) {
+      const std::string key = std::to_string(i + 1);
+      statements +=
+          "INSERT INTO Slide (model, pitch, stroke, maxSpeed, maxAcceleration, motorType) "
+          "VALUES ('Fixture" +
+          key + "', 10, 200, 100, 500, " + std::to_string(start.types[i]) +
+          "); UPDATE Motor SET slideKey = (SELECT max(slideKey) FROM Slide) WHERE motorKey = " +
+          key + ";";
+    }
+    for (size_t i = 0; i < start.names.size(); ++i)
+      statements += "UPDATE Motor SET name = '" + start.names[i] +
+                    "' WHERE motorKey = " + std::to_string(i + 1) + ";";
+    sql(statements + start.sql);
+
+    if (!stateSetUp_) setUpShellState();
+    shell::ShellState& state = shell::shellState();
+    state.linearSlides->databaseRelatedInit(state.defaultDatabase);
+    const auto user = state.serviceLocator->user();
+    user->setUserName(start.userName);
+    user->setUserRole(start.role);
+    user->setUserCompany(start.company);
+    user->setConnectTime(korrin::timeText(QTime::currentTime()));
+    const bool simulated = !start.emulated;
+    if (simulated) state.linearSlides->setIsSimulationMute(true);
+
+    auto application = std::make_shared<shell::Application>();
+    application->init(nullptr, simulated, false);
+    application_ = application;
+    shell::MainWindow* main = application->mainWindow();
+    if (!main) throw std::logic_error("the direct start has no main window");
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    return *main;
+  }
+
+  // The main window of the direct start while it is open, else null.
+  shell::MainWindow* mainWindow() const {
+    const auto application = application_.lock();
+    return application ? application->mainWindow() : nullptr;
+  }
+  // The emulated chain of the direct start.
+  MotorChainEmulator& chain() const { return *chain_; }
+  // Closes the main window of the direct start as a user does (its unload releases the
+  // Application, which leaves the chain at 9600 baud); the closed windows are deleted.
+  void closeMainWindow() {
+    if (shell::MainWindow* main = mainWindow()) main->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
   // How long the main window's unload lets programs end.
   void setProgramShutDownTimeout(std::chrono::milliseconds timeout) {
     shell::shellState().programShutDownTimeout = timeout;
@@ -230,6 +324,8 @@ class ShellFixture {
 
   TestRightsFile rights_;
   TempLibrary lib_;
+  std::unique_ptr<MotorChainEmulator> chain_;
+  std::weak_ptr<shell::Application> application_;
   std::shared_ptr<RecordingPriorities> priorities_;
   std::vector<QPointer<QTimer>> pending_;
   bool stateSetUp_ = false;

@@ -1,33 +1,47 @@
 // The main window's frame: loading, the Stop command and the closing that ends the program.
 #include "app/shell/main_window.h"
 
+#include <unistd.h>
+
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
-#include <QPainter>
+#include <QRadioButton>
+#include <QSlider>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTime>
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 #include "app/shell/application.h"
 #include "app/shell/main_program.h"
+#include "app/shell/main_window_controls.h"
+#include "app/shell/mouse_pointer.h"
 #include "app/shell/process_priority.h"
+#include "app/shell/profile.h"
 #include "app/shell/qt_text.h"
 #include "app/shell/required.h"
 #include "app/shell/service_locator.h"
 #include "app/shell/shell_state.h"
+#include "app/shell/small_images.h"
 #include "app/shell/state_settings.h"
 #include "app/shell/status_panels.h"
 #include "app/shell/version_info.h"
+#include "library/context/library.h"
+#include "library/datasets/data_set.h"
+#include "library/datasets/data_sets.h"
 #include "library/foundation/date_time.h"
 #include "library/foundation/log.h"
+#include "library/foundation/user.h"
 #include "library/foundation/utils.h"
 #include "library/motion/linear_slides.h"
 #include "library/motorlink/imotor.h"
+#include "library/settings/configuration.h"
+#include "library/settings/database.h"
 #include "platform/automation_error.h"
 #include "platform/event_pump.h"
 #include "platform/long_operation_gate.h"
@@ -36,84 +50,144 @@
 
 namespace tavlo::shell {
 namespace {
-// The picture of the Stop button: a red octagon with a white bar.
-QIcon stopIcon() {
-  QPixmap pixmap(32, 32);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPolygonF octagon;
-  for (int i = 0; i < 8; ++i) {
-    const double angle = (22.5 + 45.0 * i) * 3.14159265358979 / 180.0;
-    octagon << QPointF(16 + 14.5 * std::cos(angle), 16 + 14.5 * std::sin(angle));
+
+// The caption's thread identifier: the GUI thread's Linux thread id.
+std::string guiThreadId() {
+  return std::to_string(static_cast<long long>(::gettid()));
+}
+
+// "Company Programming" for "company programming": the first letter of each word upper case,
+// the rest lower case.
+QString companyCaption(const std::string& company) {
+  QString caption = qtText(company).toLower();
+  bool wordStart = true;
+  for (QChar& ch : caption) {
+    if (wordStart && ch.isLetter()) ch = ch.toUpper();
+    wordStart = ch.isSpace();
   }
-  p.setPen(QPen(QColor(120, 0, 0), 1.2));
-  p.setBrush(QColor(210, 30, 30));
-  p.drawPolygon(octagon);
-  p.setPen(Qt::NoPen);
-  p.setBrush(Qt::white);
-  p.drawRoundedRect(QRectF(7, 13.5, 18, 5), 1.5, 1.5);
-  return QIcon(pixmap);
+  return caption;
 }
 
 }  // namespace
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent), controls_(std::make_unique<MainWindowControls>()) {
   setObjectName("frmMain");
   addLoadedForm(this);
   setWindowTitle(qtText(programVersion().productName));
   resize(1024, 720);
 
-  auto* center = new QWidget;
-  center->setObjectName("pnlMain");
-  setCentralWidget(center);
+  buildMenus();
   buildToolbar();
-
-  auto* bar = new QStatusBar;
-  bar->setObjectName("statusBar");
-  setStatusBar(bar);
-  messagePanel_ = addStatusPanel(*bar, "message", 1);
-  statusDisplayTimer_ = new QTimer(this);
-  statusDisplayTimer_->setObjectName("tmrStatusDisplay");
-  statusDisplayTimer_->setSingleShot(true);
-  connect(statusDisplayTimer_, &QTimer::timeout, this, &MainWindow::clearStatusMessage);
-
+  buildStatusBar();
+  buildRightHandPanel();
   load();
 }
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::buildToolbar() {
-  tbMain_ = addToolBar("tbMain");
-  tbMain_->setObjectName("tbMain");
-  tbMain_->setMovable(false);
-  tbMain_->setIconSize(QSize(24, 24));
-  tbMain_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-  QAction* stop = tbMain_->addAction(stopIcon(), "Stop");
-  stop->setObjectName("tbStop");
-  stop->setToolTip("Stop All Motor Motion");
-  connect(stop, &QAction::triggered, this, [this] { toolbarCommand(&MainWindow::stopAll); });
-}
-
 void MainWindow::load() {
+  MainWindowControls& c = *controls_;
+  const ShellState& state = shellState();
+  const auto& locator = state.serviceLocator;
   // The process runs at the high priority class while the main window is there (not inside
   // the development environment).
-  const auto utils = shellState().serviceLocator ? shellState().serviceLocator->utils() : nullptr;
+  const auto utils = locator ? locator->utils() : nullptr;
   if (!utils || !utils->isRunningInsideIDE()) {
     setProcessPriority(0, this, PriorityClass::HIGH);
     const int32_t priority = getProcessPriority(0, this);
     windowLog(korrin::LogLevel::DEVELOPER,
               "Increased the process priority to " + std::to_string(priority));
   }
-  restoreWindowState("Main", *this);
-  showMotorsFound();
   // The programs of a batch start open once the window has loaded (and init has named them).
-  tmrMultithreadStartHack_ = new QTimer(this);
-  tmrMultithreadStartHack_->setObjectName("tmrMultithreadStartHack");
-  tmrMultithreadStartHack_->setSingleShot(true);
-  tmrMultithreadStartHack_->setInterval(200);
-  connect(tmrMultithreadStartHack_, &QTimer::timeout, this, &MainWindow::runBatchPrograms);
-  tmrMultithreadStartHack_->start();
+  c.tmrMultithreadStartHack = new QTimer(this);
+  c.tmrMultithreadStartHack->setObjectName("tmrMultithreadStartHack");
+  c.tmrMultithreadStartHack->setSingleShot(true);
+  c.tmrMultithreadStartHack->setInterval(200);
+  connect(c.tmrMultithreadStartHack, &QTimer::timeout, this, &MainWindow::runBatchPrograms);
+  setMousePointer(MousePointer::Hourglass);
+  restoreWindowState("Main", *this);
+  const auto configuration = locator ? locator->configuration() : nullptr;
+  if (configuration)
+    configChanged_ = configuration->configChanged.connect(
+        [this](const std::string& source) { configurationChanged(source); });
+
+  const auto user = locator ? locator->user() : nullptr;
+  const auto datasets = locator ? locator->datasets() : nullptr;
+  if (datasets && datasets->GLOBAL_DATASET())
+    selectedDatasetKey_ = std::to_string(datasets->GLOBAL_DATASET()->key());
+  servoClickEnabled_ = true;
+
+  if (user && user->userRole() == korrin::UserRoles::DEVELOPER)
+    setWindowTitle(qtText(productNameAndVersion() + "[Thread=" + guiThreadId() + "]"));
+  c.tpTab->setCurrentIndex(kTeachPendantTab);
+  c.tmrStatusDisplay->stop();
+
+  QStatusBar& bar = *c.statusBar;
+  if (user)
+    statusPanel(bar, "time")
+        ->setToolTip(qtText(user->userName() + " logged in at " + user->connectTime()));
+  // The file the library loaded (a batch start loads another than the interactive one).
+  const korrin::Library* library = korrin::Library::running();
+  const std::string database = library && library->database()
+                                   ? library->database()->fileName()
+                                   : getState("InteractiveDatabase", state.defaultDatabase);
+  statusPanel(bar, "db")->setToolTip(qtText("Database = " + database));
+  const std::string port = configuration ? configuration->portName() : std::string();
+  statusPanel(bar, "port")->setText(qtText(port));
+  statusPanel(bar, "port")
+      ->setToolTip(qtText(std::to_string(motorCount()) + " Motors are connected to " + port +
+                          " serial port."));
+  jogContinuous_ = false;
+  try {
+    int16_t profile = kProfileNotGiven;
+    required(state.profile).morph("frmMain", profile);
+  } catch (const std::exception& e) {
+    windowLog(korrin::LogLevel::Error,
+              "Can't initialize application -->" + tavlo::descriptionOf(e));
+  }
+
+  // The company button (after the shaping, which may set the company).
+  QAction* company = findChild<QAction*>("tbCompany");
+  const std::string companyName = user ? user->userCompany() : std::string();
+  if (!companyName.empty()) {
+    const QString caption = companyCaption(companyName);
+    company->setText(caption);
+    company->setToolTip(caption + " Programming");
+    setEntryPicture(*company, hasSmallImage(qtText(companyName)) ? qtText(companyName) : "");
+  } else {
+    c.tbMain->removeAction(company);
+    c.tbMain->removeAction(findChild<QAction*>("tbCompanySeparator"));
+  }
+  const auto& slides = state.linearSlides;
+  if (!slides || !slides->getIsSimulation()) {
+    c.tbMain->removeAction(findChild<QAction*>("tbSimulation"));
+    c.tbMain->removeAction(findChild<QAction*>("tbSimulationSeparator"));
+  }
+  showMotorsFound();
+  configurationChanged("main");
+
+  c.chkVisualTrace->setEnabled(false);
+  c.optAll->setChecked(true);
+  setMousePointer(MousePointer::Default);
+  c.tmrMultithreadStartHack->start();
+}
+
+int MainWindow::motorCount() const {
+  const auto& slides = shellState().linearSlides;
+  return slides && slides->motors() ? slides->motors()->count() : 0;
+}
+
+int MainWindow::speedPercentage() const {
+  return controls_->sldPercentageSpeed->value();
+}
+
+int MainWindow::accelerationPercentage() const {
+  return controls_->sldPercentageAcceleration->value();
+}
+
+void MainWindow::setSelectedDataset(const std::string& datasetKey) {
+  selectedDatasetKey_ = datasetKey;
 }
 
 void MainWindow::runBatchPrograms() {
@@ -133,8 +207,7 @@ void MainWindow::runBatchPrograms() {
 }
 
 void MainWindow::showMotorsFound() {
-  const auto& slides = shellState().linearSlides;
-  const int32_t n = slides && slides->motors() ? slides->motors()->count() : 0;
+  const int n = motorCount();
   // No motors take the singular text as well.
   displayMessage(std::to_string(n) + (n < 2 ? " Motor found." : " Motors found."), 30, false);
 }
@@ -155,25 +228,27 @@ void MainWindow::init(std::shared_ptr<Application> application,
 
 void MainWindow::displayMessage(const std::string& message, std::optional<int> secondsToDisplay,
                                 bool /*isError*/) {
-  messagePanel_->setToolTip(
-      qtText("Message received at " + korrin::timeText(QTime::currentTime())));
-  messagePanel_->setText(qtText(message));
+  QLabel* panel = statusPanel(*controls_->statusBar, "message");
+  panel->setToolTip(qtText("Message received at " + korrin::timeText(QTime::currentTime())));
+  panel->setText(qtText(message));
   // Without a time the message stays until replaced; a countdown already running still ends it.
   if (!secondsToDisplay) return;
   // A time of 0 or less counts nothing down (and stops a running countdown).
   if (*secondsToDisplay <= 0) {
-    statusDisplayTimer_->stop();
+    controls_->tmrStatusDisplay->stop();
     return;
   }
   // A new time starts the countdown again.
   const int64_t milliseconds = int64_t{*secondsToDisplay} * 1000;
-  statusDisplayTimer_->start(
+  controls_->tmrStatusDisplay->start(
       static_cast<int>(std::min<int64_t>(milliseconds, std::numeric_limits<int>::max())));
 }
 
 void MainWindow::clearStatusMessage() {
-  messagePanel_->setToolTip(QString());
-  messagePanel_->setText(QString());
+  QLabel* panel = statusPanel(*controls_->statusBar, "message");
+  setPanelPicture(*panel, QString());
+  panel->setToolTip(QString());
+  panel->setText(QString());
 }
 
 void MainWindow::toolbarCommand(void (MainWindow::*command)()) {
@@ -222,6 +297,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::unload() {
+  configChanged_.disconnect();
   try {
     saveWindowState("Main", *this);
     if (application_) {
@@ -241,6 +317,16 @@ void MainWindow::unload() {
               "Got error while unloading frmMain -> " + tavlo::descriptionOf(e));
   }
   endProgram(kExitSuccess);
+}
+
+}  // namespace tavlo::shell
+
+namespace tavlo::shell {
+
+MainWindowOperations* loadedMainWindow() {
+  for (QWidget* form : loadedForms())
+    if (auto* main = dynamic_cast<MainWindowOperations*>(form)) return main;
+  return nullptr;
 }
 
 }  // namespace tavlo::shell

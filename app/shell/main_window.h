@@ -1,22 +1,28 @@
-// frmMain: the main window, the one window the operator always has in front of them. It loads
-// with the process raised to the high priority class and its saved place, shows the status
-// message, offers the Stop command, runs the programs of a batch start 200 ms after its load, and
-// ends the program when it closes: it saves its place, releases the Application (which closes the
-// motor connection) and unloads every remaining window in reverse order of loading. The main-window
-// issues extend it in place.
+// frmMain: the main window, the one window the operator always has in front of them: menu bar,
+// toolbar tbMain, status bar with the time, database, port, unit, message and one panel per
+// motor, and the right-hand panel pctRHS with the teach pendant, the motor terminal and the
+// logs. It loads with the process raised to the high priority class and its saved place, is
+// shaped by profile and role, shows the status message, offers the Stop command, runs the
+// programs of a batch start 200 ms after its load, and ends the program when it closes: it saves
+// its place, releases the Application (which closes the motor connection) and unloads every
+// remaining window in reverse order of loading.
+//
+// The code is split by concern: main_window.cpp (loading, Stop, closing), main_window_menus.cpp,
+// main_window_toolbar.cpp, main_window_layout.cpp (the right-hand panel),
+// main_window_status.cpp (status bar and motor panels, configuration changes) and
+// main_window_shaping.cpp (profile and role, the motor-dependent parts).
 #pragma once
 
 #include <QMainWindow>
+#include <QStringList>
 #include <memory>
 
 #include "app/shell/main_window_operations.h"
-
-class QAction;
-class QLabel;
-class QTimer;
-class QToolBar;
+#include "library/foundation/event.h"
 
 namespace tavlo::shell {
+
+struct MainWindowControls;
 
 class MainWindow : public QMainWindow, public MainWindowOperations {
   Q_OBJECT
@@ -35,9 +41,37 @@ class MainWindow : public QMainWindow, public MainWindowOperations {
   void clearMonitorAll() override {}
   void clearDebugOutput() override {}
   void unloadMotorMonitor() override {}
+  int speedPercentage() const override;
+  int accelerationPercentage() const override;
+  void updateStatusBarPanel(int16_t motorId) override;
+  void setSelectedDataset(const std::string& datasetKey) override;
 
   const std::shared_ptr<Application>& application() const { return application_; }
   const std::shared_ptr<tavlo::Collection>& fileNames() const { return fileNames_; }
+  // The named controls.
+  MainWindowControls& controls() const { return *controls_; }
+
+  // Form state (set at load: the global dataset's key, True, False).
+  const std::string& selectedDatasetKey() const { return selectedDatasetKey_; }
+  bool servoClickEnabled() const { return servoClickEnabled_; }
+  void setServoClickEnabled(bool enabled) { servoClickEnabled_ = enabled; }
+  bool jogContinuous() const { return jogContinuous_; }
+  void setJogContinuous(bool continuous) { jogContinuous_ = continuous; }
+
+  // The shaping of Profile::morph. shapeForProfile: the complete profile (0) or the Vandry/Oskel
+  // profile (1), each with the motor-dependent parts as the chain has motors now; failures of
+  // the complete shape are logged ("Can't initialize application -->"). buildMotorPanels: the
+  // motor-dependent parts built (motors present) or taken down; each step of a motor's build
+  // that fails is skipped.
+  void shapeForProfile(int16_t profile);
+  void buildMotorPanels(bool motorsPresent);
+  // The handler of the configuration-change event (listenConfigEvents_configChanged): for
+  // "main" and "config" the unit and port panels and every motor's status panel are refreshed;
+  // other sources change nothing.
+  void configurationChanged(const std::string& source);
+
+  // The keys of tbMain's entries, left to right (separators included).
+  QStringList toolbarKeys() const;
 
   // Stop: the general program stop, all motors stopped at once, every motor's program stopped.
   void stopAll();
@@ -49,24 +83,37 @@ class MainWindow : public QMainWindow, public MainWindowOperations {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The window as designed (the build* functions live in the files of their concern).
+  void buildMenus();
+  void buildToolbar();
+  void buildStatusBar();
+  void buildRightHandPanel();
+
   void load();
+  // The number of motors on the connected chain (0 without a connection).
+  int motorCount() const;
   // The status message of the load: how many motors the chain has.
   void showMotorsFound();
   // The end of a status message's countdown: the panel is emptied.
   void clearStatusMessage();
-  void buildToolbar();
   void toolbarCommand(void (MainWindow::*command)());
+  // Clicks on the status bar's panels, by the panel's key.
+  void panelClick(const QString& key);
+  void panelDoubleClick(const QString& key);
+  // Builds the parts of one motor (chain index) as buildMotorPanels does.
+  void buildMotorParts(int motorId);
   void unload();
 
+  std::unique_ptr<MainWindowControls> controls_;
   std::shared_ptr<Application> application_;
   std::shared_ptr<tavlo::Collection> fileNames_ = tavlo::Collection::create();
-  QToolBar* tbMain_ = nullptr;
-  QLabel* messagePanel_ = nullptr;
-  // Clears the status message after the time its caller gave (tmrStatusDisplay).
-  QTimer* statusDisplayTimer_ = nullptr;
-  QTimer* tmrMultithreadStartHack_ = nullptr;
+  std::string selectedDatasetKey_;
+  bool servoClickEnabled_ = true;
+  bool jogContinuous_ = false;
+  korrin::Event<const std::string&>::Connection configChanged_;
   bool broughtToFront_ = false;
   bool unloading_ = false;
 };

@@ -1,8 +1,8 @@
-// What other windows and Application call on the main window. The main-window issues add their
-// operations (status panels of the motors, blinking icons, the progress window, recent
-// programs, the log-out flag, the chosen dataset) here.
+// What other windows and Application call on the main window. Operations that other windows
+// call (blinking icons, the progress window, recent programs, the log-out flag, ...) join here.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +32,20 @@ class MainWindowOperations {
   virtual void clearMonitorAll() = 0;
   virtual void clearDebugOutput() = 0;
   virtual void unloadMotorMonitor() = 0;
+
+  // The speed and acceleration sliders of the teach pendant: percentages 0 to 100 of the fitted
+  // slide's maximum speed and acceleration (the dataset window's runs use them).
+  virtual int speedPercentage() const = 0;
+  virtual int accelerationPercentage() const = 0;
+  // Refreshes the status panel of the motor (chain index 1 to 8): its name, homed state and
+  // family picture. A failure (no such panel, the motor not answering) is logged, not raised.
+  virtual void updateStatusBarPanel(int16_t motorId) = 0;
+  // The tree key of the dataset the point chooser returned (the empty text when it was
+  // cancelled); at load the global dataset's key.
+  virtual void setSelectedDataset(const std::string& datasetKey) = 0;
 };
+
+// The main window among the loaded windows of the GUI thread, or null.
+MainWindowOperations* loadedMainWindow();
 
 }  // namespace tavlo::shell

@@ -1,11 +1,12 @@
 // Profile: the two profiles of the main program (the complete operating software, and the
-// reduced Vandry/Oskel programming window) and the profile in force, read once from the
-// configuration value "profile". The shaping of the main window by profile (morph) joins with
-// the main-window menus.
+// reduced Vandry/Oskel programming window), the profile in force, read once from the
+// configuration value "profile", and the shaping of the thread's main window by profile and role
+// (morph).
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/collection.h"
 #include "platform/dispatch.h"
@@ -30,9 +31,16 @@ class Profile : public tavlo::Dispatch {
   // "Complete Tavlo OS" under the key "0", then "Vandry/Oskel Programming" under "1".
   std::shared_ptr<tavlo::Collection> profileNames() const { return profileNames_; }
   // The configuration value "profile" (default "0") as a whole number, read on the first call
-  // and kept: a change of the stored value counts for a new Profile only. Conversion errors and
-  // a missing configuration reach the caller.
+  // and kept: a change of the stored value counts for a new Profile only. A stored value that is
+  // not a whole number counts as the complete profile (with a WARNING naming it); a missing
+  // configuration reaches the caller.
   int16_t currentProfile();
+  // Shapes the main window of the thread (formName is the caller's type name, "frmMain"):
+  // kProfileNotGiven stands for the current profile, which is written into tmpProfile; then
+  // TAVLO_PROFILE or TB_PROFILE shape the window for that profile and the user's role,
+  // NOMOTORS_PROFILE takes the motor-dependent parts down and YESMOTORS_PROFILE builds them; any
+  // other value does nothing, as does a thread without a main window.
+  void morph(const std::string& formName, int16_t& tmpProfile);
 
   const tavlo::ClassInfo& classInfo() const override;
 

@@ -11,6 +11,7 @@
 
 #include "app/devices/ethernet_configuration_dialog.h"
 #include "app/shell/login_dialog.h"
+#include "testsupport/screenshot.h"
 #include "testsupport/shell_fixture.h"
 
 namespace tavlo::devices {
@@ -63,8 +64,7 @@ TEST_F(EthernetConfigurationDialogTest, LoadedFromInit) {
   EXPECT_EQ(control<QLineEdit>("txtIPAddress")->text(), "192.168.70.156");
   EXPECT_EQ(control<QLineEdit>("txtNetmaskAddress")->text(), "255.255.255.0");
   EXPECT_EQ(control<QLineEdit>("txtGatewayAddress")->text(), "192.168.70.1");
-  if (const char* folder = std::getenv("TAVLO_SCREENSHOT_DIR"); folder && *folder)
-    dialog.grab().save(QString(folder) + "/frmEthernetConfiguration.png");
+  testing::keepScreenshot(dialog, "frmEthernetConfiguration");
 }
 
 TEST_F(EthernetConfigurationDialogTest, EachBoxIsCheckedWhenTheFocusLeavesIt) {

@@ -39,6 +39,10 @@ class RecordingMainWindow : public shell::MainWindowOperations {
   void clearMonitorAll() override { calls.push_back("clearMonitorAll"); }
   void clearDebugOutput() override { calls.push_back("clearDebugOutput"); }
   void unloadMotorMonitor() override { calls.push_back("unloadMotorMonitor"); }
+  int speedPercentage() const override { return 0; }
+  int accelerationPercentage() const override { return 0; }
+  void updateStatusBarPanel(int16_t) override {}
+  void setSelectedDataset(const std::string&) override {}
   std::vector<std::string> calls;
 };
 

@@ -15,6 +15,7 @@
 #include "app/editors/tests/program_window_fixture.h"
 #include "library/foundation/library_flags.h"
 #include "library/foundation/library_links.h"
+#include "testsupport/screenshot.h"
 
 namespace tavlo::testing {
 namespace {
@@ -302,8 +303,7 @@ TEST_F(ProgramWindowTest, LooksLikeAProgramEditor) {
   ASSERT_FALSE(dim.layout()->formats().isEmpty());
   EXPECT_EQ(dim.layout()->formats().front().format.foreground().color(),
             editors::BasicHighlighter::keywordColor());
-  if (const char* folder = std::getenv("TAVLO_SCREENSHOT_DIR"); folder && *folder)
-    form->grab().save(QString(folder) + "/multi_motor_program_window.png");
+  keepScreenshot(*form, "multi_motor_program_window");
 }
 
 }  // namespace

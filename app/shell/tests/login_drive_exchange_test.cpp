@@ -19,6 +19,7 @@
 #include "app/shell/login_dialog.h"
 #include "app/shell/state_settings.h"
 #include "app/shell/status_panels.h"
+#include "testsupport/screenshot.h"
 #include "testsupport/shell_fixture.h"
 
 namespace tavlo::shell {
@@ -154,8 +155,7 @@ TEST_F(LoginDriveExchangeTest, DrivesThatAnswerASearchAreListed) {
     EXPECT_EQ(icon(), "greenball");
     EXPECT_TRUE(boxes().empty());
   }
-  if (const char* folder = std::getenv("TAVLO_SCREENSHOT_DIR"); folder && *folder)
-    dialog.grab().save(QString(folder) + "/frmLogin-ethernet.png");
+  testing::keepScreenshot(dialog, "frmLogin-ethernet");
   EXPECT_NE(fixture.logText().find("Reply from ethernet drive 127.0.0.1:" +
                                    std::to_string(drive.localPort())),
             std::string::npos);

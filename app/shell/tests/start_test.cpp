@@ -2,6 +2,7 @@
 // splash, login, Application, main window, closing; cancelling and failed starts; and the
 // executable itself.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QComboBox>
@@ -74,7 +75,8 @@ TEST(InteractiveStart, VirtualMotorsReachTheMainWindowAndClosingEndsTheProgram) 
     EXPECT_NE(call.kind, "messageBox") << "Stop failed on the simulated motors: " << call.text;
   EXPECT_TRUE(splashGone);
   EXPECT_TRUE(mainShown);
-  EXPECT_EQ(caption, "Tavlo Operating Software");
+  // The developer's caption names the version and the GUI thread.
+  EXPECT_EQ(caption, "Tavlo Operating Software v1.9.1[Thread=" + std::to_string(::gettid()) + "]");
   EXPECT_EQ(message, "3 Motors found.");
   EXPECT_TRUE(messageTip.startsWith("Message received at ")) << messageTip.toStdString();
 

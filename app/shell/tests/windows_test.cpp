@@ -5,10 +5,10 @@
 #include <QAction>
 #include <QLabel>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
-#include <cstdlib>
 
 #include "app/shell/main_window.h"
 #include "app/shell/progress_window.h"
@@ -17,18 +17,14 @@
 #include "app/shell/status_panels.h"
 #include "app/shell/wizard_window.h"
 #include "library/context/library.h"
+#include "testsupport/screenshot.h"
 #include "testsupport/shell_fixture.h"
 
 namespace tavlo::shell {
 namespace {
 
+using testing::keepScreenshot;
 using testing::ShellFixture;
-
-void keepScreenshot(QWidget& window, const char* name) {
-  const char* folder = std::getenv("TAVLO_SCREENSHOT_DIR");
-  if (!folder || !*folder) return;
-  window.grab().save(QString(folder) + "/" + name + ".png");
-}
 
 class ShellWindowsTest : public ::testing::Test {
  protected:
@@ -81,7 +77,11 @@ TEST_F(ShellWindowsTest, TheMainWindowShowsMessagesAndOffersStop) {
   auto* main = new MainWindow;
   main->show();
   EXPECT_EQ(main->objectName(), "frmMain");
-  EXPECT_EQ(main->windowTitle(), "Tavlo Operating Software");
+  // The developer's caption: product, version and the GUI thread's id.
+  EXPECT_TRUE(QRegularExpression(R"(^Tavlo Operating Software v1\.9\.1\[Thread=\d+\]$)")
+                  .match(main->windowTitle())
+                  .hasMatch())
+      << utf8(main->windowTitle());
   main->displayMessage("2 Motors found.", 30, false);
   auto* message = main->statusBar()->findChild<QLabel*>("message");
   ASSERT_NE(message, nullptr);

@@ -1,0 +1,198 @@
+// The main window's status bar: the panels "time", "db", "port", "unit" and "message", the
+// panel of each motor with its name, homed state and family picture, and the clicks on them.
+#include <QDateTime>
+#include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QTimer>
+#include <functional>
+
+#include "app/shell/main_window.h"
+#include "app/shell/main_window_controls.h"
+#include "app/shell/qt_text.h"
+#include "app/shell/required.h"
+#include "app/shell/service_locator.h"
+#include "app/shell/shell_state.h"
+#include "app/shell/status_panels.h"
+#include "app/shell/window_registry.h"
+#include "library/foundation/log.h"
+#include "library/motion/linear_slides.h"
+#include "library/motorlink/imotor.h"
+#include "library/settings/configuration.h"
+#include "library/settings/motor_constants.h"
+#include "platform/automation_error.h"
+
+namespace tavlo::shell {
+namespace {
+
+// The status bar's refusal of a panel key it does not hold.
+constexpr int kElementNotFound = 35601;
+
+QString motorPanelKey(int motorId) {
+  return "motor" + QString::number(motorId);
+}
+
+// The motor of that chain index on the connected chain.
+std::shared_ptr<korrin::IMotor> chainMotor(int motorId) {
+  return required(required(shellState().linearSlides).motors()).itemAs<korrin::IMotor>(motorId);
+}
+
+// The number of the motor whose panel has that key (1 to the number of motors), or 0.
+int motorOfPanel(const QString& key) {
+  const auto& slides = shellState().linearSlides;
+  const int motors = slides && slides->motors() ? slides->motors()->count() : 0;
+  for (int i = 1; i <= motors; ++i)
+    if (key == motorPanelKey(i)) return i;
+  return 0;
+}
+
+// The picture key of a motor family: bit 1 DV, else bit 2 VD, else bit 4 OZ; none: empty.
+QString familyOf(int16_t motorType) {
+  if (motorType & korrin::MotorConstants::TYPE_DV) return "DV";
+  if (motorType & korrin::MotorConstants::TYPE_VD) return "VD";
+  if (motorType & korrin::MotorConstants::TYPE_OZ) return "OZ";
+  return {};
+}
+
+// The time panel shows the local time in the user's short format and is kept current: it is
+// written again at every change of the minute.
+void keepTimeCurrent(QLabel* panel, QTimer* ticker) {
+  const QTime now = QTime::currentTime();
+  panel->setText(QLocale().toString(now, QLocale::ShortFormat));
+  ticker->start(std::max(1000, (60 - now.second()) * 1000 - now.msec()));
+}
+
+}  // namespace
+
+void MainWindow::buildStatusBar() {
+  auto* bar = new QStatusBar;
+  bar->setObjectName("statusBar");
+  setStatusBar(bar);
+  controls_->statusBar = bar;
+  QLabel* time = addStatusPanel(*bar, "time");
+  for (const char* key : {"db", "port", "unit"})
+    addStatusPanel(*bar, key);
+  addStatusPanel(*bar, "message", 1);
+  for (QLabel* panel : bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+    panel->installEventFilter(this);
+
+  auto* ticker = new QTimer(this);
+  ticker->setObjectName("tmrTime");
+  ticker->setSingleShot(true);
+  connect(ticker, &QTimer::timeout, time, [time, ticker] { keepTimeCurrent(time, ticker); });
+  keepTimeCurrent(time, ticker);
+
+  auto* countdown = new QTimer(this);
+  countdown->setObjectName("tmrStatusDisplay");
+  countdown->setSingleShot(true);
+  connect(countdown, &QTimer::timeout, this, &MainWindow::clearStatusMessage);
+  controls_->tmrStatusDisplay = countdown;
+}
+
+void MainWindow::updateStatusBarPanel(int16_t motorId) {
+  try {
+    korrin::LinearSlides& slides = required(shellState().linearSlides);
+    QLabel* panel = statusPanel(*controls_->statusBar, motorPanelKey(motorId));
+    if (!panel) throw tavlo::AutomationError(kElementNotFound, "Element not found");
+    // While a run streams, the link refuses every query: the panel stays as it is.
+    if (slides.coordinatedMotionStreaming()) return;
+    const auto motor = chainMotor(motorId);
+    const std::string name = motor->name();
+    panel->setText(qtText(name));
+    const bool homed = motor->isHomed();
+    panel->setToolTip(qtText(motor->motorTypeAsString() + " " + name +
+                             (homed ? " is homed." : " is not homed.")));
+    const QString family = familyOf(motor->motorType());
+    if (!family.isEmpty()) setPanelPicture(*panel, (homed ? "green" : "red") + family);
+  } catch (const std::exception& e) {
+    windowLog(korrin::LogLevel::Error, "Can't update status panel -> " + tavlo::descriptionOf(e));
+  }
+}
+
+void MainWindow::panelClick(const QString& key) {
+  const int motorId = motorOfPanel(key);
+  if (motorId == 0) return;
+  try {
+    const auto motor = chainMotor(motorId);
+    windowLog(korrin::LogLevel::info, motor->name() + "[" + std::to_string(motor->motorType()) +
+                                          "] status = " + motor->toString());
+  } catch (const std::exception& e) {
+    windowLog(korrin::LogLevel::Error, "Can't show the status of motor " + std::to_string(motorId) +
+                                           " -> " + tavlo::descriptionOf(e));
+  }
+  updateStatusBarPanel(static_cast<int16_t>(motorId));
+}
+
+void MainWindow::panelDoubleClick(const QString& key) {
+  const int motorId = motorOfPanel(key);
+  if (motorId == 0) return;
+  try {
+    QWidget& monitor = loadWindow(kMotorMonitorWindow);
+    windowAs<MotorMonitorWindow>(monitor).init(static_cast<int16_t>(motorId));
+    showWindow(kMotorMonitorWindow, true);
+  } catch (const std::exception& e) {
+    windowLog(korrin::LogLevel::Error,
+              "Can't show the motor monitor -> " + tavlo::descriptionOf(e));
+    return;
+  }
+  updateStatusBarPanel(static_cast<int16_t>(motorId));
+}
+
+void MainWindow::configurationChanged(const std::string& source) {
+  if (source != "main" && source != "config") return;
+  // Each part is refreshed on its own: a failing one (a unit that is no number, say) is logged
+  // and the others still follow the change.
+  const auto refresh = [](const std::function<void()>& part) {
+    try {
+      part();
+    } catch (const std::exception& e) {
+      windowLog(korrin::LogLevel::WARNING,
+                "Can't show the changed configuration -> " + tavlo::descriptionOf(e));
+    }
+  };
+  QStatusBar& bar = *controls_->statusBar;
+  refresh([&] {
+    static const struct {
+      int16_t unit;
+      const char* text;
+      const char* tip;
+    } kUnits[] = {{1, "DVU", "Displayed measurements are in DrivonUnit."},
+                  {2, "MM", "Displayed measurements are in mm."},
+                  {3, "INCH", "Displayed measurements are in inches."}};
+    const int16_t unit = required(required(shellState().serviceLocator).configuration()).unit();
+    for (const auto& u : kUnits) {
+      if (u.unit != unit) continue;
+      statusPanel(bar, "unit")->setText(u.text);
+      statusPanel(bar, "unit")->setToolTip(u.tip);
+    }
+  });
+  refresh([&] {
+    const std::string port =
+        required(required(shellState().serviceLocator).configuration()).portName();
+    QLabel* panel = statusPanel(bar, "port");
+    panel->setText(qtText(port));
+    const int motors = motorCount();
+    if (motors > 0)
+      panel->setToolTip(
+          qtText(std::to_string(motors) + " Motors are connected to " + port + " serial port."));
+  });
+  for (int i = 1; i <= motorCount(); ++i)
+    updateStatusBarPanel(static_cast<int16_t>(i));
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  auto* panel = qobject_cast<QLabel*>(watched);
+  if (panel && panel->parent() == controls_->statusBar) {
+    if (event->type() == QEvent::MouseButtonRelease) {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->button() == Qt::LeftButton && panel->rect().contains(mouse->position().toPoint()))
+        panelClick(panel->objectName());
+    } else if (event->type() == QEvent::MouseButtonDblClick) {
+      panelDoubleClick(panel->objectName());
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace tavlo::shell

@@ -1,0 +1,117 @@
+// The window registry: the windows that the main window and other windows open by form name
+// ("frmMotorMonitor", "frmDatasets", ...). Each window's maker is registered under its form name
+// when the program starts (or by a test, with a stand-in); an opener names the window by its
+// WindowKind. Modeless windows are single instances: opening one that is loaded shows it again
+// and raises it. Modal windows are made for each showing, owned by the window that shows them,
+// and deleted when the showing ends. A window without a maker fails like a program window
+// without one: 429, "The <caption> window is not available in this version.".
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QWidget;
+
+namespace tavlo::shell {
+
+class Application;
+
+// A window as its openers name it: the form name it is registered under, and the words the
+// refusal of an unregistered window uses ("motor monitor": "The motor monitor window ...").
+struct WindowKind {
+  const char* formName;
+  const char* caption;
+};
+
+// A maker of a new top-level window (a QWidget with the Qt::Window flag, or a QDialog). A modal
+// window gets its owner, a modeless one none.
+using WindowMaker = std::function<QWidget*(QWidget* owner)>;
+
+// Registers the maker under the form name (replacing an earlier one).
+void registerWindow(const std::string& formName, WindowMaker maker);
+void unregisterWindow(const std::string& formName);
+bool isWindowRegistered(const std::string& formName);
+
+// A registration for the life of a scope (tests' stand-ins): the maker in force before comes
+// back at the end, and the loaded instance of the window is unloaded.
+class ScopedWindowRegistration {
+ public:
+  ScopedWindowRegistration(std::string formName, WindowMaker maker);
+  ~ScopedWindowRegistration();
+  ScopedWindowRegistration(const ScopedWindowRegistration&) = delete;
+  ScopedWindowRegistration& operator=(const ScopedWindowRegistration&) = delete;
+
+ private:
+  std::string formName_;
+  WindowMaker earlier_;
+};
+
+// --- Modeless windows: one instance ---
+
+// The loaded instance, or null.
+QWidget* loadedWindow(const WindowKind& kind);
+// The loaded instance, made (loaded, not shown) when there is none: the maker's window gets the
+// form name as object name, is deleted when it closes and joins the loaded windows of the
+// thread. 429 when the window is not registered.
+QWidget& loadWindow(const WindowKind& kind);
+// Shows the window (loaded when needed) and raises it; with focus it also becomes the active
+// window.
+QWidget& showWindow(const WindowKind& kind, bool focus = true);
+// Hides and deletes the loaded instance; nothing when none is loaded.
+void unloadWindow(const WindowKind& kind);
+
+// --- Modal windows: one per showing ---
+
+// Makes a new window owned by owner, lets prepare act on it (its init), shows it modal and
+// returns when it closes (a QDialog's result, else 0); the window is deleted then. 429 when the
+// window is not registered; a failure of prepare reaches the caller (the window is deleted).
+int showModal(const WindowKind& kind, QWidget* owner,
+              const std::function<void(QWidget&)>& prepare = {});
+
+// The interface a window implements; error 13 (type mismatch) when it does not.
+template <class Interface, class Widget>
+Interface& windowAs(Widget& window);
+
+// showModal with prepare acting on the window's interface.
+template <class Interface>
+int showModalAs(const WindowKind& kind, QWidget* owner,
+                const std::function<void(Interface&)>& prepare);
+
+// --- Windows the main window calls ---
+
+inline constexpr WindowKind kMotorMonitorWindow{"frmMotorMonitor", "motor monitor"};
+inline constexpr WindowKind kDatasetWindow{"frmDatasets", "dataset"};
+
+// frmMotorMonitor: shows one motor; init selects it (chain index).
+class MotorMonitorWindow {
+ public:
+  virtual ~MotorMonitorWindow() = default;
+  virtual void init(int16_t motorIndex) = 0;
+};
+
+// frmDatasets: keeps the Application for the program windows it refreshes.
+class DatasetWindow {
+ public:
+  virtual ~DatasetWindow() = default;
+  virtual void init(std::shared_ptr<Application> application) = 0;
+};
+
+[[noreturn]] void throwWindowTypeMismatch(const QWidget& window);
+
+template <class Interface, class Widget>
+Interface& windowAs(Widget& window) {
+  if (auto* found = dynamic_cast<Interface*>(&window)) return *found;
+  throwWindowTypeMismatch(window);
+}
+
+template <class Interface>
+int showModalAs(const WindowKind& kind, QWidget* owner,
+                const std::function<void(Interface&)>& prepare) {
+  return showModal(kind, owner, [&prepare](auto& window) {
+    if (prepare) prepare(windowAs<Interface>(window));
+  });
+}
+
+}  // namespace tavlo::shell
