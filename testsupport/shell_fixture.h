@@ -173,9 +173,23 @@ class ShellFixture {
     std::string sql = {};
   };
 
-  // The direct start: the settings file loaded (as the login loads it), the chain connected,
-  // the main window loaded and shown. The test fails when the start fails.
+  // The direct start: the settings file loaded (as the login loads it), the user logged in, and
+  // the Application initialised, which connects the chain and loads and shows the main window.
   shell::MainWindow& startDirectly(const DirectStart& start) {
+    logInDirectly(start);
+    auto application = std::make_shared<shell::Application>();
+    application->init(nullptr, !start.emulated, false);
+    application_ = application;
+    shell::MainWindow* main = application->mainWindow();
+    if (!main) throw std::logic_error("the direct start has no main window");
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    return *main;
+  }
+
+  // The direct start up to the Application: the settings file loaded and the user logged in;
+  // connectDirectly then connects the chain as the Application does (for tests and benchmarks
+  // that make windows of their own).
+  void logInDirectly(const DirectStart& start) {
     std::string statements;
     auto configSql = [](const std::string& key, const std::string& value) {
       return "DELETE FROM Config WHERE keyName = '" + key +
@@ -210,16 +224,12 @@ class ShellFixture {
     user->setUserRole(start.role);
     user->setUserCompany(start.company);
     user->setConnectTime(korrin::timeText(QTime::currentTime()));
-    const bool simulated = !start.emulated;
-    if (simulated) state.linearSlides->setIsSimulationMute(true);
-
-    auto application = std::make_shared<shell::Application>();
-    application->init(nullptr, simulated, false);
-    application_ = application;
-    shell::MainWindow* main = application->mainWindow();
-    if (!main) throw std::logic_error("the direct start has no main window");
-    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    return *main;
+    if (!start.emulated) state.linearSlides->setIsSimulationMute(true);
+  }
+  void connectDirectly(const DirectStart& start) {
+    korrin::LinearSlides& slides = *shell::shellState().linearSlides;
+    slides.setIsSimulation(!start.emulated);
+    slides.openConnection(9600, start.emulated ? chain_->portName() : std::string());
   }
 
   // The main window of the direct start while it is open, else null.

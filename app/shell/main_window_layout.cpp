@@ -150,8 +150,10 @@ void MainWindow::buildRightHandPanel() {
   auto* rows = new QVBoxLayout(c.pctTP);
   rows->setContentsMargins(0, 0, 0, 0);
   rows->setSpacing(4);
+  // The rows show once the shaping knows how many motors the chain has.
   for (int r = 0; r < kAxisRows; ++r) {
     c.axis[r] = buildAxisRow(r);
+    c.axis[r].frmInnerAxis->setVisible(false);
     rows->addWidget(c.axis[r].frmInnerAxis);
   }
   rows->addStretch(1);

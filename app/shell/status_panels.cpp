@@ -19,23 +19,33 @@ class StatusPanel : public QLabel {
   void setPicture(const QString& key) {
     setProperty("pictureKey", key);
     picture_ = smallImage(key);
-    const QMargins margins = contentsMargins();
-    setContentsMargins(picture_.isNull() ? 0 : kPictureSize + kPictureGap, margins.top(),
-                       margins.right(), margins.bottom());
+    updateGeometry();
     update();
   }
 
+  QSize sizeHint() const override { return withPicture(QLabel::sizeHint()); }
+  QSize minimumSizeHint() const override { return withPicture(QLabel::minimumSizeHint()); }
+
  protected:
   void paintEvent(QPaintEvent* event) override {
-    QLabel::paintEvent(event);
-    if (picture_.isNull()) return;
+    if (picture_.isNull()) {
+      QLabel::paintEvent(event);
+      return;
+    }
     QPainter painter(this);
-    const QRect frame = frameRect();
-    painter.drawPixmap(frame.left() + frameWidth() + 1,
-                       frame.top() + (frame.height() - kPictureSize) / 2, picture_);
+    drawFrame(&painter);
+    QRect area = contentsRect();
+    painter.drawPixmap(area.left() + 1, area.top() + (area.height() - kPictureSize) / 2, picture_);
+    area.setLeft(area.left() + 1 + kPictureSize + kPictureGap);
+    painter.drawText(area, static_cast<int>(alignment()), text());
   }
 
  private:
+  QSize withPicture(QSize size) const {
+    if (!picture_.isNull()) size.rwidth() += 1 + kPictureSize + kPictureGap;
+    return size;
+  }
+
   QPixmap picture_;
 };
 
