@@ -76,20 +76,37 @@ class MotorChainFixture {
   // Opens the port again and makes a new link and new motor objects, as a new connection does
   // (after releaseConnection); the motors' lines start empty.
   void connect() {
-    link_ = std::make_shared<korrin::Communication>();
-    link_->OpenPort(chain_.portName(), 9600);
-    link_->getObject()->setTimeout(readTimeout_);
-    link_->initMotors(8);
-    all_ = std::make_shared<korrin::Motor>();
-    all_->init(0, link_, 4000);
-    lib_.library().linearSlides()->setAllMotors(all_);
-    for (int i = 1; i <= chain_.motorCount(); ++i) {
-      auto motor = std::make_shared<korrin::Motor>();
-      motor->init(i, link_, 4000);
-      motors()->add(tavlo::Variant(motor), std::to_string(i));
-      motors_.push_back(motor);
-    }
+    ChainConnection connection = connectChain(*lib_.library().linearSlides(), chain_, readTimeout_);
+    link_ = std::move(connection.link);
+    all_ = std::move(connection.allMotors);
+    motors_ = std::move(connection.motors);
     clearLines();
+  }
+
+  // A link over the engine opened on the emulator's pseudo-terminal and addressed, with the
+  // motor of index 0 as the slides' AllMotors and Motor objects 1..N in their motor list.
+  struct ChainConnection {
+    std::shared_ptr<korrin::Communication> link;
+    std::shared_ptr<korrin::Motor> allMotors;
+    std::vector<std::shared_ptr<korrin::Motor>> motors;
+  };
+  static ChainConnection connectChain(korrin::LinearSlides& slides, MotorChainEmulator& chain,
+                                      int32_t readTimeout) {
+    ChainConnection c;
+    c.link = std::make_shared<korrin::Communication>();
+    c.link->OpenPort(chain.portName(), 9600);
+    c.link->getObject()->setTimeout(readTimeout);
+    c.link->initMotors(8);
+    c.allMotors = std::make_shared<korrin::Motor>();
+    c.allMotors->init(0, c.link, 4000);
+    slides.setAllMotors(c.allMotors);
+    for (int i = 1; i <= chain.motorCount(); ++i) {
+      auto motor = std::make_shared<korrin::Motor>();
+      motor->init(i, c.link, 4000);
+      slides.motors()->add(tavlo::Variant(motor), std::to_string(i));
+      c.motors.push_back(motor);
+    }
+    return c;
   }
 
   // The command lines emulated motor i acted on since the last clearing, without address.

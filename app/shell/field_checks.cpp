@@ -4,7 +4,10 @@
 #include <QApplication>
 #include <QChildEvent>
 #include <QKeyEvent>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QWidget>
+#include <algorithm>
 
 #include "platform/ui_services.h"
 
@@ -21,6 +24,18 @@ QWidget* focusTargetOf(QWidget* widget, QWidget& window) {
   return nullptr;
 }
 
+// Brings forward the pages of tab and stacked widgets that hold the control.
+void showPageOf(QWidget* control, QWidget& window) {
+  for (QWidget* page = control; page && page != &window; page = page->parentWidget()) {
+    auto* pages = qobject_cast<QStackedWidget*>(page->parentWidget());
+    if (!pages || !page->isHidden()) continue;
+    if (auto* tabs = qobject_cast<QTabWidget*>(pages->parentWidget()))
+      tabs->setCurrentWidget(page);
+    else
+      pages->setCurrentWidget(page);
+  }
+}
+
 }  // namespace
 
 FieldChecks::FieldChecks(QWidget& window) : QObject(&window), window_(window) {
@@ -34,7 +49,13 @@ void FieldChecks::watch(QWidget* widget) {
 }
 
 void FieldChecks::add(QWidget* field, std::function<bool()> passes, std::string message) {
-  checks_.push_back({field, std::move(passes), std::move(message)});
+  add(field, [passes = std::move(passes), message = std::move(message)] {
+    return passes() ? std::string() : message;
+  });
+}
+
+void FieldChecks::add(QWidget* field, std::function<std::string()> fault) {
+  checks_.push_back({field, std::move(fault)});
 }
 
 const FieldChecks::Check* FieldChecks::checkOf(const QObject* field) const {
@@ -44,19 +65,37 @@ const FieldChecks::Check* FieldChecks::checkOf(const QObject* field) const {
 }
 
 bool FieldChecks::leaveAllowed(const Check& check) {
-  bool passed = true;
+  std::string message;
   try {
-    passed = check.passes();
+    message = check.fault();
   } catch (...) {
     // An error inside a check ends it quietly; the focus moves on.
     return true;
   }
-  if (passed) return true;
+  if (message.empty()) return true;
   QPointer<QWidget> field = check.field;
-  tavlo::uiServices()->messageBox(check.message, "", tavlo::MessageButtons::Ok,
+  if (field) showPageOf(field, window_);
+  tavlo::uiServices()->messageBox(message, "", tavlo::MessageButtons::Ok,
                                   tavlo::MessageIcon::Exclamation);
   if (field) field->setFocus(Qt::OtherFocusReason);
   return false;
+}
+
+bool FieldChecks::canTakeFocus(QWidget* control) const {
+  if (!control->isEnabled() || !(control->focusPolicy() & Qt::TabFocus)) return false;
+  for (QWidget* w = control; w && w != &window_; w = w->parentWidget())
+    if (w->isHidden() && !qobject_cast<QStackedWidget*>(w->parentWidget())) return false;
+  return true;
+}
+
+bool FieldChecks::validateAll(const std::vector<QWidget*>& skipped) {
+  for (QWidget* control = window_.nextInFocusChain(); control && control != &window_;
+       control = control->nextInFocusChain()) {
+    if (std::ranges::find(skipped, control) != skipped.end() || !canTakeFocus(control)) continue;
+    const Check* check = checkOf(control);
+    if (check && !leaveAllowed(*check)) return false;
+  }
+  return true;
 }
 
 bool FieldChecks::eventFilter(QObject* watched, QEvent* event) {
