@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/devices/display_numbers.h"
+#include "app/devices/form_controls.h"
 #include "app/devices/library_services.h"
 #include "app/shell/mouse_pointer.h"
 #include "app/shell/qt_text.h"
@@ -39,14 +40,6 @@ namespace MC = korrin::MotorConstants;
 constexpr const char* kCommandFailure = "Received error while sending command to motor -> ";
 constexpr const char* kLoadFailure = "Received error while loading Calibration form -> ";
 constexpr int kStepCount[] = {5, 3};
-
-QPushButton* button(const QString& caption, const QString& name) {
-  auto* b = new QPushButton(caption);
-  b->setObjectName(name);
-  // Enter belongs to the travel box; no button is the dialog's default.
-  b->setAutoDefault(false);
-  return b;
-}
 
 QLabel* instruction(const QString& text, const QString& name = {}) {
   auto* label = new QLabel(text);
@@ -129,9 +122,9 @@ QWidget* CalibrationWizard::buildCalibrationPage() {
       "settings. However, if any of the parts affecting the calibration (e.g. position sensor) "
       "are replaced, this process must be repeated again.",
       "lblDoneMessage");
-  cmdStartOver_ = button("Start Over", "cmdStartOver");
-  cmdCancel_ = button("Cancel", "cmdCancel");
-  cmdDone_ = button("Done", "cmdDone");
+  cmdStartOver_ = pushButton("Start Over", "cmdStartOver");
+  cmdCancel_ = pushButton("Cancel", "cmdCancel");
+  cmdDone_ = pushButton("Done", "cmdDone");
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
@@ -151,8 +144,8 @@ QWidget* CalibrationWizard::buildCalibrationPage() {
 QGroupBox* CalibrationWizard::buildCylinderFrame() {
   auto* frame = new QGroupBox("Calibration Steps");
   frame->setObjectName("frmCalibrationVD");
-  cmdServoOff_[Cylinder] = button("Servo OFF", "cmdServoOff_0");
-  chkPositionSet_[Cylinder] = button("Position Set", "chkPositionSet_0");
+  cmdServoOff_[Cylinder] = pushButton("Servo OFF", "cmdServoOff_0");
+  chkPositionSet_[Cylinder] = pushButton("Position Set", "chkPositionSet_0");
   chkPositionSet_[Cylinder]->setCheckable(true);
   txtTravel_ = new QLineEdit;
   txtTravel_->setObjectName("txtTravel");
@@ -160,8 +153,8 @@ QGroupBox* CalibrationWizard::buildCylinderFrame() {
   lblLengthUnit_ = new QLabel;
   lblLengthUnit_->setObjectName("lblLengthUnit");
   lblLengthUnit_->setMinimumWidth(40);
-  cmdCalibrate_[Cylinder] = button("Calibrate", "cmdCalibrate_0");
-  cmdVerify_ = button("Verify", "cmdVerify");
+  cmdCalibrate_[Cylinder] = pushButton("Calibrate", "cmdCalibrate_0");
+  cmdVerify_ = pushButton("Verify", "cmdVerify");
 
   auto* travel = new QHBoxLayout;
   travel->setSpacing(6);
@@ -201,10 +194,10 @@ QGroupBox* CalibrationWizard::buildCylinderFrame() {
 QGroupBox* CalibrationWizard::buildRotaryFrame() {
   auto* frame = new QGroupBox("Calibration Steps");
   frame->setObjectName("frmCalibrationOZ");
-  cmdServoOff_[Rotary] = button("Servo OFF", "cmdServoOff_1");
-  chkPositionSet_[Rotary] = button("Position Set", "chkPositionSet_1");
+  cmdServoOff_[Rotary] = pushButton("Servo OFF", "cmdServoOff_1");
+  chkPositionSet_[Rotary] = pushButton("Position Set", "chkPositionSet_1");
   chkPositionSet_[Rotary]->setCheckable(true);
-  cmdCalibrate_[Rotary] = button("Calibrate", "cmdCalibrate_1");
+  cmdCalibrate_[Rotary] = pushButton("Calibrate", "cmdCalibrate_1");
 
   auto* grid = new QGridLayout(frame);
   grid->setColumnStretch(0, 1);
@@ -230,10 +223,10 @@ QWidget* CalibrationWizard::buildMiscellaneousPage() {
   lblMiscHeader_ = new QLabel;
   lblMiscHeader_->setObjectName("lblMiscHeader");
   lblMiscHeader_->setWordWrap(true);
-  cmdMiscIgnoreLimitsOFF_ = button("Ignore Limits OFF", "cmdMiscIgnoreLimitsOFF");
-  cmdMiscIgnoreLimitsON_ = button("Ignore Limits ON", "cmdMiscIgnoreLimitsON");
-  cmdMiscReset_ = button("Vandry Software Reset", "cmdMiscReset");
-  cmdMiscDone_ = button("Done", "cmdMiscDone");
+  cmdMiscIgnoreLimitsOFF_ = pushButton("Ignore Limits OFF", "cmdMiscIgnoreLimitsOFF");
+  cmdMiscIgnoreLimitsON_ = pushButton("Ignore Limits ON", "cmdMiscIgnoreLimitsON");
+  cmdMiscReset_ = pushButton("Vandry Software Reset", "cmdMiscReset");
+  cmdMiscDone_ = pushButton("Done", "cmdMiscDone");
 
   auto* special = new QGroupBox("Special Commands");
   auto* commands = new QHBoxLayout(special);

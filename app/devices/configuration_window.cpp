@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "app/devices/calibration_wizard.h"
+#include "app/devices/form_controls.h"
 #include "app/devices/library_services.h"
 #include "app/devices/motor_list.h"
 #include "app/shell/field_checks.h"
@@ -63,15 +64,7 @@ QComboBox* dropDownList(const QString& name) {
   auto* list = new QComboBox;
   list->setObjectName(name);
   list->setEditable(false);
-  list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   return list;
-}
-
-QPushButton* button(const QString& caption, const QString& name) {
-  auto* b = new QPushButton(caption);
-  b->setObjectName(name);
-  b->setAutoDefault(false);
-  return b;
 }
 
 // The hourglass while the window works; the default pointer again on every way out.
@@ -102,9 +95,9 @@ void ConfigurationWindow::buildControls() {
   configTab_->setObjectName("configTab");
   configTab_->addTab(buildSlidesPage(), "Linear Slides");
   configTab_->addTab(buildMiscellaneousPage(), "Miscellaneous");
-  cmdOK_ = button("Save Changes", "cmdOK");
-  cmdCancel_ = button("Discard Changes", "cmdCancel");
-  cmdApply_ = button("Apply Changes", "cmdApply");
+  cmdOK_ = pushButton("Save Changes", "cmdOK");
+  cmdCancel_ = pushButton("Discard Changes", "cmdCancel");
+  cmdApply_ = pushButton("Apply Changes", "cmdApply");
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
@@ -154,8 +147,8 @@ QWidget* ConfigurationWindow::buildSlidesPage() {
   cmbMotors_->setObjectName("cmbMotors");
   cmbMotors_->setMinimumWidth(140);
   txtMotorName_ = textBox("txtMotorName", 200);
-  cmdCalibrate_ = button("Calibrate...", "cmdCalibrate");
-  cmdExternalIO_ = button("External IO...", "cmdExternalIO");
+  cmdCalibrate_ = pushButton("Calibrate...", "cmdCalibrate");
+  cmdExternalIO_ = pushButton("External IO...", "cmdExternalIO");
 
   auto* motorRow = new QHBoxLayout;
   motorRow->addWidget(label("Select Motor"));

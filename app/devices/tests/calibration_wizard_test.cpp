@@ -267,6 +267,19 @@ TEST_F(CalibrationWizardTest, EveryButtonIsLockedWhileTheMotorCalibrates) {
   EXPECT_EQ(shell::mousePointer(), shell::MousePointer::Default);
 }
 
+TEST_F(CalibrationWizardTest, AFailingLoadIsShownAndTheWizardOpensAsFarAsItGot) {
+  CalibrationWizard wizard;
+  wizard.init(nullptr, 1);  // no slide
+  wizard.show();
+  const auto boxes = f.boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text.rfind("Received error while loading Calibration form -> ", 0), 0u)
+      << boxes[0].text;
+  EXPECT_EQ(boxes[0].title, "");
+  EXPECT_TRUE(wizard.isVisible());
+  EXPECT_EQ(wizard.findChild<QTabWidget*>("calibrateTab")->currentIndex(), 0);
+}
+
 TEST_F(CalibrationWizardTest, ConfigurationWindowOpensTheWizardForTheShownMotor) {
   f.open();
   f.choose("cmbMotors", "MotorY");
