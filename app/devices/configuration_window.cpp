@@ -513,13 +513,26 @@ void ConfigurationWindow::calibrateClicked() {
 }
 
 void ConfigurationWindow::externalIOClicked() {
-  // TODO registry
+  // Registration point: the external I/O window opens here, modal, once it is part of the
+  // program.
+  showOpeningFailure(
+      AutomationError(429, "The external I/O window is not available in this version."));
 }
 
-void ConfigurationWindow::inputDoubleClicked(int input) {
+void ConfigurationWindow::inputDoubleClicked([[maybe_unused]] int input) {
   if (!linearSlides().getIsSimulation()) return;
-  // TODO registry
-  colourInput(input);
+  // Registration point: the simulated-input rule dialog opens here, modal and owned by this
+  // window, with init (shown motor, input + 1, the box's text); afterwards colourInput (input)
+  // shows the motor's rule again.
+  showOpeningFailure(
+      AutomationError(429, "The input simulation window is not available in this version."));
+}
+
+void ConfigurationWindow::showOpeningFailure(const std::exception& failure) {
+  // A window that cannot be opened (say, one this version does not have) is told and logged.
+  const std::string description = tavlo::descriptionOf(failure);
+  shell::windowLog(korrin::LogLevel::Error, description);
+  uiServices()->messageBox(description, "", MessageButtons::Ok, MessageIcon::Exclamation);
 }
 
 bool ConfigurationWindow::eventFilter(QObject* watched, QEvent* event) {

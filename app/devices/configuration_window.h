@@ -104,6 +104,7 @@ class ConfigurationWindow : public QWidget {
   void calibrateClicked();
   void externalIOClicked();
   void inputDoubleClicked(int input);
+  void showOpeningFailure(const std::exception& failure);
 
   bool windowLoaded_ = false;
   bool useSlideDefaults_ = false;

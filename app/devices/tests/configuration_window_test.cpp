@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -17,7 +18,6 @@
 #include "app/shell/state_settings.h"
 #include "library/settings/motor_constants.h"
 #include "library/settings/slide_data.h"
-#include "testsupport/screenshot.h"
 
 namespace tavlo::devices {
 namespace {
@@ -491,7 +491,7 @@ TEST(ConfigurationWindowMiscellaneous, TheSettingsOfThePageAreWrittenAtOnceAndSu
   EXPECT_TRUE(f.control<QCheckBox>("chkSimulationMute")->isChecked());
   EXPECT_EQ(f.control<QComboBox>("cmbDatabase")->currentText(), "other.mdb");
   f.control<QTabWidget>("configTab")->setCurrentIndex(1);
-  testing::keepScreenshot(*f.window(), "configuration-miscellaneous");
+  testing::keepScene(*f.window(), "configuration-miscellaneous");
 }
 
 // --- Calibrate... ---
@@ -597,6 +597,45 @@ TEST(ConfigurationWindowFaults, AnUnrelatedEventLeavesTheStoredValuesOnThePage) 
   EXPECT_EQ(f.motorColumn(1, "positiveHomingOffset"), "-10");
 }
 
+TEST(ConfigurationWindowOpeners, WindowsThisVersionLacksAreToldAndLogged) {
+  SlideSettingsFixture f(Start{.motors = 3});
+  f.open();
+  f.ui().clearCalls();
+  QTest::mouseClick(f.control<QPushButton>("cmdExternalIO"), Qt::LeftButton);
+  QTest::mouseDClick(f.control<QLineEdit>("txtInput_2"), Qt::LeftButton);
+  const std::vector<std::string> expected = {
+      "The external I/O window is not available in this version.",
+      "The input simulation window is not available in this version."};
+  EXPECT_EQ(f.boxTexts(), expected);
+  for (const std::string& text : expected)
+    EXPECT_NE(f.shell().logText().find(text), std::string::npos) << text;
+}
+
+TEST(ConfigurationWindowOpeners, InputsShowTheirRulesAndADoubleClickInRealModeDoesNothing) {
+  const std::string rule = "INSERT INTO Simulation (motorKey, in3) VALUES (1, '2Y1');";
+  {
+    SlideSettingsFixture f(Start{.motors = 3, .sql = rule});
+    f.open();
+    EXPECT_FALSE(f.control<QLabel>("lblInputSimulate")->isHidden());
+    const auto base = [&](const char* box) {
+      return f.control<QLineEdit>(box)->palette().color(QPalette::Base);
+    };
+    EXPECT_NE(base("txtInput_2"), QColor(Qt::white));
+    EXPECT_EQ(base("txtInput_1"), QColor(Qt::white));
+    f.choose("cmbMotors", "MotorY");
+    EXPECT_EQ(base("txtInput_2"), QColor(Qt::white));
+  }
+  {
+    SlideSettingsFixture f(Start{.motors = 2, .emulated = true, .types = {1, 1}, .sql = rule});
+    f.open();
+    EXPECT_TRUE(f.control<QLabel>("lblInputSimulate")->isHidden());
+    EXPECT_FALSE(f.control<QGroupBox>("frmSimulation")->isEnabled());
+    f.ui().clearCalls();
+    QTest::mouseDClick(f.control<QLineEdit>("txtInput_2"), Qt::LeftButton);
+    EXPECT_TRUE(f.boxes().empty());
+  }
+}
+
 TEST(ConfigurationWindowScreens, ATambleSlidesMotorPage) {
   SlideSettingsFixture f(Start{.motors = 3,
                                .types = {MC::TYPE_VD},
@@ -604,7 +643,7 @@ TEST(ConfigurationWindowScreens, ATambleSlidesMotorPage) {
                                .sql = fitSlide(1, "VD40", 19.05, 150)});
   f.open();
   EXPECT_FALSE(f.control<QPushButton>("cmdCalibrate")->isHidden());
-  testing::keepScreenshot(*f.window(), "configuration-tamble-motor");
+  testing::keepScene(*f.window(), "configuration-tamble-motor");
 }
 
 }  // namespace
