@@ -24,6 +24,7 @@
 #include "app/shell/mouse_pointer.h"
 #include "app/shell/qt_text.h"
 #include "app/shell/state_settings.h"
+#include "app/shell/window_registry.h"
 #include "library/foundation/log.h"
 #include "library/foundation/user.h"
 #include "library/foundation/utils.h"
@@ -334,7 +335,6 @@ void ConfigurationWindow::load() {
   listenConfigEvents_ = configuration().configChanged.connect(
       [this](const std::string& source) { configChanged(source); });
   cmdCalibrate_->hide();
-  shell::addLoadedForm(this);
 
   // Motor list: the connected motors, or eight when none is connected.
   const int32_t connected = connectedMotorCount();
@@ -513,19 +513,27 @@ void ConfigurationWindow::calibrateClicked() {
 }
 
 void ConfigurationWindow::externalIOClicked() {
-  // Registration point: the external I/O window opens here, modal, once it is part of the
-  // program.
-  showOpeningFailure(
-      AutomationError(429, "The external I/O window is not available in this version."));
+  try {
+    shell::showModal(shell::kExternalIOWindow, this);
+  } catch (const std::exception& failure) {
+    showOpeningFailure(failure);
+  }
 }
 
-void ConfigurationWindow::inputDoubleClicked([[maybe_unused]] int input) {
-  if (!linearSlides().getIsSimulation()) return;
-  // Registration point: the simulated-input rule dialog opens here, modal and owned by this
-  // window, with init (shown motor, input + 1, the box's text); afterwards colourInput (input)
-  // shows the motor's rule again.
-  showOpeningFailure(
-      AutomationError(429, "The input simulation window is not available in this version."));
+void ConfigurationWindow::inputDoubleClicked(int input) {
+  try {
+    if (!linearSlides().getIsSimulation()) return;
+    const int32_t motor = shownMotor_;
+    const std::string label = utf8(txtInput_[input]->text());
+    shell::showModalAs<shell::SimulateInputWindow>(
+        shell::kSimulateInputWindow, this, [&](shell::SimulateInputWindow& dialog) {
+          dialog.init(static_cast<int16_t>(motor), static_cast<int16_t>(input + 1), label);
+        });
+    // The rule may have changed: the box shows the motor's rules again.
+    colourInput(input);
+  } catch (const std::exception& failure) {
+    showOpeningFailure(failure);
+  }
 }
 
 void ConfigurationWindow::showOpeningFailure(const std::exception& failure) {

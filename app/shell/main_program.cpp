@@ -7,6 +7,7 @@
 #include <QThread>
 #include <memory>
 
+#include "app/devices/device_windows.h"
 #include "app/editors/multi_motor_program_form.h"
 #include "app/editors/syntax_file.h"
 #include "app/shell/application.h"
@@ -194,6 +195,7 @@ void registerShellClasses() {
                                 [] { return std::make_shared<ServiceLocator>(); });
   tavlo::registerCreatableClass("Tavlo.Profile", [] { return std::make_shared<Profile>(); });
   editors::registerMultiMotorProgramWindow();
+  devices::registerDeviceWindows();
 }
 
 }  // namespace tavlo::shell

@@ -83,6 +83,12 @@ int showModalAs(const WindowKind& kind, QWidget* owner,
 
 inline constexpr WindowKind kMotorMonitorWindow{"frmMotorMonitor", "motor monitor"};
 inline constexpr WindowKind kDatasetWindow{"frmDatasets", "dataset"};
+inline constexpr WindowKind kConfigurationWindow{"frmConfiguration", "settings"};
+
+// --- Windows the settings window opens ---
+
+inline constexpr WindowKind kExternalIOWindow{"frmExternalIO", "external I/O"};
+inline constexpr WindowKind kSimulateInputWindow{"frmSimulateInput", "input simulation"};
 
 // frmMotorMonitor: shows one motor; init selects it (chain index).
 class MotorMonitorWindow {
@@ -96,6 +102,14 @@ class DatasetWindow {
  public:
   virtual ~DatasetWindow() = default;
   virtual void init(std::shared_ptr<Application> application) = 0;
+};
+
+// frmSimulateInput: the rule of one simulated input; init names the motor (chain index), the
+// input (1 to 12) and the input's label.
+class SimulateInputWindow {
+ public:
+  virtual ~SimulateInputWindow() = default;
+  virtual void init(int16_t motorIndex, int16_t inputNumber, const std::string& label) = 0;
 };
 
 [[noreturn]] void throwWindowTypeMismatch(const QWidget& window);

@@ -19,6 +19,7 @@
 #include "library/motorlink/motor_simulation.h"
 #include "library/settings/motor_constants.h"
 #include "library/settings/slide_data.h"
+#include "testsupport/screenshot.h"
 
 namespace tavlo::devices {
 namespace {
@@ -129,7 +130,7 @@ TEST_F(CalibrationWizardTest, ItStartsAtTheStepTheServosStateGives) {
     // Start Over and Cancel are never disabled.
     EXPECT_TRUE(w.button("cmdStartOver")->isEnabled());
     EXPECT_TRUE(w.button("cmdCancel")->isEnabled());
-    if (c.motor == 2 && c.servoOff) testing::keepScene(w.widget(), "calibration-step-1-of-3");
+    if (c.motor == 2 && c.servoOff) testing::keepScreenshot(w.widget(), "calibration-step-1-of-3");
   }
 }
 
@@ -145,7 +146,7 @@ TEST_F(CalibrationWizardTest, ACylinderWalksItsFiveStepsInOrder) {
   EXPECT_EQ(w.cylinderStep(), (Wizard::Step{2, true}));
   EXPECT_TRUE(w.button("chkPositionSet_0")->isChecked());
   EXPECT_TRUE(w.control<QLabel>("lblLengthUnit")->isEnabled());
-  testing::keepScene(w.widget(), "calibration-step-2-of-5");
+  testing::keepScreenshot(w.widget(), "calibration-step-2-of-5");
   w.enterTravel("80");
   EXPECT_EQ(dynamic_cast<korrin::MotorSimulation&>(f.motor(1)).travel(), 32000);
   EXPECT_EQ(w.cylinderStep(), (Wizard::Step{3, true}));
@@ -390,7 +391,7 @@ TEST_F(CalibrationWizardWire, TheSpecialCommands) {
   w.control<QTabWidget>("calibrateTab")->setCurrentIndex(1);
   EXPECT_EQ(w.control<QLabel>("lblMiscHeader")->text(),
             "Following special commands can be sent to the MotorX");
-  testing::keepScene(w.widget(), "calibration-miscellaneous");
+  testing::keepScreenshot(w.widget(), "calibration-miscellaneous");
   f.clearLines();
   w.click("cmdMiscIgnoreLimitsON");
   w.click("cmdMiscIgnoreLimitsOFF");

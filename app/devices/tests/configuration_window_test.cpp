@@ -11,13 +11,18 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <fstream>
 
+#include "app/devices/device_windows.h"
 #include "app/devices/tests/slide_settings_fixture.h"
 #include "app/shell/mouse_pointer.h"
 #include "app/shell/state_settings.h"
+#include "app/shell/window_registry.h"
 #include "library/settings/motor_constants.h"
+#include "library/settings/simulation_data.h"
 #include "library/settings/slide_data.h"
+#include "testsupport/screenshot.h"
 
 namespace tavlo::devices {
 namespace {
@@ -491,7 +496,7 @@ TEST(ConfigurationWindowMiscellaneous, TheSettingsOfThePageAreWrittenAtOnceAndSu
   EXPECT_TRUE(f.control<QCheckBox>("chkSimulationMute")->isChecked());
   EXPECT_EQ(f.control<QComboBox>("cmbDatabase")->currentText(), "other.mdb");
   f.control<QTabWidget>("configTab")->setCurrentIndex(1);
-  testing::keepScene(*f.window(), "configuration-miscellaneous");
+  testing::keepScreenshot(*f.window(), "configuration-miscellaneous");
 }
 
 // --- Calibrate... ---
@@ -597,18 +602,83 @@ TEST(ConfigurationWindowFaults, AnUnrelatedEventLeavesTheStoredValuesOnThePage) 
   EXPECT_EQ(f.motorColumn(1, "positiveHomingOffset"), "-10");
 }
 
-TEST(ConfigurationWindowOpeners, WindowsThisVersionLacksAreToldAndLogged) {
+TEST(ConfigurationWindowOpeners, TheSettingsWindowIsRegisteredAsOneInstance) {
+  SlideSettingsFixture f(Start{.motors = 3});
+  registerDeviceWindows();
+  QWidget& first = shell::showWindow(shell::kConfigurationWindow);
+  EXPECT_NE(dynamic_cast<ConfigurationWindow*>(&first), nullptr);
+  EXPECT_EQ(first.objectName(), "frmConfiguration");
+  EXPECT_TRUE(first.isVisible());
+  EXPECT_EQ(&shell::showWindow(shell::kConfigurationWindow), &first);
+  first.close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(shell::loadedWindow(shell::kConfigurationWindow), nullptr);
+  shell::unregisterWindow(shell::kConfigurationWindow.formName);
+}
+
+TEST(ConfigurationWindowOpeners, ExternalIOOpensTheExternalIOWindowModally) {
+  SlideSettingsFixture f(Start{.motors = 3});
+  f.open();
+  std::vector<QWidget*> owners;
+  shell::ScopedWindowRegistration externalIO(shell::kExternalIOWindow.formName,
+                                             [&](QWidget* owner) {
+                                               owners.push_back(owner);
+                                               auto* dialog = new QDialog(owner);
+                                               QTimer::singleShot(0, dialog, &QDialog::accept);
+                                               return dialog;
+                                             });
+  QTest::mouseClick(f.control<QPushButton>("cmdExternalIO"), Qt::LeftButton);
+  EXPECT_EQ(owners, std::vector<QWidget*>{f.window()});
+}
+
+// The rule dialog as a stand-in: it records its init and, on OK, stores a rule as the real one
+// does.
+class SimulateInputStandIn : public QDialog, public shell::SimulateInputWindow {
+ public:
+  SimulateInputStandIn(QWidget* owner, SlideSettingsFixture& f, std::vector<std::string>& inits)
+      : QDialog(owner), f_(f), inits_(inits) {
+    QTimer::singleShot(0, this, [this] {
+      f_.configuration().getSimulationData(motor_)->setSimulatedInputs(input_, "2Y1");
+      accept();
+    });
+  }
+  void init(int16_t motorIndex, int16_t inputNumber, const std::string& label) override {
+    motor_ = motorIndex;
+    input_ = inputNumber;
+    inits_.push_back(std::to_string(motorIndex) + "/" + std::to_string(inputNumber) + "/" + label);
+  }
+
+ private:
+  SlideSettingsFixture& f_;
+  std::vector<std::string>& inits_;
+  int16_t motor_ = 0;
+  int16_t input_ = 0;
+};
+
+TEST(ConfigurationWindowOpeners, ADoubleClickOnAnInputEditsItsRuleAndColoursTheBoxAgain) {
+  SlideSettingsFixture f(
+      Start{.motors = 3, .sql = "INSERT INTO Simulation (motorKey) VALUES (1), (2);"});
+  std::vector<std::string> inits;
+  shell::ScopedWindowRegistration dialog(shell::kSimulateInputWindow.formName, [&](QWidget* owner) {
+    EXPECT_EQ(owner, f.window());
+    return new SimulateInputStandIn(owner, f, inits);
+  });
+  f.open();
+  auto* box = f.control<QLineEdit>("txtInput_4");
+  EXPECT_EQ(box->palette().color(QPalette::Base), QColor(Qt::white));
+  QTest::mouseDClick(box, Qt::LeftButton);
+  EXPECT_EQ(inits, std::vector<std::string>{"1/5/In5"});
+  EXPECT_NE(box->palette().color(QPalette::Base), QColor(Qt::white));
+}
+
+TEST(ConfigurationWindowOpeners, AWindowThisVersionLacksIsToldAndLogged) {
   SlideSettingsFixture f(Start{.motors = 3});
   f.open();
   f.ui().clearCalls();
   QTest::mouseClick(f.control<QPushButton>("cmdExternalIO"), Qt::LeftButton);
-  QTest::mouseDClick(f.control<QLineEdit>("txtInput_2"), Qt::LeftButton);
-  const std::vector<std::string> expected = {
-      "The external I/O window is not available in this version.",
-      "The input simulation window is not available in this version."};
-  EXPECT_EQ(f.boxTexts(), expected);
-  for (const std::string& text : expected)
-    EXPECT_NE(f.shell().logText().find(text), std::string::npos) << text;
+  const std::string refusal = "The external I/O window is not available in this version.";
+  EXPECT_EQ(f.boxTexts(), std::vector<std::string>{refusal});
+  EXPECT_NE(f.shell().logText().find(refusal), std::string::npos);
 }
 
 TEST(ConfigurationWindowOpeners, InputsShowTheirRulesAndADoubleClickInRealModeDoesNothing) {
@@ -643,7 +713,7 @@ TEST(ConfigurationWindowScreens, ATambleSlidesMotorPage) {
                                .sql = fitSlide(1, "VD40", 19.05, 150)});
   f.open();
   EXPECT_FALSE(f.control<QPushButton>("cmdCalibrate")->isHidden());
-  testing::keepScene(*f.window(), "configuration-tamble-motor");
+  testing::keepScreenshot(*f.window(), "configuration-tamble-motor");
 }
 
 }  // namespace

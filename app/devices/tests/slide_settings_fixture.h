@@ -12,7 +12,6 @@
 #include <QPointer>
 #include <QTest>
 #include <chrono>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -39,14 +38,6 @@ INSERT INTO Slide (model, pitch, stroke, maxSpeed, maxAcceleration, motorType) V
   ('MIX', 10, 100, 100, 500, 1), ('MIX', 10, 200, 100, 500, 2),
   ('GAP', 5, 100, 50, 400, 1), ('GAP', 10, 200, 100, 500, 1);
 )";
-
-// Saves the window as <scene>.png when TAVLO_SCREENSHOT_DIR names a folder.
-inline void keepScene(QWidget& window, const QString& scene) {
-  const char* folder = std::getenv("TAVLO_SCREENSHOT_DIR");
-  if (!folder || !*folder) return;
-  QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-  window.grab().save(QString::fromLocal8Bit(folder) + "/" + scene + ".png");
-}
 
 // Fits motor record `motor` with the catalogue slide of that model and pitch (the first stroke
 // of it unless one is given).

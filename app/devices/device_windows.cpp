@@ -1,0 +1,14 @@
+// Registration of the device windows with the window registry.
+#include "app/devices/device_windows.h"
+
+#include "app/devices/configuration_window.h"
+#include "app/shell/window_registry.h"
+
+namespace tavlo::devices {
+
+void registerDeviceWindows() {
+  shell::registerWindow(shell::kConfigurationWindow.formName,
+                        [](QWidget*) { return new ConfigurationWindow; });
+}
+
+}  // namespace tavlo::devices
