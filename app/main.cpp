@@ -3,6 +3,7 @@
 // control's registration, runs the program and ends the library after its last window.
 #include <QApplication>
 #include <QDir>
+#include <clocale>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -40,6 +41,10 @@ int main(int argc, char** argv) {
 #endif
   // Qt takes its own options out of the command line here.
   QApplication app(argc, argv);
+  // Qt has set the C library's locale from the environment; the C library and the libraries we
+  // use keep "." in the numbers they write and read all the same. Windows show numbers in the
+  // user's locale through QLocale, which this does not touch.
+  std::setlocale(LC_NUMERIC, "C");
   // The main window's unload ends the program, not the last window that closes.
   QApplication::setQuitOnLastWindowClosed(false);
   tavlo::setUiServices(std::make_shared<tavlo::QtUiServices>());

@@ -8,6 +8,7 @@
 #include "basic/date_parts.h"
 #include "basic/value_ops.h"
 #include "platform/automation_error.h"
+#include "platform/number_text.h"
 #include "platform/text_case.h"
 #include "platform/value_rules.h"
 
@@ -53,14 +54,9 @@ Decimal toDecimal(double value) {
     d.point = 1;
     return d;
   }
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.14e", value);
-  const std::string text(buffer);
-  const size_t e = text.find('e');
-  for (size_t i = 0; i < e; ++i) {
-    if (text[i] >= '0' && text[i] <= '9') d.digits += text[i];
-  }
-  d.point = std::atoi(text.c_str() + e + 1) + 1;
+  const tavlo::SignificantDigits decimal = tavlo::significantDigits(value, 15);
+  d.digits = decimal.digits;
+  d.point = decimal.exponent + 1;
   return d;
 }
 
@@ -194,6 +190,8 @@ std::string formatNumberSection(double value, const std::string& section,
     value *= 100;
   for (int s = 0; s < scaleCommas; ++s)
     value /= 1000;
+  // A percentage of a number near the top of the range has no digits to show.
+  if (!std::isfinite(value)) raiseError(ErrorNumber::Overflow);
 
   std::string whole, fraction, exponentText;
   if (seenExp) {

@@ -2,13 +2,13 @@
 #include "basic/lexer.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <unordered_map>
 
 #include "basic/compile_error.h"
 #include "basic/currency.h"
 #include "basic/value_ops.h"
 #include "platform/automation_error.h"
+#include "platform/number_text.h"
 #include "platform/text_case.h"
 
 namespace tavlo::basic {
@@ -274,7 +274,8 @@ class Lexer {
     }
     if (pos_ < text_.size() && isWordStart(text_[pos_])) fail("Expected: end of statement");
     if (t.suffix == '@') t.text = digits;  // read exactly, not through a double
-    const double value = std::strtod(digits.c_str(), nullptr);
+    // The scan above took a decimal form only, so it always reads.
+    const double value = tavlo::parseDecimal(digits).value();
     if (!std::isfinite(value)) fail("Overflow");
     if (!isFloat && value <= 9.2e18) {
       t.kind = Tok::Integer;

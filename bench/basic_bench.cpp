@@ -10,8 +10,10 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
 #include <iterator>
+#include <locale>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -21,6 +23,7 @@
 #include <unistd.h>
 
 #include "basic/engine.h"
+#include "platform/number_text.h"
 
 namespace {
 
@@ -128,7 +131,13 @@ void runOutside(benchmark::State& state, const std::string& interpreter, const s
       state.SkipWithError((interpreter + " failed: " + err).c_str());
       return;
     }
-    const double seconds = std::stod(err.substr(at + 8));
+    const size_t from = at + 8;
+    const double seconds =
+        tavlo::parseDecimal(err.substr(from, err.find_first_of(" \r\n", from) - from)).value_or(-1);
+    if (seconds < 0) {
+      state.SkipWithError((interpreter + " printed no time: " + err).c_str());
+      return;
+    }
     state.SetIterationTime(seconds);
     record(interpreter, program, seconds, out);
   }
@@ -147,8 +156,15 @@ void printSummary() {
     const bool sameOutput = outputs[{"basic", program}] == outputs[{"lua", program}] &&
                             outputs[{"basic", program}] == outputs[{"python", program}];
     const bool met = b > 0 && l > 0 && p > 0 && b < p && b <= 2 * l;
-    std::printf("%-8s %10.4f %10.4f %10.4f %10.2f %10.2f  %s%s\n", program, b, l, p,
-                l > 0 ? b / l : 0.0, p > 0 ? b / p : 0.0, met ? "met" : "NOT MET",
+    const auto fixed = [](double value, int decimals) {
+      std::ostringstream text;
+      text.imbue(std::locale::classic());
+      text << std::fixed << std::setprecision(decimals) << std::setw(10) << value;
+      return text.str();
+    };
+    std::printf("%-8s %s %s %s %s %s  %s%s\n", program, fixed(b, 4).c_str(), fixed(l, 4).c_str(),
+                fixed(p, 4).c_str(), fixed(l > 0 ? b / l : 0.0, 2).c_str(),
+                fixed(p > 0 ? b / p : 0.0, 2).c_str(), met ? "met" : "NOT MET",
                 sameOutput ? "" : " (outputs differ)");
   }
 }

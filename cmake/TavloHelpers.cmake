@@ -35,6 +35,23 @@ function(tavlo_add_tests name)
   tavlo_label_target(${ARG_LABEL} ${name})
 endfunction()
 
+# tavlo_comma_locale_tests(<name> LABEL <label> FILTER <gtest filter>)
+# Registers the tests of program <name> that the filter names (for example
+# "ValueRulesTest.*:NumberTextTest.*") a second time, named <test>/comma-locale, run with a comma
+# as the C library's decimal point as under a German user's locale: numbers for files, the wire
+# and program text must not change with it.
+function(tavlo_comma_locale_tests name)
+  if(NOT TARGET ${name})
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "LABEL;FILTER" "" ${ARGN})
+  gtest_discover_tests(${name}
+    TEST_FILTER "${ARG_FILTER}" TEST_SUFFIX "/comma-locale" TEST_LIST ${name}_comma_locale_tests
+    EXTRA_ARGS --comma-locale
+    PROPERTIES LABELS "${ARG_LABEL}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
 # tavlo_add_benchmark(<name> LIBS <libs...> SOURCES <files...>)
 # A Google Benchmark program; built by default, never run by ctest.
 function(tavlo_add_benchmark name)

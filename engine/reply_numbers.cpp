@@ -1,9 +1,9 @@
 // Reading numbers from reply lines.
 #include "engine/reply_numbers.h"
 
-#include <cstdlib>
 #include <limits>
-#include <string>
+
+#include "platform/number_text.h"
 
 namespace dri {
 namespace {
@@ -59,9 +59,8 @@ double leadingDecimal(std::string_view text) {
       i = j;
     }
   }
-  // Only the validated decimal prefix reaches strtod, so no hexadecimal, "inf" or "nan".
-  const std::string number(text.substr(start, i - start));
-  return std::strtod(number.c_str(), nullptr);
+  // Only the validated decimal prefix is read, so no hexadecimal, "inf" or "nan".
+  return tavlo::parseDecimal(text.substr(start, i - start)).value_or(0.0);
 }
 
 }  // namespace dri

@@ -1,16 +1,14 @@
 // Rounding, numeric parsing, number formatting and pattern matching of the Basic run time.
 #include "platform/value_rules.h"
 
-#include <locale.h>
-
 #include <cfenv>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "platform/automation_error.h"
+#include "platform/number_text.h"
 #include "platform/text_case.h"
 
 namespace tavlo {
@@ -134,10 +132,9 @@ size_t readDecimal(std::string_view text, double& out) {
       pos = expPos;
     }
   }
-  // The C locale's decimal point, whatever locale the process runs under (Qt takes the
-  // user's, where the point may be a comma).
-  static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", nullptr);
-  out = ::strtod_l(buffer.c_str(), nullptr, cLocale);
+  // With ".", whatever locale the process runs under (Qt takes the user's, where the point may
+  // be a comma). The scan above took a decimal form only, so it always reads.
+  out = parseDecimal(buffer).value();
   return pos;
 }
 
@@ -193,30 +190,19 @@ std::string_view trimBlanks(std::string_view text) {
 namespace {
 
 // Formats with the given count of significant digits in Basic's style.
-std::string numberToText(double value, int significantDigits) {
+std::string numberToText(double value, int digitCount) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
   if (value == 0) return "0";
-  // to_chars writes as printf's "%e" does in the C locale, whatever the process's locale.
-  char buffer[64];
-  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                     std::chars_format::scientific, significantDigits - 1);
-  // buffer: [-]d.ddddde[+-]xx
-  std::string text(buffer, written.ptr);
-  const size_t ePos = text.find('e');
-  const int exponent = std::atoi(text.c_str() + ePos + 1);
-  std::string mantissa = text.substr(0, ePos);
-  const bool negative = mantissa[0] == '-';
-  if (negative) mantissa.erase(0, 1);
-  std::string digits;
-  for (char c : mantissa) {
-    if (c != '.') digits += c;
-  }
+  const SignificantDigits decimal = significantDigits(value, digitCount);
+  const int exponent = decimal.exponent;
+  const bool negative = value < 0;
+  std::string digits = decimal.digits;
   while (digits.size() > 1 && digits.back() == '0')
     digits.pop_back();
 
   std::string out = negative ? "-" : "";
-  if (exponent >= significantDigits || exponent < -4) {
+  if (exponent >= digitCount || exponent < -4) {
     out += digits[0];
     if (digits.size() > 1) {
       out += '.';

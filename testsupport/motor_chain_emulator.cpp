@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "platform/number_text.h"
+
 namespace tavlo::testing {
 namespace {
 
@@ -336,7 +338,8 @@ std::optional<std::string> MotorChainEmulator::hostModeCommand(EmulatedMotor& mo
     const std::string version =
         slash == std::string::npos ? motor.rspReply : motor.rspReply.substr(slash + 1);
     trajectory.samplePeriodMs =
-        std::strtod(motor.rspReply.c_str(), nullptr) * 1e-5 / std::max(motor.pidFactor, 1);
+        tavlo::parseDecimal(std::string_view(motor.rspReply).substr(0, slash)).value_or(0) * 1e-5 /
+        std::max(motor.pidFactor, 1);
     trajectory.autoClock = version.starts_with("416") || version.starts_with("476");
     trajectory.enterHostMode();
     motor.mode = 'D';
@@ -438,9 +441,7 @@ std::optional<std::string> MotorChainEmulator::statusCommand(EmulatedMotor& moto
 std::optional<std::string> MotorChainEmulator::registerCommand(EmulatedMotor& motor,
                                                                const std::string& command) {
   const auto valueOf = [&](const std::string& text) -> std::string {
-    char* end = nullptr;
-    std::strtod(text.c_str(), &end);
-    if (!text.empty() && *end == '\0') return text;
+    if (tavlo::parseDecimal(text)) return text;
     const auto found = motor.variables.find(text);
     return found == motor.variables.end() ? "0" : found->second;
   };

@@ -188,5 +188,26 @@ TEST(ConformanceOperators, ConversionFunctions) {
   });
 }
 
+// Program text and the texts of numbers keep "." whatever locale the program runs under (ctest
+// runs this a second time under a comma locale).
+TEST(ConformanceOperators, DecimalLiteralsAndNumberTextsUseThePoint) {
+  runCases({
+      {"Show 2.5 * 2", "Double 5\n"},
+      {"Show 0 + .5 + 5.", "Double 5.5\n"},
+      {"Show 1.5E-3", "Double 0.0015\n"},
+      {"Show 2.5D2", "Double 250\n"},
+      {"Show 0.1!", "Single 0.1\n"},
+      {"Show 1.25@ * 2", "Currency 2.5\n"},
+      {"Show CStr(2.5)", "String 2.5\n"},
+      {"Show Str(-0.25)", "String -0.25\n"},
+      {"Show \"x\" & 0.75", "String x0.75\n"},
+      {"Show Val(\"3.75\")", "Double 3.75\n"},
+      {"Show Val(\"3,75\")", "Double 3\n"},
+      {"Show CDbl(\"1.5E1\")", "Double 15\n"},
+      {"Show CCur(\"0.125\")", "Currency 0.125\n"},
+      {"Show Format(1234.5, \"#,##0.00\")", "String 1,234.50\n"},
+  });
+}
+
 }  // namespace
 }  // namespace tavlo::testing

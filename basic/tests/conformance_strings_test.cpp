@@ -73,6 +73,8 @@ TEST(ConformanceStrings, InvalidArgumentsAreErrors) {
   EXPECT_EQ(transcript(mainWith("Debug.Print Chr(300)")), "error 5 line 2\n");
   EXPECT_EQ(transcript(mainWith("Debug.Print Asc(\"\")")), "error 5 line 2\n");
   EXPECT_EQ(transcript(mainWith("Debug.Print Len(Null)")), "Null\n");
+  // A percentage beyond the range of a Double overflows.
+  EXPECT_EQ(transcript(mainWith("Debug.Print Format(1E+308, \"0%\")")), "error 6 line 2\n");
 }
 
 TEST(ConformanceStrings, FormatOfNumbers) {

@@ -2,9 +2,6 @@
 #include "library/model/measurement.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "library/foundation/error_codes.h"
@@ -13,6 +10,7 @@
 #include "library/model/run_time_math.h"
 #include "platform/automation_error.h"
 #include "platform/member_table.h"
+#include "platform/number_text.h"
 #include "platform/value_rules.h"
 
 namespace korrin {
@@ -57,11 +55,9 @@ bool is(int16_t from, int16_t to, int16_t wantFrom, int16_t wantTo) {
 double roundToFiveDecimals(double value) {
   if (!std::isfinite(value) || value == 0.0) return value == 0.0 ? 0.0 : value;
   // The decimal form with 15 significant digits, as the run time formats a double.
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(value));
-  std::string digits(1, buffer[0]);
-  digits.append(buffer + 2, 14);
-  const int exponent = std::atoi(std::strchr(buffer, 'e') + 1);
+  const tavlo::SignificantDigits decimal = tavlo::significantDigits(value, 15);
+  const std::string& digits = decimal.digits;
+  const int exponent = decimal.exponent;
   // Digits before the point plus five after it.
   const int keep = exponent + 1 + 5;
   if (keep >= static_cast<int>(digits.size())) return value;
@@ -81,8 +77,8 @@ double roundToFiveDecimals(double value) {
     }
   }
   if (kept.empty()) return 0.0;
-  const std::string text = "0." + kept + "e" + std::to_string(scale);
-  const double rounded = std::strtod(text.c_str(), nullptr);
+  // Read back through the decimal text, so the result is the double nearest to it.
+  const double rounded = *tavlo::parseDecimal("0." + kept + "e" + std::to_string(scale));
   return value < 0 ? -rounded : rounded;
 }
 

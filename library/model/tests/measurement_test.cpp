@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "library/foundation/log.h"
 #include "library/foundation/no_value.h"
 #include "library/model/tests/motion_fixture.h"
@@ -125,6 +127,31 @@ TEST_F(MeasurementTest, Times) {
   EXPECT_EQ(measurement.getTime(Units::dvu, Units::mm, 1), 0);
   EXPECT_TRUE(logged("No units conversions defined for getTime: from=1 , toUnits=2",
                      korrin::LogLevel::Error));
+}
+
+TEST(RoundToFiveDecimalsTest, AHalfInTheSixthPlaceOfTheFifteenDigitFormRoundsAwayFromZero) {
+  const double infinity = std::numeric_limits<double>::infinity();
+  struct Case {
+    double value, rounded;
+  };
+  const Case cases[] = {
+      {12.3456789, 12.34568},
+      {-12.3456789, -12.34568},
+      {1.234565, 1.23457},  // 1.23456499999999995... with 17 digits, 1.23456500000000 with 15
+      {0.000004, 0},
+      {0.000005, 0.00001},
+      {-0.000005, -0.00001},
+      {9.999995, 10},
+      {99999.999995, 100000},
+      {0.1 + 0.2, 0.3},
+      {123456789012.3456789, 123456789012.3456789},  // no sixth decimal within 15 digits
+      {1e20, 1e20},
+      {1e-7, 0},
+      {0, 0},
+      {infinity, infinity},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(korrin::roundToFiveDecimals(c.value), c.rounded) << c.value;
 }
 
 TEST_F(MeasurementTest, UndefinedPairsAreLoggedAndGiveZero) {

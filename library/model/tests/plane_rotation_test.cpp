@@ -9,6 +9,7 @@
 #include "library/model/point_geometry.h"
 #include "library/model/tests/motion_fixture.h"
 #include "library/model/vector_math.h"
+#include "platform/number_text.h"
 
 namespace {
 
@@ -131,8 +132,8 @@ TEST_F(PlaneRotationTest, AnglesOfKnownNormals) {
     const std::string yLine = "PreTransformation : Y rotate angle is = ";
     double x = 999, y = 999;
     for (const auto& text : textsAt(korrin::LogLevel::DEVELOPER)) {
-      if (text.rfind(xLine, 0) == 0) x = std::stod(text.substr(xLine.size()));
-      if (text.rfind(yLine, 0) == 0) y = std::stod(text.substr(yLine.size()));
+      if (text.rfind(xLine, 0) == 0) x = tavlo::parseDecimal(text.substr(xLine.size())).value();
+      if (text.rfind(yLine, 0) == 0) y = tavlo::parseDecimal(text.substr(yLine.size())).value();
     }
     EXPECT_NEAR(x, c.xDegrees, 1e-9);
     EXPECT_NEAR(y, c.yDegrees, 1e-9);

@@ -26,6 +26,7 @@
 #include "library/motorlink/imotor.h"
 #include "platform/automation_error.h"
 #include "platform/event_pump.h"
+#include "platform/number_text.h"
 #include "testsupport/motor_chain_fixture.h"
 #include "testsupport/recording_link.h"
 #include "testsupport/settings_fixtures.h"
@@ -229,7 +230,9 @@ TEST_F(MotionSimulationTest, TheFirstTimingLineCountsThePauseWait) {
   const std::string log = lib_.logText();
   const size_t at = log.find(":::::Time taken to initialize1 runPath = ");
   ASSERT_NE(at, std::string::npos);
-  const double seconds = std::stod(log.substr(at + 42));
+  const size_t from = at + 42;
+  const double seconds =
+      tavlo::parseDecimal(log.substr(from, log.find_first_of("\r\n", from) - from)).value();
   EXPECT_GE(seconds, 0.3 - 1e-6);
   EXPECT_LT(seconds, 0.31);
   EXPECT_NE(log.find(":::::Time taken to loop runPath = "), std::string::npos);
