@@ -13,6 +13,7 @@
 #include "library/context/library.h"
 #include "library/motion/linear_slides.h"
 #include "library/settings/settings_schema.h"
+#include "platform/value_rules.h"
 #include "testsupport/sqlite_cli.h"
 #include "testsupport/temp_library.h"
 
@@ -93,8 +94,8 @@ inline std::string settingsFixtureSql(const SettingsFixture& f) {
                    double acceleration, int type) {
     sql += "INSERT INTO Slide (model, pitch, stroke, maxSpeed, maxAcceleration" +
            std::string(slideType ? ", motorType" : "") + ") VALUES ('" + model + "', " +
-           std::to_string(pitch) + ", " + std::to_string(stroke) + ", " + std::to_string(speed) +
-           ", " + std::to_string(acceleration) +
+           tavlo::doubleToText(pitch) + ", " + tavlo::doubleToText(stroke) + ", " +
+           tavlo::doubleToText(speed) + ", " + tavlo::doubleToText(acceleration) +
            (slideType ? ", " + std::to_string(type) : std::string()) + ");\n";
   };
   slide("DV10", 5, 100, 100, 500, 1);
