@@ -32,9 +32,10 @@ std::string programFolder() {
 
 int main(int argc, char** argv) {
 #ifdef TAVLO_TEST_SEAMS
-  // Test builds: the tests of batch starts name a settings file that grants rights of their own.
-  // It must pass the system's checks all the same (root owns it and every folder above it, no one
-  // else may write them), so no user can grant themselves a right with it.
+  // The copy built for the tests (tavlo_for_tests; the program users run has no such hook): the
+  // tests of batch starts name a settings file that grants rights of their own. It must pass the
+  // system's checks all the same (root owns it and every folder above it, no one else may write
+  // them), so no user can grant themselves a right with it.
   std::optional<korrin::testing::ScopedRightsSettings> testRights;
   if (const char* file = std::getenv("TAVLO_TEST_RIGHTS_FILE"); file && *file)
     testRights.emplace(file, tavlo::TrustRule{});

@@ -2,11 +2,10 @@
 // database whose port is the emulated chain) from the start of the process to the first statement
 // of its program, against the database bootstrap and openConnection of the same chain in this
 // process, alternating in the same run. The goal: the batch start within 1.5 times the reference.
-// Batch runs must be allowed, so the settings file that grants rights is written below the build
-// folder and must belong to root (run as root); otherwise the benchmark says so and skips.
+// Batch runs must be allowed, so the settings file that grants rights is written in a folder that
+// passes the system's trust rule (testsupport/trusted_folder.h, run as root); otherwise the
+// benchmark says why and skips.
 #include <benchmark/benchmark.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -14,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -25,6 +25,7 @@
 #include "testsupport/motor_chain_emulator.h"
 #include "testsupport/sqlite_cli.h"
 #include "testsupport/temp_folder.h"
+#include "testsupport/trusted_folder.h"
 
 namespace {
 
@@ -45,22 +46,20 @@ class BatchSetUp {
                                    chain_.portName() + "');");
     home_.write("programs/first.mmp",
                 "Sub Main\n  Open \"" + marker() + "\" For Output As #1\n  Close #1\nEnd Sub\n");
-    std::string pattern = binFolder() + "/batch-bench-rights-XXXXXX";
-    if (::mkdtemp(pattern.data())) {
-      rightsFolder_ = pattern;
-      ::chmod(rightsFolder_.c_str(), 0755);
-    }
+    if (!rightsFolder_.made()) return;
     QProcess accounts;
     accounts.setProcessEnvironment(environment());
-    accounts.start(QString::fromStdString(binFolder() + "/tavlo-accounts"), {"batch", "on"});
+    accounts.start(QString::fromStdString(binFolder() + "/tavlo_accounts_for_tests"),
+                   {"batch", "on"});
     accounts.waitForFinished(60000);
   }
-  ~BatchSetUp() {
-    std::error_code ignored;
-    if (!rightsFolder_.empty()) fs::remove_all(rightsFolder_, ignored);
+  // Why batch runs cannot be allowed here, or nothing.
+  std::optional<std::string> refusal() const {
+    if (!rightsFolder_.made()) return rightsFolder_.whyNot();
+    const tavlo::TrustedFile file = tavlo::TrustedFile::open(rightsFile());
+    if (!file.trusted()) return file.problem();
+    return std::nullopt;
   }
-
-  bool allowed() const { return tavlo::TrustedFile::open(rightsFile()).trusted(); }
   std::string marker() const { return home_.file("first-statement"); }
   const std::string& port() const { return chain_.portName(); }
   std::string home() const { return home_.path().string(); }
@@ -75,12 +74,12 @@ class BatchSetUp {
   static std::string binFolder() { return QCoreApplication::applicationDirPath().toStdString(); }
 
  private:
-  std::string rightsFile() const { return rightsFolder_ + "/Marrek/korrinLogins.ini"; }
+  std::string rightsFile() const { return rightsFolder_.file("Marrek/korrinLogins.ini"); }
 
   tavlo::testing::ScopedSettingsFolders settings_;
   tavlo::testing::TempFolder home_;
   tavlo::testing::MotorChainEmulator chain_{{.motors = 3}};
-  std::string rightsFolder_;
+  tavlo::testing::RootTrustedFolder rightsFolder_;
 };
 
 // From the process start to the marker the program's first statement writes; -1 when it never
@@ -90,7 +89,8 @@ double batchStart(const BatchSetUp& setUp) {
   QProcess program;
   program.setProcessEnvironment(setUp.environment());
   const auto start = Clock::now();
-  program.start(QString::fromStdString(BatchSetUp::binFolder() + "/tavlo"), {"first.mmp"});
+  program.start(QString::fromStdString(BatchSetUp::binFolder() + "/tavlo_for_tests"),
+                {"first.mmp"});
   double seconds = -1;
   while (Clock::now() - start < 60s && program.state() != QProcess::NotRunning) {
     if (fs::exists(setUp.marker())) {
@@ -122,8 +122,8 @@ double bootstrapAndConnection(const BatchSetUp& setUp) {
 
 void BM_BatchStartAgainstBootstrapAndConnection(benchmark::State& state) {
   BatchSetUp setUp;
-  if (!setUp.allowed()) {
-    state.SkipWithError("batch runs cannot be allowed here: run as root");
+  if (const std::optional<std::string> refusal = setUp.refusal()) {
+    state.SkipWithError(("batch runs cannot be allowed here: " + *refusal).c_str());
     return;
   }
   double batch = 0;

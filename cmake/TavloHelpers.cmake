@@ -82,3 +82,14 @@ function(tavlo_add_fuzzer name)
     endif()
   endif()
 endfunction()
+
+# tavlo_check_no_test_hooks(<target>)
+# After every link, fails the build when the program's file names a test hook (an environment
+# variable through which a test build takes files of the tests' own): the programs that users run
+# must not have them. The tests start copies built for them (cmake/CheckNoTestHooks.cmake).
+function(tavlo_check_no_test_hooks target)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}>
+            -P ${PROJECT_SOURCE_DIR}/cmake/CheckNoTestHooks.cmake
+    VERBATIM)
+endfunction()

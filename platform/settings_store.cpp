@@ -157,4 +157,42 @@ bool SettingsKey::sync() {
   return settings_->status() == QSettings::NoError;
 }
 
+std::optional<std::string> settingsTextProblem(std::string_view text) {
+  size_t number = 0;
+  size_t start = 0;
+  while (start < text.size()) {
+    ++number;
+    const size_t end = text.find('\n', start);
+    std::string_view line =
+        text.substr(start, end == std::string_view::npos ? text.npos : end - start);
+    start = end == std::string_view::npos ? text.size() : end + 1;
+    // CR LF ends a line; a CR anywhere else is refused below.
+    if (end != std::string_view::npos && !line.empty() && line.back() == '\r')
+      line.remove_suffix(1);
+    const std::string where = "line " + std::to_string(number);
+    for (const char c : line) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (c == '\r') return where + " holds a carriage return that ends no line";
+      if ((byte < 0x20 && c != '\t') || byte == 0x7f) {
+        static const char kHex[] = "0123456789abcdef";
+        return where + " holds the control character 0x" + kHex[byte >> 4] + kHex[byte & 15];
+      }
+    }
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos || line[first] == ';') continue;
+    const std::string_view content = line.substr(first, line.find_last_not_of(" \t") - first + 1);
+    if (content.front() == '[') {
+      if (content.size() < 3 || content.back() != ']' ||
+          content.substr(1, content.size() - 2).find_first_of("[]") != std::string_view::npos)
+        return where + " is no section header \"[name]\"";
+      continue;
+    }
+    const size_t equals = content.find('=');
+    if (equals == std::string_view::npos ||
+        content.substr(0, equals).find_first_not_of(" \t") == std::string_view::npos)
+      return where + " is neither a section header, a comment nor a value \"name=value\"";
+  }
+  return std::nullopt;
+}
+
 }  // namespace tavlo

@@ -47,6 +47,12 @@ class SettingsKey {
   std::unique_ptr<QSettings> settings_;
 };
 
+// Why the text of a settings file is not clean INI, naming the line; nothing when every line,
+// ended by LF or CR LF, is blank, a comment (";"), a section header ("[name]") or a value
+// ("name=value"), with no control character but tab. QSettings would read more than that (a bare
+// CR as a line end, stray lines ignored), which a file that grants rights must not rely on.
+std::optional<std::string> settingsTextProblem(std::string_view text);
+
 class SettingsStore {
  public:
   // The folder of the scope's settings files.

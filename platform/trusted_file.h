@@ -35,6 +35,9 @@ class TrustedFile {
   const std::string& path() const { return path_; }
   // Whether the path still leads to the file that was checked (nothing replaced it since).
   bool stillAtItsPath() const;
+  // The bytes of the checked file, read from its open descriptor; nothing when it is not trusted
+  // or cannot be read.
+  std::optional<std::string> contents() const;
 
  private:
   TrustedFile(std::string path, FileDescriptor descriptor, std::string problem, bool missing);

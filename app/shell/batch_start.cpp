@@ -23,6 +23,7 @@
 #include "library/settings/configuration.h"
 #include "platform/automation_error.h"
 #include "platform/collection.h"
+#include "platform/user_namespace.h"
 #include "platform/variant.h"
 
 namespace tavlo::shell {
@@ -76,7 +77,16 @@ std::string operatingSystemUser() {
   if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
     name = found->pw_name;
   const std::string id = "uid " + std::to_string(uid);
-  return name.empty() ? id : name + " (" + id + ")";
+  std::string user = name.empty() ? id : name + " (" + id + ")";
+  // In a user namespace that maps user ids, the name and id seen here may be anyone's: the
+  // system's own id of the user is said as well.
+  const std::optional<std::string> map = tavlo::processUserIdMap();
+  if (tavlo::userNamespaceProblem(map, uid)) {
+    const std::optional<uint32_t> outside = map ? tavlo::userIdOutside(*map, uid) : std::nullopt;
+    user += outside ? " in a user namespace, uid " + std::to_string(*outside) + " of the system"
+                    : " in a user namespace";
+  }
+  return user;
 }
 
 bool startInBatch(const std::vector<std::string>& words) {

@@ -18,7 +18,8 @@ namespace tavlo::shell {
 std::optional<std::string> batchProgramPath(const std::string& programsFolderPath,
                                             const std::string& name);
 
-// The operating-system user who started the program: the login name and the user id.
+// The operating-system user who started the program: the login name and the user id, and in a
+// user namespace that maps user ids the system's own id of that user as well.
 std::string operatingSystemUser();
 
 // Runs the batch start with the command-line words. False when it refused or a program file is

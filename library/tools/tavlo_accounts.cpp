@@ -205,7 +205,8 @@ int run(std::vector<std::string> args) {
 
 int main(int argc, char** argv) {
 #ifdef TAVLO_TEST_SEAMS
-  // Test builds: the account command's tests write to a file of their own.
+  // The copy built for the tests (tavlo_accounts_for_tests; the command users run has no such
+  // hook): the tests write to a file of their own.
   std::optional<korrin::testing::ScopedRightsSettings> testFile;
   if (const char* file = std::getenv("TAVLO_TEST_RIGHTS_FILE"))
     testFile.emplace(file, tavlo::TrustRule{});

@@ -11,9 +11,13 @@ add_dependencies(korrin korrin-xls-reader)
 # The account command: privileged accounts in the machine-wide settings, accounts of table USER.
 add_executable(tavlo-accounts ${CMAKE_CURRENT_LIST_DIR}/tavlo_accounts.cpp)
 target_link_libraries(tavlo-accounts PRIVATE korrin)
-# Its tests point it at a file of their own (TAVLO_TEST_RIGHTS_FILE), in test builds only.
+tavlo_check_no_test_hooks(tavlo-accounts)
+# Its tests start a copy built for them, which they point at a file of their own
+# (TAVLO_TEST_RIGHTS_FILE).
 if(TAVLO_TESTS OR TAVLO_BENCHMARKS)
-  target_compile_definitions(tavlo-accounts PRIVATE TAVLO_TEST_SEAMS)
+  add_executable(tavlo_accounts_for_tests ${CMAKE_CURRENT_LIST_DIR}/tavlo_accounts.cpp)
+  target_link_libraries(tavlo_accounts_for_tests PRIVATE korrin)
+  target_compile_definitions(tavlo_accounts_for_tests PRIVATE TAVLO_TEST_SEAMS)
 endif()
 
 # The import tests run the sheet reader, the login tests the account command.
@@ -21,5 +25,5 @@ if(TARGET korrin_import_tests)
   add_dependencies(korrin_import_tests korrin-xls-reader)
 endif()
 if(TARGET korrin_login_tests)
-  add_dependencies(korrin_login_tests tavlo-accounts)
+  add_dependencies(korrin_login_tests tavlo_accounts_for_tests)
 endif()

@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
 #include "testsupport/temp_folder.h"
 
 namespace tavlo {
 namespace {
+
+using namespace std::string_literals;
 
 constexpr const char* kKey = "SOFTWARE\\Marrek\\DRIEngine\\IDRIComm";
 
@@ -68,6 +75,50 @@ TEST(SettingsStoreTest, TextsAndNumbersRoundTrip) {
   EXPECT_EQ(again->number("neg"), -5);
   again->remove("NEG");
   EXPECT_FALSE(again->text("neg"));
+}
+
+TEST(SettingsTextTest, OnlyCleanIniLinesPass) {
+  struct Case {
+    std::string text;
+    std::optional<std::string> problem;
+  };
+  const Case cases[] = {
+      {"", std::nullopt},
+      {"[BatchMode]\nenabled=true\n", std::nullopt},
+      {"[BatchMode]\r\nenabled=true\r\n", std::nullopt},
+      {"; written by hand\n\n  [Batch Mode]  \n\tenabled = true\nlast=1", std::nullopt},
+      {"busy\r[BatchMode]\renabled=true\r", "line 1 holds a carriage return that ends no line"},
+      {"[BatchMode]\nenabled=true\r", "line 2 holds a carriage return that ends no line"},
+      {"[BatchMode]\nenabled=tr\0ue\n"s, "line 2 holds the control character 0x00"},
+      {"[BatchMode]\n\x1b[2Jenabled=true\n", "line 2 holds the control character 0x1b"},
+      {"[BatchMode]\nenabled=true\x7f\n", "line 2 holds the control character 0x7f"},
+      {"[BatchMode]\ncamera busy\nenabled=true\n",
+       "line 2 is neither a section header, a comment nor a value \"name=value\""},
+      {"[BatchMode]\n =true\n",
+       "line 2 is neither a section header, a comment nor a value \"name=value\""},
+      {"[BatchMode\nenabled=true\n", "line 1 is no section header \"[name]\""},
+      {"[]\nenabled=true\n", "line 1 is no section header \"[name]\""},
+      {"[Batch]Mode]\n", "line 1 is no section header \"[name]\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(settingsTextProblem(c.text), c.problem);
+  }
+}
+
+TEST(SettingsTextTest, WhatTheSettingsStoreWritesIsClean) {
+  testing::ScopedSettingsFolders folders;
+  SettingsKey key = SettingsStore::create(kKey, SettingsScope::Machine);
+  key.setText("hash", "$argon2id$v=19$m=65536,t=2,p=1$c2FsdA$aGFzaA");
+  key.setText("quoted", " \"a\" ; b = c ");
+  key.setText("text", "Grüße\tüber zwei, drei");
+  key.setText("lines", "one\r\ntwo");
+  key.setNumber("number", -7);
+  ASSERT_TRUE(key.sync());
+  std::ifstream in(key.filePath(), std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(settingsTextProblem(text), std::nullopt) << text;
+  EXPECT_EQ(key.text("lines"), "one\r\ntwo");
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // The batch start of the executable itself, as a script starts it: tavlo with program names,
 // offscreen, in a temporary program folder with a fresh settings database whose port is the
 // motor-chain emulator's pseudo-terminal, per-user settings of its own, and a settings file that
-// grants rights written by tavlo-accounts. The file lies below the build folder, as the system's
-// file must lie in folders that only root may write; where that cannot hold (not root), the
-// cases that need batch runs allowed are skipped.
+// grants rights written by tavlo-accounts. The file lies in a folder that passes the system's own
+// trust rule (testsupport/trusted_folder.h); where none can be made (not root), the tests say why
+// and are skipped.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,33 +25,13 @@
 #include "testsupport/sqlite_cli.h"
 #include "testsupport/temp_folder.h"
 #include "testsupport/temp_library.h"
+#include "testsupport/trusted_folder.h"
 
 namespace tavlo::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// A folder below the build folder for the settings file that grants rights; removed at the end.
-class RightsFolder {
- public:
-  RightsFolder() {
-    std::string pattern =
-        QCoreApplication::applicationDirPath().toStdString() + "/batch-rights-XXXXXX";
-    if (::mkdtemp(pattern.data())) {
-      folder_ = pattern;
-      ::chmod(folder_.c_str(), 0755);
-    }
-  }
-  ~RightsFolder() {
-    std::error_code ignored;
-    if (!folder_.empty()) fs::remove_all(folder_, ignored);
-  }
-  std::string file() const { return folder_ + "/Marrek/korrinLogins.ini"; }
-
- private:
-  std::string folder_;
-};
 
 struct ProgramRun {
   int exitCode = -1;
@@ -72,36 +52,54 @@ class BatchExecutableTest : public ::testing::Test {
                                "' WHERE NOT EXISTS (SELECT 1 FROM Config WHERE keyName = 'port');");
   }
 
+  void SetUp() override {
+    if (!rights.made()) GTEST_SKIP() << rights.whyNot();
+  }
+
   std::string database() const { return home.file("data/data.mdb"); }
+  std::string rightsFile() const { return rights.file("Marrek/korrinLogins.ini"); }
   QProcessEnvironment environment() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TAVLO_HOME", QString::fromStdString(home.path().string()));
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("TAVLO_TEST_RIGHTS_FILE", QString::fromStdString(rights.file()));
+    env.insert("TAVLO_TEST_RIGHTS_FILE", QString::fromStdString(rightsFile()));
     return env;
   }
   // Runs tavlo-accounts on the test's settings file that grants rights.
   void accounts(const QStringList& args) const {
     QProcess command;
     command.setProcessEnvironment(environment());
-    command.start(QCoreApplication::applicationDirPath() + "/tavlo-accounts", args);
+    command.start(QCoreApplication::applicationDirPath() + "/tavlo_accounts_for_tests", args);
     ASSERT_TRUE(command.waitForFinished(60000));
     ASSERT_EQ(command.exitCode(), 0) << command.readAllStandardError().toStdString();
   }
-  // Allows batch runs; false when the file cannot be trusted here (the test is then skipped).
-  bool allowBatchRuns() const {
+  // Allows batch runs; the file must pass the trust check.
+  void allowBatchRuns() const {
     accounts({"batch", "on"});
-    return TrustedFile::open(rights.file()).trusted();
+    ASSERT_TRUE(TrustedFile::open(rightsFile()).trusted())
+        << TrustedFile::open(rightsFile()).problem();
   }
   std::string logText() const { return TempLibrary::readAll(home.file("logs/logs.txt")); }
 
+  static QString executable() {
+    return QCoreApplication::applicationDirPath() + "/tavlo_for_tests";
+  }
+  // Starts tavlo with the words, through a launcher program and its words when given.
+  void start(QProcess& program, const QStringList& words, const QStringList& launcher = {}) const {
+    program.setProcessEnvironment(environment());
+    if (launcher.empty()) {
+      program.start(executable(), words);
+    } else {
+      program.start(launcher.front(), launcher.mid(1) + QStringList{executable()} + words);
+    }
+  }
   // Starts tavlo with the words; waits until it ends, or until `running` holds on its log (then
   // ends it, as a script would), each bounded.
   ProgramRun run(const QStringList& words,
-                 const std::function<bool(const std::string&)>& running = {}) {
+                 const std::function<bool(const std::string&)>& running = {},
+                 const QStringList& launcher = {}) {
     QProcess program;
-    program.setProcessEnvironment(environment());
-    program.start(QCoreApplication::applicationDirPath() + "/tavlo", words);
+    start(program, words, launcher);
     ProgramRun result;
     if (!program.waitForStarted(10000)) return result;
     if (running) {
@@ -117,7 +115,7 @@ class BatchExecutableTest : public ::testing::Test {
         return result;
       }
     }
-    result.finished = program.waitForFinished(60000);
+    result.finished = program.state() == QProcess::NotRunning || program.waitForFinished(60000);
     if (!result.finished) {
       program.kill();
       program.waitForFinished(10000);
@@ -129,13 +127,13 @@ class BatchExecutableTest : public ::testing::Test {
 
   ScopedSettingsFolders settings;
   TempFolder home;
-  RightsFolder rights;
+  RootTrustedFolder rights;
   MotorChainEmulator chain{{.motors = 3}};
 };
 
 TEST_F(BatchExecutableTest, ARefusedBatchStartFailsAndTouchesNeitherDatabaseNorChain) {
   home.write("programs/one.mmp", "Sub Main\nEnd Sub\n");
-  const std::string file = rights.file();
+  const std::string file = rightsFile();
   struct Case {
     const char* what;
     std::function<void()> setUp;
@@ -153,15 +151,13 @@ TEST_F(BatchExecutableTest, ARefusedBatchStartFailsAndTouchesNeitherDatabaseNorC
          accounts({"batch", "on"});
          ::chmod(file.c_str(), 0666);
        },
-       ::geteuid() == 0 ? "the file " + file + " may be written by users other than root"
-                        : "belongs to user " + std::to_string(::geteuid()) + ", not to root"},
+       "the file " + file + " may be written by users other than root"},
       {"a file of another user",
        [&] {
          accounts({"batch", "on"});
-         if (::geteuid() == 0) ::chown(file.c_str(), 65534, 65534);
+         ::chown(file.c_str(), 65534, 65534);
        },
-       ::geteuid() == 0 ? "the file " + file + " belongs to user 65534, not to root"
-                        : "belongs to user " + std::to_string(::geteuid()) + ", not to root"},
+       "the file " + file + " belongs to user 65534, not to root"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -190,7 +186,7 @@ TEST_F(BatchExecutableTest, ARefusedBatchStartFailsAndTouchesNeitherDatabaseNorC
 }
 
 TEST_F(BatchExecutableTest, AMissingProgramFileFailsBeforeTheDatabaseAndTheChain) {
-  if (!allowBatchRuns()) GTEST_SKIP() << "needs root: the settings file must belong to root";
+  ASSERT_NO_FATAL_FAILURE(allowBatchRuns());
   home.write("programs/one.mmp", "Sub Main\nEnd Sub\n");
   const std::string dumpBefore = sqlite3Cli(database(), ".dump");
   const ProgramRun r = run({"one.mmp", "missing.mmp", "other.mmp"});
@@ -209,7 +205,7 @@ TEST_F(BatchExecutableTest, AMissingProgramFileFailsBeforeTheDatabaseAndTheChain
 // Two programs that each write a file of their own run on the real chain; the database names
 // virtual motors, which the batch run warns of and does not use.
 TEST_F(BatchExecutableTest, AnAllowedBatchStartConnectsTheRealChainAndRunsTheProgramsInOrder) {
-  if (!allowBatchRuns()) GTEST_SKIP() << "needs root: the settings file must belong to root";
+  ASSERT_NO_FATAL_FAILURE(allowBatchRuns());
   sqlite3Cli(database(), "UPDATE Config SET keyValue = '2' WHERE keyName = 'softwareMotors';");
   const auto writer = [&](const std::string& name) {
     return "Sub Main\n  Open \"" + home.file(name + ".out") +
@@ -240,6 +236,44 @@ TEST_F(BatchExecutableTest, AnAllowedBatchStartConnectsTheRealChainAndRunsThePro
                                        "ZS\r"),
             std::string::npos)
       << "the chain was set up";
+}
+
+// Run in a user namespace that maps user ids, the program sees itself as root and the settings
+// file as root's whoever made the namespace: no right is granted, with a WARNING, and the log
+// names the user of the system.
+TEST_F(BatchExecutableTest, InAUserNamespaceThatMapsUserIdsNoRightIsGranted) {
+  ASSERT_NO_FATAL_FAILURE(allowBatchRuns());
+  const QStringList launcher = {"unshare", "--user", "--map-root-user"};
+  QProcess probe;
+  probe.start(launcher.front(), launcher.mid(1) + QStringList{"true"});
+  if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit ||
+      probe.exitCode() != 0)
+    GTEST_SKIP() << "unshare cannot make a user namespace here: "
+                 << probe.readAllStandardError().toStdString();
+  home.write("programs/one.mmp", "Sub Main\nEnd Sub\n");
+
+  const ProgramRun r = run(
+      {"one.mmp"},
+      [](const std::string& log) {
+        return log.find("Running program one.mmp") != std::string::npos;
+      },
+      launcher);
+  ASSERT_TRUE(r.finished) << r.log;
+  EXPECT_EQ(r.exitCode, 1);
+  const std::string system = "uid " + std::to_string(::getuid()) + " of the system";
+  EXPECT_NE(r.log.find("Every right that the settings file " + rightsFile() +
+                       " grants is refused: the program runs in a user namespace that maps user "
+                       "ids (/proc/self/uid_map is not the identity), where user 0 is user " +
+                       std::to_string(::getuid()) + " of the system outside it"),
+            std::string::npos)
+      << r.log;
+  EXPECT_NE(r.log.find("Batch mode is not allowed on this machine, so the programs one.mmp "
+                       "started by operating-system user root (uid 0) in a user namespace, " +
+                       system + " are not run"),
+            std::string::npos)
+      << r.log;
+  EXPECT_EQ(r.log.find("Loading data.mdb database."), std::string::npos) << r.log;
+  EXPECT_EQ(chain.receivedBytes(), "");
 }
 
 }  // namespace

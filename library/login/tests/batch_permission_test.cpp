@@ -43,6 +43,15 @@ TEST(BatchPermissionTest, OnlyTrueInATrustedFileAllowsBatchRuns) {
        "the file " + file + " may be written by users other than " + owner},
       {"[BatchMode]\nenabled=true\n", 0646, false,
        "the file " + file + " may be written by users other than " + owner},
+      // Text that some other program wrote: what QSettings would read as a grant is refused.
+      {"[BatchMode]\r\nenabled=true\r\n", 0644, true, ""},
+      {"busy\r[BatchMode]\renabled=true\r", 0644, false,
+       "the file " + file +
+           " is no clean settings file: line 1 holds a carriage return that ends no line"},
+      {"camera busy\n[BatchMode]\nenabled=true\n", 0644, false,
+       "the file " + file +
+           " is no clean settings file: line 1 is neither a section header, a comment nor a "
+           "value \"name=value\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content ? c.content : "(no file)");

@@ -7,6 +7,8 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "library/context/library.h"
 #include "library/foundation/user.h"
@@ -36,7 +38,7 @@ CommandResult runAccounts(const QStringList& args, const std::string& input = {}
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert("TAVLO_TEST_RIGHTS_FILE", QString::fromStdString(rightsSettingsFile()));
   command.setProcessEnvironment(environment);
-  command.start(QCoreApplication::applicationDirPath() + "/tavlo-accounts", args);
+  command.start(QCoreApplication::applicationDirPath() + "/tavlo_accounts_for_tests", args);
   command.write(input.data(), static_cast<qint64>(input.size()));
   command.closeWriteChannel();
   CommandResult result;
@@ -153,6 +155,55 @@ TEST_F(AccountCommandTest, AllowsAndForbidsBatchRuns) {
   EXPECT_FALSE(permission.enabled);
   EXPECT_EQ(permission.problem, "the value is \"false\", not \"true\"");
   EXPECT_TRUE(user().validatePrivateLogin("chief", "Top 1"));
+}
+
+// A file that is not what the command writes is left byte for byte, and the command says why; so
+// does a file that cannot be written, with the reason where the command runs as root.
+TEST_F(AccountCommandTest, RefusesToRewriteAFileItCannotRead) {
+  const std::string file = rightsSettingsFile();
+  const std::string folder = std::filesystem::path(file).parent_path().string();
+  struct Case {
+    const char* what;
+    std::function<void()> setUp;
+    std::string error;
+  };
+  const auto write = [](const std::string& path, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+  };
+  // What lies at the file's path and at its folder's.
+  const auto snapshot = [&] {
+    namespace fs = std::filesystem;
+    return (fs::is_directory(file) ? "(folder)" : TempLibrary::readAll(file)) + "|" +
+           (fs::is_directory(folder) ? "(folder)" : TempLibrary::readAll(folder));
+  };
+  const Case cases[] = {
+      {"a log line with bare carriage returns",
+       [&] { write(file, "busy\r[BatchMode]\renabled=true\r"); },
+       "tavlo-accounts: The settings file " + file +
+           " is not rewritten: it is no clean settings file (line 1 holds a carriage return that "
+           "ends no line). Look at what it holds, then mend or remove it\n"},
+      {"a folder where the file should be", [&] { std::filesystem::create_directories(file); },
+       "tavlo-accounts: The settings file " + file +
+           " cannot be read (Is a directory), so it is "
+           "not rewritten\n"},
+      {"a file where its folder should be", [&] { write(folder, "not a folder\n"); },
+       ::geteuid() == 0 ? "tavlo-accounts: The settings file " + file +
+                              " cannot be written: its folder " + folder + " is no folder\n"
+                        : "tavlo-accounts: The settings file " + file +
+                              " cannot be written; run the command as an administrator (root)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder);
+    c.setUp();
+    const std::string before = snapshot();
+    const CommandResult result = runAccounts({"batch", "on"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.errors, c.error);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_FALSE(readBatchPermission().enabled);
+  }
 }
 
 }  // namespace
