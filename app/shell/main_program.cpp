@@ -1,7 +1,7 @@
 // Main and the program run.
 #include "app/shell/main_program.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QThread>
@@ -13,6 +13,7 @@
 #include "app/shell/application.h"
 #include "app/shell/batch_start.h"
 #include "app/shell/login_dialog.h"
+#include "app/shell/main_window.h"
 #include "app/shell/mouse_pointer.h"
 #include "app/shell/profile.h"
 #include "app/shell/qt_text.h"
@@ -21,6 +22,7 @@
 #include "app/shell/shell_state.h"
 #include "app/shell/splash_window.h"
 #include "app/shell/state_settings.h"
+#include "app/shell/stop_signals.h"
 #include "app/shell/threaded_window.h"
 #include "app/shell/tools.h"
 #include "library/foundation/log.h"
@@ -46,15 +48,59 @@ class ProgramRun {
   void end(int status) {
     if (ended_) return;
     ended_ = true;
-    status_ = status;
-    loop_.exit(status);
+    status_ = signal_ ? StopSignals::exitStatus(signal_) : status;
+    loop_.exit(status_);
   }
+
+  // A stop signal ends the run with its own status, whatever ends it.
+  void takeSignal(int signal) { signal_ = signal; }
+  int signal() const { return signal_; }
+  int statusAfter(int status) const { return signal_ ? StopSignals::exitStatus(signal_) : status; }
 
  private:
   QEventLoop loop_;
   bool ended_ = false;
   int status_ = kExitSuccess;
+  int signal_ = 0;
 };
+
+MainWindow* mainWindow() {
+  for (QWidget* form : loadedForms())
+    if (auto* main = qobject_cast<MainWindow*>(form)) return main;
+  return nullptr;
+}
+
+// Ends the run after a stop signal as the operator would: the main window's Stop (every program
+// and motor, a coordinated run and its host mode), then its closing, which lets the programs end
+// and leaves the chain at 9600 baud. Before the main window is there, the windows of the start
+// close and the run ends as soon as the start returns.
+void endForSignal(ProgramRun& run) {
+  if (MainWindow* main = mainWindow()) {
+    try {
+      main->stopAll();
+    } catch (const std::exception& e) {
+      shellLog(korrin::LogLevel::Error, "Can't stop the motors -> " + tavlo::descriptionOf(e));
+    }
+    main->close();
+    return;
+  }
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (window->isVisible()) window->close();
+  run.end(kExitFailure);
+}
+
+void takeStopSignal(ProgramRun& run, int signal) {
+  run.takeSignal(signal);
+  shellLog(korrin::LogLevel::Error, "The program received the stop signal " +
+                                        StopSignals::name(signal) +
+                                        ": it stops every program and motor and ends.");
+  endForSignal(run);
+}
+
+bool stopSignalled() {
+  ProgramRun* run = ProgramRun::current();
+  return run && run->signal() != 0;
+}
 
 // Whether Main left the program running, and the exit status when it did not.
 struct StartResult {
@@ -75,6 +121,7 @@ StartResult startInteractively(const ProgramOptions& options) {
     splash->hide();
     splash->close();
   }
+  if (stopSignalled()) return {false, kExitFailure};
 
   setMousePointer(MousePointer::Default);
   LoginDialog::Outcome outcome;
@@ -157,12 +204,15 @@ std::string processMarkerCaption(long long processId) {
 int runProgram(const ProgramOptions& options) {
   ProgramRun run;
   ProgramRun::current() = &run;
+  const StopSignals stopSignals([&run](int signal) { takeStopSignal(run, signal); });
   // Programs may call the library, and their long operations start from this run's loop.
   tavlo::openGuiThreadCalls();
   tavlo::prepareGuiThreadCalls();
   tavlo::setMainEventLoopLevel(QThread::currentThread()->loopLevel() + 1);
   const StartResult start = Main(options);
-  const int status = start.running ? run.exec() : start.status;
+  // A signal during the start: a main window that opened meanwhile closes as after any signal.
+  if (start.running && run.signal()) endForSignal(run);
+  const int status = run.statusAfter(start.running ? run.exec() : start.status);
   ProgramRun::current() = nullptr;
 
   // Windows that were unloaded are deleted now; any left over go with the run.

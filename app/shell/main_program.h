@@ -25,7 +25,10 @@ struct ProgramOptions {
 };
 
 // Runs the program on the GUI thread: Main, then the events until the program ends. Returns the
-// exit status. Windows left over when it returns are deleted.
+// exit status. Windows left over when it returns are deleted. Meanwhile a stop signal (SIGTERM,
+// SIGINT, SIGHUP; stop_signals.h) is logged and ends the run as the main window's Stop and its
+// closing do (programs and motors stopped, the chain left at 9600 baud), with the status 128 + the
+// signal's number; a second signal ends the process at once.
 int runProgram(const ProgramOptions& options);
 
 // Ends the running program with the status once control is back in its event loop (the main

@@ -13,6 +13,7 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -22,6 +23,7 @@
 #include "library/settings/settings_schema.h"
 #include "platform/trusted_file.h"
 #include "testsupport/motor_chain_emulator.h"
+#include "testsupport/motor_chain_fixture.h"
 #include "testsupport/sqlite_cli.h"
 #include "testsupport/temp_folder.h"
 #include "testsupport/temp_library.h"
@@ -236,6 +238,74 @@ TEST_F(BatchExecutableTest, AnAllowedBatchStartConnectsTheRealChainAndRunsThePro
                                        "ZS\r"),
             std::string::npos)
       << "the chain was set up";
+}
+
+// A stop signal while a batch program's motors run (a service manager's SIGTERM, the SIGHUP of the
+// terminal that started the run, Ctrl+C), in a velocity move and in a coordinated run streamed in
+// host mode at a faster rate: the program stops the motors as the main window's Stop does, ends
+// the run and leaves the chain at 9600 baud, logs the signal and ends with 128 + its number.
+TEST_F(BatchExecutableTest, AStopSignalStopsTheMotorsAndEndsTheRunAt9600WithItsStatus) {
+  ASSERT_NO_FATAL_FAILURE(allowBatchRuns());
+  // Slides on the motors (200 mm, 10 mm a turn), so that a line has a length.
+  sqlite3Cli(database(), MotorChainFixture::typingSql({1, 1, 1}));
+  home.write("programs/velocity.mmp",
+             "Sub Main\n  tavlo.DoVelocityMove 1, 1, 10, 10\n  tavlo.WaitForStop 1\nEnd Sub\n");
+  home.write("programs/line.mmp",
+             "Sub Main\n  Dim p As New Point\n  p.x = 150\n  p.y = 100\n"
+             "  tavlo.DoLine p, 1, 10\nEnd Sub\n");
+  const auto moving = [&] { return chain.motor(1).motion.moving; };
+  const auto streaming = [&] { return chain.motor(1).trajectory.running; };
+  struct Case {
+    int signal;
+    const char* name;
+    const char* program;
+    std::function<bool()> running;
+  };
+  const Case cases[] = {
+      {SIGTERM, "SIGTERM", "velocity.mmp", moving},
+      {SIGHUP, "SIGHUP", "velocity.mmp", moving},
+      {SIGINT, "SIGINT", "line.mmp", streaming},
+      {SIGTERM, "SIGTERM", "line.mmp", streaming},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " during " + c.program);
+    fs::remove(home.file("logs/logs.txt"));
+    QProcess program;
+    start(program, {c.program});
+    const auto limit = std::chrono::steady_clock::now() + 60s;
+    while (!c.running() && std::chrono::steady_clock::now() < limit &&
+           program.state() != QProcess::NotRunning)
+      program.waitForFinished(20);
+    ASSERT_TRUE(c.running()) << logText();
+    chain.clearReceived();
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), c.signal), 0);
+    const bool finished = program.waitForFinished(60000);
+    if (!finished) program.kill();
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 128 + c.signal);
+
+    const std::string wire = chain.receivedBytes();
+    const size_t stop = wire.find(
+        "\x80"
+        "S\r");
+    const size_t rate = wire.rfind(
+        "\x80"
+        "BAUD9600\r");
+    EXPECT_NE(stop, std::string::npos);
+    EXPECT_NE(rate, std::string::npos);
+    EXPECT_LT(stop, rate);
+    EXPECT_FALSE(moving());
+    EXPECT_FALSE(streaming());
+    for (int i = 1; i <= 3; ++i)
+      EXPECT_EQ(chain.motor(i).baudRate, 9600) << i;
+    const std::string log = logText();
+    EXPECT_NE(log.find(std::string("The program received the stop signal ") + c.name +
+                       ": it stops every program and motor and ends."),
+              std::string::npos)
+        << log;
+  }
 }
 
 // Run in a user namespace that maps user ids, the program sees itself as root and the settings
