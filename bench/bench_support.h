@@ -1,11 +1,12 @@
 // What the benchmarks share: the clock and the seconds since a start, the figures of a
-// measurement against its reference in the same run, and the main of the benchmarks that need a
-// Qt application (offscreen).
+// measurement against its reference in the same run, and a main that ends what the run kept
+// before it returns (gui_bench_support.h has the main of those that need a Qt application).
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 namespace tavlo::bench {
@@ -31,6 +32,17 @@ inline void reportAgainstReference(benchmark::State& state, double unit, const S
   state.counters[measured.counter] = measured.seconds / n * unit;
   state.counters[reference.counter] = reference.seconds / n * unit;
   state.counters[ratioCounter] = measured.seconds / reference.seconds;
+}
+
+// Runs the benchmarks given on the command line, then `end` before main returns: the owner's
+// shutdown of what the run kept for all its benchmarks (a motion library started once ends here,
+// in order, not during the process's static destruction).
+inline int runBenchmarks(int argc, char** argv, const std::function<void()>& end) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (end) end();
+  return 0;
 }
 
 }  // namespace tavlo::bench

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "library/context/library.h"
 #include "library/model/coordinates.h"
 #include "library/model/vector_math.h"
@@ -117,3 +118,7 @@ void BM_ApplyTransformationAgainstPlainArrays(benchmark::State& state) {
 BENCHMARK(BM_ApplyTransformationAgainstPlainArrays)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  return tavlo::bench::runBenchmarks(argc, argv, [] { korrin::Library::shutdown(); });
+}

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "bench/bench_support.h"
 #include "library/context/library.h"
 #include "library/model/measurement.h"
 #include "library/model/node.h"
@@ -86,3 +87,7 @@ void BM_FreePointToNode(benchmark::State& state) {
 BENCHMARK(BM_FreePointToNode);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  return tavlo::bench::runBenchmarks(argc, argv, [] { korrin::Library::shutdown(); });
+}

@@ -32,10 +32,12 @@ namespace korrin {
 namespace {
 
 // The running library. Objects of the library live on one thread; start and shutdown happen
-// there too.
+// there too. The holder is never destroyed: a library that its owner did not shut down before main
+// returned is left as it is when the process ends, since ending it then would log and reach Qt,
+// whose own data may be gone by that time. The system takes back its memory and files.
 std::unique_ptr<Library>& runningLibrary() {
-  static std::unique_ptr<Library> library;
-  return library;
+  static auto* const library = new std::unique_ptr<Library>();
+  return *library;
 }
 
 }  // namespace

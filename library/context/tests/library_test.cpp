@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStringList>
 #include <filesystem>
 #include <stdexcept>
 #include <utility>
@@ -263,6 +266,27 @@ TEST(LibraryTest, AFailedDatabaseBootstrapPutsBackWhatWasLoadedAndASecondOneStar
   EXPECT_EQ(library.database()->fileName(), "data.mdb");
   EXPECT_NE(library.configuration(), nullptr);
   EXPECT_NE(library.dataSets(), nullptr);
+}
+
+// A process whose library is still running when main returns (its owner never shut it down) ends
+// with status 0, and nothing was logged after main returned: with a Qt application around the
+// library as in the programs, and without one as in the benchmarks.
+TEST(LibraryTest, AProcessThatLeavesItsLibraryRunningEndsCleanly) {
+  for (const QStringList& words : {QStringList{}, QStringList{"application"}}) {
+    SCOPED_TRACE(words.join(" ").toStdString());
+    tavlo::testing::ScopedSettingsFolders settings;
+    tavlo::testing::TempFolder home;
+    std::filesystem::create_directories(home.file("data"));
+    createSettingsDatabase(home.file("data/data.mdb"));
+    QProcess program;
+    program.start(QCoreApplication::applicationDirPath() + "/korrin_library_left_running",
+                  QStringList{QString::fromStdString(home.path().string())} + words);
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    const std::string log = TempLibrary::readAll(home.file("logs/logs.txt"));
+    EXPECT_TRUE(log.ends_with("The program returns from main.\r\n")) << log;
+  }
 }
 
 }  // namespace
