@@ -1,8 +1,12 @@
-// FileDescriptor: an owned POSIX file descriptor, closed when its owner goes away.
+// FileDescriptor: an owned POSIX file descriptor, closed when its owner goes away; readWhole reads
+// an open file from its start.
 #pragma once
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace tavlo {
@@ -32,5 +36,19 @@ class FileDescriptor {
  private:
   int fd_;
 };
+
+// The whole content of an open file, read from its start without moving its offset; nothing when
+// it cannot be read (errno says why).
+inline std::optional<std::string> readWhole(int fd) {
+  std::string bytes;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(bytes.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) return bytes;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+}
 
 }  // namespace tavlo

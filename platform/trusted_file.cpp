@@ -114,16 +114,7 @@ TrustedFile TrustedFile::open(const std::string& path, const TrustRule& rule) {
 
 std::optional<std::string> TrustedFile::contents() const {
   if (descriptor_.get() < 0) return std::nullopt;
-  std::string bytes;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n =
-        ::pread(descriptor_.get(), buffer, sizeof buffer, static_cast<off_t>(bytes.size()));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) return bytes;
-    bytes.append(buffer, static_cast<size_t>(n));
-  }
+  return readWhole(descriptor_.get());
 }
 
 bool TrustedFile::stillAtItsPath() const {

@@ -6,7 +6,6 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 #include <vector>
 
@@ -56,16 +55,7 @@ std::optional<std::string> processUserIdMap() {
   struct statfs where {};
   if (file.get() < 0 || ::fstatfs(file.get(), &where) != 0 || where.f_type != PROC_SUPER_MAGIC)
     return std::nullopt;
-  std::string text;
-  char buffer[512];
-  for (;;) {
-    const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    text.append(buffer, static_cast<size_t>(n));
-  }
-  return text;
+  return readWhole(file.get());
 }
 
 std::optional<std::string> userNamespaceProblem(const std::optional<std::string>& userIdMap,

@@ -86,16 +86,8 @@ std::string whyNotWritable(const std::string& file) {
 std::optional<std::string> existingText(const std::string& path) {
   const tavlo::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (file.get() < 0 && (errno == ENOENT || errno == ENOTDIR)) return std::nullopt;
-  std::string text;
-  char buffer[4096];
-  ssize_t n = file.get() < 0 ? -1 : 0;
-  while (file.get() >= 0) {
-    n = ::read(file.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(buffer, static_cast<size_t>(n));
-  }
-  if (n < 0) {
+  std::optional<std::string> text = file.get() < 0 ? std::nullopt : tavlo::readWhole(file.get());
+  if (!text) {
     throw tavlo::AutomationError(tavlo::ErrorNumber::PermissionDenied,
                                  "The settings file " + path + " cannot be read (" +
                                      systemMessage(errno) + "), so it is not rewritten");
