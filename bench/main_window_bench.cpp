@@ -128,12 +128,8 @@ void BM_MotorPartsCycleAgainstTheSameLines(benchmark::State& state) {
   korrin::ICommunication& link = *tavlo::shell::shellState().linearSlides->getCommunication();
   double parts = 0;
   double engine = 0;
-  for (auto _ : state) {
-    auto start = Clock::now();
-    cycle();
-    const double cycleSeconds = secondsSince(start);
-    start = Clock::now();
-    // Queries wait for their reply, commands do not, as the motor objects send them.
+  // Queries wait for their reply, commands do not, as the motor objects send them.
+  auto sendSameLines = [&] {
     for (const auto& [motor, line] : lines) {
       const std::string addressed = std::to_string(motor) + line;
       if (line.front() == 'R')
@@ -141,7 +137,24 @@ void BM_MotorPartsCycleAgainstTheSameLines(benchmark::State& state) {
       else
         link.WriteCommand(addressed);
     }
-    const double engineSeconds = secondsSince(start);
+  };
+  bool cycleFirst = true;
+  for (auto _ : state) {
+    // The two take turns at going first, so that neither always meets the chain just after
+    // the other.
+    double cycleSeconds = 0;
+    double engineSeconds = 0;
+    for (int turn = 0; turn < 2; ++turn) {
+      const auto start = Clock::now();
+      if ((turn == 0) == cycleFirst) {
+        cycle();
+        cycleSeconds = secondsSince(start);
+      } else {
+        sendSameLines();
+        engineSeconds = secondsSince(start);
+      }
+    }
+    cycleFirst = !cycleFirst;
     state.SetIterationTime(cycleSeconds);
     parts += cycleSeconds;
     engine += engineSeconds;
@@ -152,7 +165,7 @@ void BM_MotorPartsCycleAgainstTheSameLines(benchmark::State& state) {
 BENCHMARK(BM_MotorPartsCycleAgainstTheSameLines)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(40);
 
 }  // namespace
 

@@ -74,8 +74,8 @@ void MainWindow::buildStatusBar() {
   for (const char* key : {"db", "port", "unit"})
     addStatusPanel(*bar, key);
   addStatusPanel(*bar, "message", 1);
-  for (QLabel* panel : bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
-    panel->installEventFilter(this);
+  for (const QString& key : statusPanelKeys(*bar))
+    statusPanel(*bar, key)->installEventFilter(this);
 
   auto* ticker = new QTimer(this);
   ticker->setObjectName("tmrTime");
@@ -183,7 +183,7 @@ void MainWindow::configurationChanged(const std::string& source) {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   auto* panel = qobject_cast<QLabel*>(watched);
-  if (panel && panel->parent() == controls_->statusBar) {
+  if (panel && statusPanel(*controls_->statusBar, panel->objectName()) == panel) {
     if (event->type() == QEvent::MouseButtonRelease) {
       const auto* mouse = static_cast<QMouseEvent*>(event);
       if (mouse->button() == Qt::LeftButton && panel->rect().contains(mouse->position().toPoint()))

@@ -1,6 +1,7 @@
 // Keyed status-bar panels.
 #include "app/shell/status_panels.h"
 
+#include <QHBoxLayout>
 #include <QPainter>
 
 #include "app/shell/small_images.h"
@@ -49,36 +50,62 @@ class StatusPanel : public QLabel {
   QPixmap picture_;
 };
 
+// The strip that holds a bar's panels, in order: one widget of the bar, so that adding and
+// removing a panel re-lays the strip alone (the bar rebuilds its whole layout for every widget
+// added to or removed from it).
+constexpr const char* kStripName = "statusPanelStrip";
+
+QWidget* strip(const QStatusBar& bar) {
+  return bar.findChild<QWidget*>(kStripName, Qt::FindDirectChildrenOnly);
+}
+
+QHBoxLayout& stripLayout(QStatusBar& bar) {
+  QWidget* panels = strip(bar);
+  if (!panels) {
+    panels = new QWidget(&bar);
+    panels->setObjectName(kStripName);
+    auto* layout = new QHBoxLayout(panels);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(3);
+    bar.addPermanentWidget(panels, 1);
+  }
+  return *static_cast<QHBoxLayout*>(panels->layout());
+}
+
 }  // namespace
 
 QLabel* addStatusPanel(QStatusBar& bar, const QString& key, int stretch) {
-  auto* panel = new StatusPanel(&bar);
+  QHBoxLayout& layout = stripLayout(bar);
+  auto* panel = new StatusPanel(layout.parentWidget());
   panel->setObjectName(key);
   panel->setTextFormat(Qt::PlainText);
   panel->setMinimumWidth(40);
   panel->setFrameShape(QFrame::StyledPanel);
   panel->setFrameShadow(QFrame::Sunken);
-  bar.addPermanentWidget(panel, stretch);
+  layout.addWidget(panel, stretch);
   return panel;
 }
 
 QLabel* statusPanel(const QStatusBar& bar, const QString& key) {
-  return bar.findChild<QLabel*>(key, Qt::FindDirectChildrenOnly);
+  const QWidget* panels = strip(bar);
+  return panels ? panels->findChild<QLabel*>(key, Qt::FindDirectChildrenOnly) : nullptr;
 }
 
 bool removeStatusPanel(QStatusBar& bar, const QString& key) {
   QLabel* panel = statusPanel(bar, key);
   if (!panel) return false;
-  bar.removeWidget(panel);
+  stripLayout(bar).removeWidget(panel);
   delete panel;
   return true;
 }
 
 QStringList statusPanelKeys(const QStatusBar& bar) {
-  // Panels are only ever appended, so the order of the bar's children is their order.
   QStringList keys;
-  for (const QLabel* panel : bar.findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
-    if (!panel->objectName().isEmpty()) keys << panel->objectName();
+  const QWidget* panels = strip(bar);
+  if (!panels) return keys;
+  const QLayout& layout = *panels->layout();
+  for (int i = 0; i < layout.count(); ++i)
+    if (const QWidget* panel = layout.itemAt(i)->widget()) keys << panel->objectName();
   return keys;
 }
 

@@ -1,6 +1,6 @@
 // Keyed panels of a status bar: each panel is a label whose object name is its key, so windows
-// and tests reach a panel by key. A panel may show a picture of smallImages before its text; its
-// key is the panel's property "pictureKey".
+// and tests reach a panel by key. The panels sit side by side in one strip of the bar. A panel may
+// show a picture of smallImages before its text; its key is the panel's property "pictureKey".
 #pragma once
 
 #include <QLabel>

@@ -20,12 +20,8 @@ namespace tavlo::shell {
 namespace {
 // Failures go to the main window's status bar, where they stay until the next message.
 void showFailure(const std::string& description) {
-  for (QWidget* form : loadedForms()) {
-    if (auto* main = dynamic_cast<MainWindowOperations*>(form)) {
-      main->displayMessage(description, std::nullopt, true);
-      return;
-    }
-  }
+  if (MainWindowOperations* main = loadedMainWindow())
+    main->displayMessage(description, std::nullopt, true);
 }
 
 korrin::LinearSlides& slides() {

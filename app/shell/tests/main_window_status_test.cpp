@@ -32,6 +32,7 @@
 #include "library/settings/configuration.h"
 #include "testsupport/screenshot.h"
 #include "testsupport/shell_fixture.h"
+#include "testsupport/window_stand_ins.h"
 
 namespace tavlo::shell {
 namespace {
@@ -60,17 +61,6 @@ korrin::Configuration& configuration() {
 void morph(int16_t profile) {
   shellState().profile->morph("frmMain", profile);
 }
-
-// A modeless stand-in of the motor monitor that records the motors it is given.
-class MonitorStandIn : public QWidget, public MotorMonitorWindow {
- public:
-  explicit MonitorStandIn(std::vector<int16_t>& inits)
-      : QWidget(nullptr, Qt::Window), inits_(inits) {}
-  void init(int16_t motorIndex) override { inits_.push_back(motorIndex); }
-
- private:
-  std::vector<int16_t>& inits_;
-};
 
 TEST(MainWindowStatus, EachMotorPanelShowsNameHomedStateAndFamily) {
   ShellFixture fixture;
@@ -153,7 +143,7 @@ TEST(MainWindowStatus, ADoubleClickOnAMotorPanelOpensItsMonitor) {
   int made = 0;
   ScopedWindowRegistration monitor(kMotorMonitorWindow.formName, [&](QWidget*) {
     ++made;
-    return new MonitorStandIn(inits);
+    return new testing::RecordingMotorMonitor(inits);
   });
   QTest::mouseDClick(&panel(main, "message"), Qt::LeftButton);
   QTest::mouseDClick(&panel(main, "unit"), Qt::LeftButton);

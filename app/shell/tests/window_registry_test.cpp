@@ -12,6 +12,7 @@
 #include "app/shell/window_registry.h"
 #include "platform/automation_error.h"
 #include "testsupport/shell_fixture.h"
+#include "testsupport/window_stand_ins.h"
 
 namespace tavlo::shell {
 namespace {
@@ -19,17 +20,6 @@ namespace {
 using testing::ShellFixture;
 
 constexpr WindowKind kProbeWindow{"frmProbe", "probe"};
-
-// A modeless stand-in of the motor monitor that records the motors it was given.
-class MonitorStandIn : public QWidget, public MotorMonitorWindow {
- public:
-  explicit MonitorStandIn(std::vector<int16_t>& inits)
-      : QWidget(nullptr, Qt::Window), inits_(inits) {}
-  void init(int16_t motorIndex) override { inits_.push_back(motorIndex); }
-
- private:
-  std::vector<int16_t>& inits_;
-};
 
 // A modal stand-in: records how it was shown and closes itself once up.
 class ModalStandIn : public QDialog {
@@ -66,7 +56,7 @@ TEST_F(WindowRegistryTest, AModelessWindowIsOneInstanceShownAndRaisedAgain) {
   ScopedWindowRegistration registration(kMotorMonitorWindow.formName, [&](QWidget* owner) {
     EXPECT_EQ(owner, nullptr);
     ++made;
-    return new MonitorStandIn(inits);
+    return new testing::RecordingMotorMonitor(inits);
   });
   EXPECT_EQ(loadedWindow(kMotorMonitorWindow), nullptr);
 
