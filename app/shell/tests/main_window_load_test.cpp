@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <map>
 
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_controls.h"
@@ -159,6 +160,15 @@ TEST(MainWindowLoad, EachCaseOfMotorsCompanyProfileAndRoleLoadsItsShape) {
        homingEntries(4),
        true,
        nullptr},
+      {"two motors, operator, a company without a picture",
+       {.motors = 2, .role = kOperator, .company = "ACME works"},
+       "2 Motors found.",
+       with({"tbCompany", "tbCompanySeparator"}, kCompleteToolbar),
+       with(kFixedPanels, {"motor1", "motor2"}),
+       {"-X/+X", "-Y/+Y"},
+       homingEntries(2),
+       true,
+       nullptr},
       {"three motors, Vandry/Oskel, operator",
        {.motors = 3, .types = {2, 2, 4}, .role = kOperator, .profile = "1"},
        "3 Motors found.",
@@ -211,10 +221,15 @@ TEST(MainWindowLoad, EachCaseOfMotorsCompanyProfileAndRoleLoadsItsShape) {
     EXPECT_EQ(fixture.library().library().user()->userCompany(), company);
     if (!company.empty()) {
       auto* button = ShellFixture::control<QAction>(&main, "tbCompany");
-      const QString caption = tamble ? "Bcd" : company == "zeq" ? "Zeq" : "Brenik";
+      const std::map<std::string, QString> captions = {
+          {"bcd", "Bcd"}, {"zeq", "Zeq"}, {"brenik", "Brenik"}, {"ACME works", "Acme Works"}};
+      const QString caption = captions.at(company);
       EXPECT_EQ(button->text(), caption);
       EXPECT_EQ(button->toolTip(), caption + " Programming");
-      EXPECT_EQ(utf8(button->property("pictureKey").toString()), company);
+      // A company without a picture of its own shows none.
+      const bool known = company != "ACME works";
+      EXPECT_EQ(utf8(button->property("pictureKey").toString()), known ? company : "");
+      EXPECT_EQ(button->icon().isNull(), !known);
     }
     // The load's own settings.
     EXPECT_EQ(main.selectedDatasetKey(), "1");
