@@ -43,6 +43,13 @@ class MainWindowOperations {
   // The tree key of the dataset the point chooser returned (the empty text when it was
   // cancelled); at load the global dataset's key.
   virtual void setSelectedDataset(const std::string& datasetKey) = 0;
+
+  // The graphics menu's marks "Switch X-Y Axes" and "Snap to grid", and the "Visual Trace" box
+  // (the position monitor then stops moving the dataset view's marker), as the dataset window
+  // sets them. A window without those controls has nothing to set.
+  virtual void setSwitchAxesChecked(bool /*checked*/) {}
+  virtual void setSnapToGridChecked(bool /*checked*/) {}
+  virtual void clearVisualTrace() {}
 };
 
 // The main window among the loaded windows of the GUI thread, or null.

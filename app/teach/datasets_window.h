@@ -1,0 +1,195 @@
+// frmDatasets ("Create Datasets"): the window in which users keep their taught positions. A
+// splitter holds on its left the toolbar (tbDataset), the dataset tree (treeData) and a one-panel
+// status bar (sbDataset, panel "status"), and on its right the view (DatasetView). The window
+// loads when it is first shown or given its Application, follows the configuration's changes
+// (every source but its own "dataset" rebuilds the tree and redraws), and stores its place and
+// the splitter's share when it closes.
+//
+// The editing operations create, insert, update and delete datasets, paths and points through
+// the library's datasets, change the tree item by item, keep the view current, raise the
+// configuration's "dataset" event and tell the open program windows (Application.refreshMMPs).
+// They raise their failures to the caller; the window's own event handlers trap what reaches
+// them (an Error line and a box) so that the window stays usable. A store the library refuses
+// (its log line says why) changes nothing else; a change stored while the tree could not follow
+// rebuilds the tree from the library.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "library/foundation/event.h"
+
+class QAction;
+class QSplitter;
+class QStatusBar;
+class QToolBar;
+class QTreeWidgetItem;
+
+namespace korrin {
+class DataSet;
+class Node;
+class NodePath;
+}  // namespace korrin
+
+namespace tavlo::shell {
+class Application;
+class MainWindowOperations;
+}  // namespace tavlo::shell
+
+namespace tavlo::teach {
+
+class DatasetTree;
+class DatasetView;
+
+class DatasetsWindow : public QWidget {
+ public:
+  static constexpr const char* kCaption = "Create Datasets";
+  // The per-user setting of the splitter's share (section "State").
+  static constexpr const char* kSplitterSetting = "DatasetSplitter";
+  // The share of the width the tree's pane takes when none is stored, and the least.
+  static constexpr int kDefaultSplitterPercent = 30;
+  static constexpr int kMinimumSplitterPercent = 5;
+
+  // Makes the view of the right-hand pane; by default a DatasetView.
+  using ViewMaker = std::function<DatasetView*(DatasetsWindow&)>;
+
+  explicit DatasetsWindow(const ViewMaker& makeView = {}, QWidget* parent = nullptr);
+  ~DatasetsWindow() override;
+
+  // Keeps the Application (not its life: it ends with the main window) for the program
+  // windows' notices, and loads the window when it has not loaded yet.
+  void init(const std::shared_ptr<shell::Application>& application);
+  bool isLoaded() const { return loaded_; }
+
+  // Rebuilds the tree from the library's datasets; nothing is checked afterwards.
+  void refreshTree();
+
+  // ---- Editing (they raise their failures).
+  // Creates, inserts or updates one point. node none: the motors' positions. mode: 2 (Ctrl)
+  // adjusts an arc path's "center" or "end"; any other value acts as 0. dataset and path none:
+  // the tree's selection decides. Afterwards node refers to the stored (or computed) point.
+  void createNode(std::shared_ptr<korrin::Node>& node, int16_t mode,
+                  const std::shared_ptr<korrin::DataSet>& dataset,
+                  const std::shared_ptr<korrin::NodePath>& path);
+  // A new dataset with its "Points" and "Paths" items, selected.
+  void createDataset();
+  // A new linear path in the dataset (none: the selection's); when a path is selected, its end
+  // point (an arc's end moved onto its circle) becomes the first point, unless
+  // skipSelectedPathEnd. The new path is selected. A path the library refuses raises.
+  std::shared_ptr<korrin::NodePath> createLinearPath(
+      const std::shared_ptr<korrin::DataSet>& dataset, bool skipSelectedPathEnd = false);
+  // A new arc path in the selection's dataset with its six named points, "start" at the end of
+  // the path selected before. A path or point the library refuses raises.
+  std::shared_ptr<korrin::NodePath> createArcPath();
+  // Deletes the selected dataset, path or point after the user confirms.
+  void deleteSelected();
+
+  // ---- Running and teaching: the toolbar's "runSelected" and "teachPath" come here.
+  void runSelected();
+  void teachPathToggled(bool pressed);
+
+  // ---- State and parts.
+  // True: the point operations update the selected point; false: they insert before it.
+  bool updatePointMode() const { return updatePointMode_; }
+  // The point copied with Ctrl+C (a reference to the library's point), or none.
+  const std::shared_ptr<korrin::Node>& copiedNode() const { return copiedNode_; }
+  DatasetTree& tree() const { return *tree_; }
+  DatasetView& view() const { return *view_; }
+  QToolBar& toolbar() const { return *toolbar_; }
+  QSplitter& splitter() const { return *splitter_; }
+  QStatusBar& statusBar() const { return *statusBar_; }
+  // The toolbar button of that key (also a removed one), or null.
+  QAction* toolbarButton(const QString& key) const;
+  // The tree pane's share of the width, in percent.
+  int splitterPercent() const { return splitterPercent_; }
+  void setSplitterPercent(int percent);
+  // The Shift and Ctrl keys held now as a mode of createNode: 1 Shift, 2 Ctrl, 3 both, else 0.
+  static int16_t keyModeOfClick();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void buildToolbar();
+  void connectTree();
+  void load();
+  void unload();
+  void configChanged(const std::string& source);
+  void removeToolbarButtons();
+  void applySplitterPercent();
+  void splitterMoved();
+  shell::MainWindowOperations* mainWindow() const;
+  void setStatusText(const QString& text);
+
+  // Runs an event handler's work: a failure is logged as an Error line and shown in a box.
+  void handle(std::string_view action, const std::function<void()>& work);
+  // Runs the tree's part of an operation whose change is already stored: when it fails, the
+  // tree is rebuilt from the library and the failure goes on.
+  void followStored(const std::function<void()>& steps);
+  void rebuildAfterFailure();
+  // Tells the open program windows of a change.
+  void refreshProgramWindows(const std::shared_ptr<korrin::DataSet>& dataset,
+                             const std::shared_ptr<korrin::NodePath>& path,
+                             const std::shared_ptr<korrin::Node>& node);
+  void raiseDatasetChanged();
+
+  // ---- The tree's events.
+  void nodeClick(QTreeWidgetItem* item);
+  void nodeCheck(QTreeWidgetItem* item, bool checked);
+  bool labelEdited(QTreeWidgetItem* item, const QString& text);
+  bool acceptLabel(QTreeWidgetItem* item, const QString& text);
+  void escapePressed();
+  void copyPressed();
+  void pastePressed();
+
+  // ---- Parts of createNode.
+  void appendToLinearPath(std::shared_ptr<korrin::Node>& node, korrin::DataSet& dataset,
+                          const std::shared_ptr<korrin::NodePath>& path);
+  void appendToArcPath(std::shared_ptr<korrin::Node>& node, korrin::DataSet& dataset,
+                       const std::shared_ptr<korrin::NodePath>& path);
+  void appendToOwnPoints(std::shared_ptr<korrin::Node>& node,
+                         const std::shared_ptr<korrin::DataSet>& dataset);
+  void insertBeforeSelected(std::shared_ptr<korrin::Node>& node,
+                            const std::shared_ptr<korrin::DataSet>& dataset,
+                            const std::shared_ptr<korrin::Node>& selected,
+                            const std::shared_ptr<korrin::NodePath>& selectedPath);
+  void updateSelected(const korrin::Node& node, korrin::DataSet& dataset,
+                      const std::shared_ptr<korrin::Node>& selected,
+                      const std::shared_ptr<korrin::NodePath>& selectedPath);
+  // The Ctrl adjustment of an arc path's "center" or "end"; false when refused (box shown).
+  bool adjustArcPoint(std::shared_ptr<korrin::Node>& node, const korrin::Node& selected,
+                      const korrin::NodePath& arc);
+  void refuseArcPoint(const korrin::NodePath& arc);
+  QTreeWidgetItem* requiredItem(const QString& key) const;
+  void deleteDataset(QTreeWidgetItem* item, const std::shared_ptr<korrin::DataSet>& dataset);
+  void deletePath(QTreeWidgetItem* item, const std::shared_ptr<korrin::DataSet>& dataset);
+  void deletePoint(QTreeWidgetItem* item, const std::shared_ptr<korrin::DataSet>& dataset);
+
+  std::weak_ptr<shell::Application> application_;
+  QSplitter* splitter_ = nullptr;
+  QWidget* treePane_ = nullptr;
+  QToolBar* toolbar_ = nullptr;
+  DatasetTree* tree_ = nullptr;
+  QStatusBar* statusBar_ = nullptr;
+  DatasetView* view_ = nullptr;
+  QAction* createPointsButton_ = nullptr;
+
+  bool loaded_ = false;
+  bool unloaded_ = false;
+  bool updatePointMode_ = true;
+  std::shared_ptr<korrin::Node> copiedNode_;
+  int splitterPercent_ = kDefaultSplitterPercent;
+  bool applyingSplitter_ = false;
+  // Set while a label edit is decided: a rebuild then waits until the editor has closed.
+  bool decidingLabel_ = false;
+  korrin::Event<const std::string&>::Connection configListener_;
+};
+
+}  // namespace tavlo::teach

@@ -1,0 +1,235 @@
+// The dataset window's frame on the real widgets, offscreen: the toolbar with its buttons and
+// their removals by motors and mode, the splitter's share and the grid keys at load, the unload,
+// and screenshots of its scenes (saved when TAVLO_SCREENSHOT_DIR is set).
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSplitter>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <cstdlib>
+
+#include "app/shell/state_settings.h"
+#include "app/teach/tests/datasets_window_fixture.h"
+
+namespace tavlo::testing {
+namespace {
+
+void keepScreenshot(QWidget& window, const char* name) {
+  const char* folder = std::getenv("TAVLO_SCREENSHOT_DIR");
+  if (!folder || !*folder) return;
+  window.grab().save(QString(folder) + "/" + name + ".png");
+}
+
+std::vector<std::string> toolbarKeys(DatasetWindowFixture& fx) {
+  std::vector<std::string> keys;
+  for (QAction* action : fx.window().toolbar().actions())
+    keys.push_back(action->objectName().toStdString());
+  return keys;
+}
+
+TEST(DatasetsWindowTest, TheToolbarHasItsButtonsInOrderWithCaptionsTipsAndPictures) {
+  DatasetWindowFixture fx({.motors = 2, .emulated = true, .programWindow = false});
+  EXPECT_EQ(toolbarKeys(fx),
+            (std::vector<std::string>{"createDataset", "createPath", "teachPath", "createPoints",
+                                      "runSelected", "deleteSelected"}));
+  struct Button {
+    const char* key;
+    const char* caption;
+    const char* tip;
+  };
+  const Button buttons[] = {
+      {"createDataset", "Create Dataset", "Create new dataset"},
+      {"createPath", "Create Path", "Create new path"},
+      {"teachPath", "Teach Path", "Teach path by manually moving the motors by hand"},
+      {"createPoints", "Create Point", "Create current motor position as a point"},
+      {"runSelected", "Run Selected", "Run selected path or point"},
+      {"deleteSelected", "Delete Selected", "Delete selected dataset or path or point"},
+  };
+  for (const Button& b : buttons) {
+    SCOPED_TRACE(b.key);
+    QAction* action = fx.window().toolbarButton(b.key);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->text().toStdString(), b.caption);
+    EXPECT_EQ(action->toolTip().toStdString(), b.tip);
+    EXPECT_FALSE(action->icon().isNull());
+  }
+  EXPECT_TRUE(fx.window().toolbarButton("teachPath")->isCheckable());
+  QAction* createPath = fx.window().toolbarButton("createPath");
+  ASSERT_NE(createPath->menu(), nullptr);
+  const QList<QAction*> entries = createPath->menu()->actions();
+  ASSERT_EQ(entries.size(), 2);
+  EXPECT_EQ(entries[0]->objectName(), "tbDropdownLinear");
+  EXPECT_EQ(entries[0]->text(), "Create Linear Path (default)");
+  EXPECT_EQ(entries[1]->objectName(), "tbDropdownArc");
+  EXPECT_EQ(entries[1]->text(), "Create Arc Path");
+  auto* button = qobject_cast<QToolButton*>(fx.window().toolbar().widgetForAction(createPath));
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->popupMode(), QToolButton::MenuButtonPopup);
+
+  // The linear entry does what the button does.
+  fx.click("10path");
+  entries[0]->trigger();
+  EXPECT_EQ(fx.sql("SELECT pathType, datasetKey FROM Path WHERE pathKey = 13;"), "1|2\n");
+}
+
+TEST(DatasetsWindowTest, ButtonsComeOffTheToolbarByModeAndMotors) {
+  struct Case {
+    const char* name;
+    DatasetWindowOptions options;
+    std::vector<std::string> keys;
+  };
+  const std::vector<Case> cases = {
+      {"virtual mode",
+       {.motors = 2, .programWindow = false},
+       {"createDataset", "createPath", "createPoints", "runSelected", "deleteSelected"}},
+      {"virtual Tamble slides",
+       {.motors = 2, .slideType = 0, .programWindow = false},
+       {"createDataset", "createPoints", "runSelected", "deleteSelected"}},
+      {"emulated integrated motors",
+       {.motors = 2, .emulated = true, .programWindow = false},
+       {"createDataset", "createPath", "teachPath", "createPoints", "runSelected",
+        "deleteSelected"}},
+      {"emulated Tamble slides",
+       {.motors = 2, .emulated = true, .slideType = 2, .programWindow = false},
+       {"createDataset", "createPoints", "runSelected", "deleteSelected"}},
+      {"no motors",
+       {.motors = 0, .programWindow = false},
+       {"createDataset", "createPoints", "runSelected", "deleteSelected"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DatasetWindowFixture fx(c.options);
+    EXPECT_EQ(toolbarKeys(fx), c.keys);
+  }
+}
+
+TEST(DatasetsWindowTest, TheSplitterTakesItsStoredShareAndKeepsAMovedOne) {
+  struct Case {
+    const char* stored;  // nullptr: none stored
+    int percent;
+  };
+  const Case cases[] = {{nullptr, 30}, {"0", 30}, {"-5", 30}, {"45", 45}, {"2", 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored ? c.stored : "none");
+    DatasetWindowFixture fx({.programWindow = false, .open = false});
+    if (c.stored) shell::saveState("DatasetSplitter", c.stored);
+    fx.open();
+    EXPECT_EQ(fx.window().splitterPercent(), c.percent);
+    const QList<int> sizes = fx.window().splitter().sizes();
+    const double share = 100.0 * sizes[0] / (sizes[0] + sizes[1]);
+    EXPECT_NEAR(share, c.percent, 1.0);
+  }
+
+  DatasetWindowFixture fx({.programWindow = false});
+  fx.window().resize(1000, 600);
+  QCoreApplication::processEvents();
+  QSplitter& splitter = fx.window().splitter();
+  QSplitterHandle* handle = splitter.handle(1);
+  const QPoint grip = handle->rect().center();
+  const int target = splitter.width() * 45 / 100;
+  QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+  QTest::mouseMove(handle, grip + QPoint(target - splitter.sizes()[0], 0));
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(target - splitter.sizes()[0], 0));
+  const int moved = fx.window().splitterPercent();
+  EXPECT_NEAR(moved, 45, 2);
+  fx.close();
+  EXPECT_EQ(shell::getState("DatasetSplitter"), std::to_string(moved));
+  fx.open();
+  EXPECT_EQ(fx.window().splitterPercent(), moved);
+}
+
+TEST(DatasetsWindowTest, AGridStepOfZeroBecomesOneAtLoadAndOtherTextsStay) {
+  struct Case {
+    const char* stored;
+    const char* after;
+  };
+  const Case cases[] = {{"0", "1"},   {"-3", "-3"}, {"", ""},
+                        {"0.4", "1"}, {"5", "5"},   {"abc", "abc"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    const std::string value = std::string("'") + c.stored + "'";
+    DatasetWindowFixture fx(
+        {.extraSql = "INSERT INTO Config (keyName, keyValue) VALUES ('gridh', " + value +
+                     "), ('gridv', " + value + ");",
+         .programWindow = false});
+    EXPECT_EQ(fx.shell().configValue("gridh"), c.after);
+    EXPECT_EQ(fx.shell().configValue("gridv"), c.after);
+  }
+}
+
+TEST(DatasetsWindowTest, TheStoredAxisSwitchAndSnappingReachTheView) {
+  DatasetWindowFixture fx(
+      {.extraSql = "INSERT INTO Config (keyName, keyValue) VALUES ('switchAxes', 'true'), "
+                   "('snapToGrid', 'TRUE');",
+       .programWindow = false});
+  EXPECT_TRUE(fx.view().isAxesSwitched());
+  EXPECT_EQ(fx.view().horizontalAxis(), 2);
+  EXPECT_FALSE(fx.view().isSnapToGrid()) << "only the text \"true\" is on";
+  EXPECT_EQ(fx.shell().configValue("snapToGrid"), "false");
+}
+
+TEST(DatasetsWindowTest, TheUnloadStoresThePlaceAndStopsListening) {
+  DatasetWindowFixture fx({.programWindow = false});
+  fx.window().move(30, 40);
+  fx.window().resize(800, 500);
+  QPointer<teach::DatasetsWindow> window = fx.windowPointer();
+  const size_t listeners = fx.configuration().configChanged.listenerCount();
+  fx.close();
+  EXPECT_TRUE(window.isNull()) << "closing deletes the window";
+  EXPECT_TRUE(shell::isStateSaved("DatasetWindowWidth"));
+  EXPECT_TRUE(shell::isStateSaved("DatasetSplitter"));
+  EXPECT_EQ(fx.configuration().configChanged.listenerCount(), listeners - 1);
+  // The next opening loads again: at the stored size, update mode, nothing copied.
+  fx.open();
+  EXPECT_EQ(fx.window().size(), QSize(800, 500));
+  EXPECT_TRUE(fx.window().updatePointMode());
+  EXPECT_EQ(fx.window().copiedNode(), nullptr);
+}
+
+TEST(DatasetsWindowTest, RunningAndTeachingSayTheyAreNotAvailableYet) {
+  DatasetWindowFixture fx({.motors = 2, .emulated = true, .programWindow = false});
+  fx.window().toolbarButton("runSelected")->trigger();
+  fx.window().toolbarButton("teachPath")->trigger();
+  const auto boxes = fx.ui().calls("messageBox");
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text,
+            "Can't run the selection -> Running a point or a path is not available in this "
+            "version.");
+  EXPECT_EQ(boxes[1].text,
+            "Can't teach the path -> Teaching a path is not available in this version.");
+  EXPECT_FALSE(fx.window().toolbarButton("teachPath")->isChecked());
+}
+
+TEST(DatasetsWindowTest, Screenshots) {
+  DatasetWindowFixture fx({.motors = 3, .programWindow = false});
+  fx.window().resize(1000, 640);
+  fx.window().setSplitterPercent(40);
+  for (const char* key : {"1dataset", "2dataset", "1nodes", "2nodes", "2paths", "10path", "11path",
+                          "3node", "21node"})
+    fx.item(QString::fromLatin1(key))->setExpanded(true);
+  fx.item("2paths")->setCheckState(0, Qt::Checked);
+  fx.click("10path");
+  QCoreApplication::processEvents();
+  keepScreenshot(fx.window(), "datasets-tree-mm");
+
+  fx.click("7node", Qt::ControlModifier);
+  ASSERT_EQ(fx.window().toolbarButton("createPoints")->text(), "Insert Point");
+  QCoreApplication::processEvents();
+  keepScreenshot(fx.window(), "datasets-insert-point-mode");
+
+  fx.click("4node");
+  QTest::keyClick(&fx.tree(), Qt::Key_Escape);
+  auto* editor = fx.tree().viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->setText("Corner");
+  QCoreApplication::processEvents();
+  keepScreenshot(fx.window(), "datasets-label-edit");
+  QTest::keyClick(editor, Qt::Key_Escape);
+}
+
+}  // namespace
+}  // namespace tavlo::testing
