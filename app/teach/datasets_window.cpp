@@ -9,7 +9,6 @@
 #include <QPointer>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -24,6 +23,7 @@
 #include "app/teach/dataset_view.h"
 #include "app/teach/teach_services.h"
 #include "app/teach/toolbar_pictures.h"
+#include "app/teach/wrapping_toolbar.h"
 #include "library/foundation/log.h"
 #include "library/motion/linear_slides.h"
 #include "library/settings/configuration.h"
@@ -73,11 +73,8 @@ DatasetsWindow::DatasetsWindow(const ViewMaker& makeView, QWidget* parent) : QWi
   auto* paneLayout = new QVBoxLayout(treePane_);
   paneLayout->setContentsMargins(0, 0, 0, 0);
   paneLayout->setSpacing(0);
-  toolbar_ = new QToolBar(treePane_);
+  toolbar_ = new WrappingToolbar(treePane_);
   toolbar_->setObjectName("tbDataset");
-  toolbar_->setMovable(false);
-  toolbar_->setIconSize(QSize(16, 16));
-  toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   tree_ = new DatasetTree(treePane_);
   statusBar_ = new QStatusBar(treePane_);
   statusBar_->setObjectName("sbDataset");
@@ -105,7 +102,7 @@ DatasetsWindow::~DatasetsWindow() {
 
 void DatasetsWindow::buildToolbar() {
   for (const ToolbarButton& button : kToolbarButtons) {
-    QAction* action = toolbar_->addAction(toolbarPicture(button.picture), button.caption);
+    QAction* action = toolbar_->addButton(toolbarPicture(button.picture), button.caption);
     action->setObjectName(button.key);
     action->setToolTip(button.tip);
   }
@@ -126,7 +123,7 @@ void DatasetsWindow::buildToolbar() {
   connect(arc, &QAction::triggered, this,
           [this] { handle("Can't create the arc path", [this] { createArcPath(); }); });
   createPath->setMenu(pathMenu);
-  if (auto* button = qobject_cast<QToolButton*>(toolbar_->widgetForAction(createPath)))
+  if (QToolButton* button = toolbar_->buttonFor(createPath))
     button->setPopupMode(QToolButton::MenuButtonPopup);
   QAction* teachPath = toolbarButton("teachPath");
   teachPath->setCheckable(true);
@@ -219,11 +216,11 @@ void DatasetsWindow::load() {
 void DatasetsWindow::removeToolbarButtons() {
   korrin::LinearSlides& slides = linearSlides();
   const bool simulation = slides.getIsSimulation();
-  if (simulation) toolbar_->removeAction(toolbarButton("teachPath"));
+  if (simulation) toolbar_->removeButton(toolbarButton("teachPath"));
   // A chain of Tamble actuators only (none at all included) moves no coordinated path.
   if (slides.getTBPresent() == motorCount()) {
-    toolbar_->removeAction(toolbarButton("createPath"));
-    if (!simulation) toolbar_->removeAction(toolbarButton("teachPath"));
+    toolbar_->removeButton(toolbarButton("createPath"));
+    if (!simulation) toolbar_->removeButton(toolbarButton("teachPath"));
   }
 }
 

@@ -26,7 +26,6 @@
 class QAction;
 class QSplitter;
 class QStatusBar;
-class QToolBar;
 class QTreeWidgetItem;
 
 namespace korrin {
@@ -44,6 +43,7 @@ namespace tavlo::teach {
 
 class DatasetTree;
 class DatasetView;
+class WrappingToolbar;
 
 class DatasetsWindow : public QWidget {
  public:
@@ -99,7 +99,7 @@ class DatasetsWindow : public QWidget {
   const std::shared_ptr<korrin::Node>& copiedNode() const { return copiedNode_; }
   DatasetTree& tree() const { return *tree_; }
   DatasetView& view() const { return *view_; }
-  QToolBar& toolbar() const { return *toolbar_; }
+  WrappingToolbar& toolbar() const { return *toolbar_; }
   QSplitter& splitter() const { return *splitter_; }
   QStatusBar& statusBar() const { return *statusBar_; }
   // The toolbar button of that key (also a removed one), or null.
@@ -175,7 +175,7 @@ class DatasetsWindow : public QWidget {
   std::weak_ptr<shell::Application> application_;
   QSplitter* splitter_ = nullptr;
   QWidget* treePane_ = nullptr;
-  QToolBar* toolbar_ = nullptr;
+  WrappingToolbar* toolbar_ = nullptr;
   DatasetTree* tree_ = nullptr;
   QStatusBar* statusBar_ = nullptr;
   DatasetView* view_ = nullptr;

@@ -10,6 +10,7 @@
 
 #include "app/teach/tests/datasets_window_fixture.h"
 #include "library/foundation/log.h"
+#include "library/motorlink/imotor.h"
 #include "platform/automation_error.h"
 
 namespace tavlo::testing {
@@ -385,9 +386,11 @@ TEST(DatasetEditingTest, TwoCreatePointsWithStillMotorsStoreOnePoint) {
   QAction* createPoints = fx.window().toolbarButton("createPoints");
   createPoints->trigger();
   createPoints->trigger();
-  EXPECT_EQ(fx.sql("SELECT count(*), min(p1), min(p2) FROM Node WHERE pathKey = 10 AND "
-                   "orderNumber = 6;"),
-            "1|0|0\n");
+  // Where the motors stand.
+  const std::string position =
+      std::to_string(fx.slides().motors()->itemAs<korrin::IMotor>(1)->position()) + "|" +
+      std::to_string(fx.slides().motors()->itemAs<korrin::IMotor>(2)->position()) + "\n";
+  EXPECT_EQ(fx.sql("SELECT p1, p2 FROM Node WHERE pathKey = 10 AND orderNumber = 6;"), position);
   EXPECT_EQ(fx.sql("SELECT count(*) FROM Node WHERE pathKey = 10;"), "6\n");
   EXPECT_EQ(fx.loggedCount("Removed the duplicate node being added to the path -> Line"), 1u);
 
@@ -713,11 +716,7 @@ TEST(DatasetEditingTest, APointTheLibraryRefusesChangesNothingElse) {
 
   // Still usable: a rename goes through.
   fx.click("2dataset");
-  QTest::keyClick(&fx.tree(), Qt::Key_Escape);
-  auto* editor = fx.tree().viewport()->findChild<QLineEdit*>();
-  ASSERT_NE(editor, nullptr);
-  editor->setText("Tray");
-  QTest::keyClick(editor, Qt::Key_Return);
+  fx.editLabel("Tray");
   EXPECT_EQ(fx.sql("SELECT datasetName FROM Dataset WHERE datasetKey = 2;"), "Tray\n");
 }
 
@@ -754,12 +753,7 @@ TEST(DatasetEditingTest, RenamesTheLibraryRefusesKeepTheOldNames) {
     fx.click(key);
     fx.newRegistrations();
     ConfigEvents events(fx.configuration());
-    QTest::keyClick(&fx.tree(), Qt::Key_Escape);
-    auto* editor = fx.tree().viewport()->findChild<QLineEdit*>();
-    ASSERT_NE(editor, nullptr);
-    editor->setText("Renamed");
-    QTest::keyClick(editor, Qt::Key_Return);
-    QCoreApplication::processEvents();
+    fx.editLabel("Renamed");
     EXPECT_EQ(fx.loggedCount(c.line), 1u);
     EXPECT_EQ(fx.item(key)->text(0), before);
     EXPECT_EQ(fx.sql(c.query), c.stored);

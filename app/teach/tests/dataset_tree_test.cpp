@@ -9,10 +9,10 @@
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QTest>
-#include <QToolBar>
 
 #include "app/shell/status_panels.h"
 #include "app/teach/tests/datasets_window_fixture.h"
+#include "app/teach/wrapping_toolbar.h"
 
 namespace tavlo::testing {
 namespace {
@@ -22,18 +22,6 @@ using teach::DatasetTree;
 // The text of the window's status panel.
 std::string statusText(DatasetWindowFixture& fx) {
   return shell::statusPanel(fx.window().statusBar(), "status")->text().toStdString();
-}
-
-// Edits the selected item's label as a user does: Esc opens the editor, the new text replaces
-// the old one, Enter ends the edit.
-void editLabel(DatasetWindowFixture& fx, const QString& text) {
-  QTest::keyClick(&fx.tree(), Qt::Key_Escape);
-  auto* editor = fx.tree().viewport()->findChild<QLineEdit*>();
-  ASSERT_NE(editor, nullptr) << "no label editor opened";
-  editor->selectAll();
-  QTest::keyClicks(editor, text);
-  QTest::keyClick(editor, Qt::Key_Return);
-  QCoreApplication::processEvents();
 }
 
 // The sources of the configuration events raised while it lives.
@@ -176,14 +164,20 @@ TEST(DatasetTreeTest, TheNumberOfAxisItemsFollowsTheMotorsAndArcParametersNeedAT
 }
 
 TEST(DatasetTreeTest, AnAxisWithoutASlideShowsCountsWithOneWarningPerRebuild) {
-  DatasetWindowFixture fx(
-      {.extraSql = "UPDATE Motor SET slideKey = NULL WHERE motorKey = 2;", .programWindow = false});
-  EXPECT_EQ(fx.item("1axis1")->text(0), "2.5");
-  EXPECT_EQ(fx.item("1axis2")->text(0), "2000");
-  const std::string warning = "Can't show the axis values of motor 2 in the display unit";
+  DatasetWindowFixture fx({.motors = 0,
+                           .extraSql = "UPDATE Motor SET slideKey = NULL WHERE motorKey = 5;"
+                                       "UPDATE Node SET p5 = 1000, p6 = 1000 WHERE nodeKey = 1;",
+                           .programWindow = false});
+  EXPECT_EQ(fx.item("1axis5")->text(0), "1000");
+  EXPECT_EQ(fx.item("1axis6")->text(0), "2.5");
+  const std::string warning = "Can't show the axis values of motor 5 in the display unit";
   EXPECT_EQ(fx.loggedCount(warning), 1u);
   fx.window().refreshTree();
   EXPECT_EQ(fx.loggedCount(warning), 2u);
+  // A value typed for that axis is taken as counts.
+  fx.click("1axis5");
+  fx.editLabel("1234");
+  EXPECT_EQ(fx.sql("SELECT p5 FROM Node WHERE nodeKey = 1;"), "1234\n");
 }
 
 TEST(DatasetTreeTest, AConfigChangeRebuildsTheTreeButTheWindowsOwnDatasetChangeDoesNot) {
@@ -293,7 +287,7 @@ TEST_P(RenameTest, ALabelEditIsCheckedStoredAndPassedOn) {
   fx.click(key);
   ConfigEvents events(fx.configuration());
   fx.ui().clearCalls();
-  editLabel(fx, QString::fromLatin1(c.text));
+  fx.editLabel(QString::fromLatin1(c.text));
 
   const auto boxes = fx.ui().calls("messageBox");
   if (std::string(c.box).empty()) {
@@ -442,14 +436,13 @@ TEST(DatasetTreeTest, ItemsThatMayNotBeEditedRefuseTheEditorAndArcPointValuesMay
     SCOPED_TRACE(key);
     fx.click(QString::fromLatin1(key));
     fx.ui().clearCalls();
-    QTest::keyClick(&fx.tree(), Qt::Key_Escape);
-    EXPECT_EQ(fx.tree().viewport()->findChild<QLineEdit*>(), nullptr);
+    EXPECT_EQ(fx.openLabelEditor(), nullptr);
     const auto boxes = fx.ui().calls("messageBox");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "You cannot edit the selected node.");
   }
   fx.click("21axis1");
-  editLabel(fx, "7.5");
+  fx.editLabel("7.5");
   EXPECT_EQ(fx.sql("SELECT p1 FROM Node WHERE nodeKey = 21;"), "3000\n");
 }
 
@@ -469,7 +462,7 @@ TEST(DatasetTreeTest, AnAxisValueIsConvertedToWholeCountsHalvesToEvenInTheUsersL
     ScopedQtLocale locale(c.locale);
     DatasetWindowFixture fx({.programWindow = false});
     fx.click("3axis1");
-    editLabel(fx, QString::fromLatin1(c.typed));
+    fx.editLabel(QString::fromLatin1(c.typed));
     EXPECT_TRUE(fx.ui().calls("messageBox").empty());
     EXPECT_EQ(fx.sql("SELECT p1 FROM Node WHERE nodeKey = 3;"), std::string(c.counts) + "\n");
     EXPECT_EQ(fx.freePoint(2, 3)->axis(1), std::stoi(c.counts));
@@ -479,13 +472,13 @@ TEST(DatasetTreeTest, AnAxisValueIsConvertedToWholeCountsHalvesToEvenInTheUsersL
 TEST(DatasetTreeTest, RotationsAreStoredAsTypedAndPitchIsConverted) {
   DatasetWindowFixture fx({.motors = 3, .programWindow = false});
   fx.click("25axis1");
-  editLabel(fx, "7");
+  fx.editLabel("7");
   EXPECT_EQ(fx.sql("SELECT p1 FROM Node WHERE nodeKey = 25;"), "7\n");
   fx.click("25axis1");
-  editLabel(fx, "2.5");
+  fx.editLabel("2.5");
   EXPECT_EQ(fx.sql("SELECT p1 FROM Node WHERE nodeKey = 25;"), "2\n") << "halves to even";
   fx.click("24axis1");
-  editLabel(fx, "2.5");
+  fx.editLabel("2.5");
   EXPECT_EQ(fx.sql("SELECT p1 FROM Node WHERE nodeKey = 24;"), "1000\n");
 }
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
 #include <QTest>
@@ -264,6 +265,26 @@ class DatasetWindowFixture {
   void click(const QString& key, Qt::KeyboardModifiers keys = Qt::NoModifier);
   // Selects the item of a key without a click.
   void select(const QString& key) { tree().selectItem(item(key)); }
+
+  // Opens the selected item's label editor as a user does (Esc); null when none opens.
+  QLineEdit* openLabelEditor() {
+    QTest::keyClick(&tree(), Qt::Key_Escape);
+    for (QLineEdit* editor : tree().viewport()->findChildren<QLineEdit*>())
+      if (editor->isVisible()) return editor;
+    return nullptr;
+  }
+  // Edits the selected item's label as a user does: Esc opens the editor, the old text is
+  // erased, the new one typed, Enter ends the edit (the editor commits once events run).
+  void editLabel(const QString& text) {
+    QLineEdit* editor = openLabelEditor();
+    ASSERT_NE(editor, nullptr) << "no label editor opened";
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 
   // Every item of the tree, depth first: indentation, key, text and "*" for bold.
   std::string treeText() const;

@@ -8,12 +8,12 @@
 #include <QMenu>
 #include <QSplitter>
 #include <QTest>
-#include <QToolBar>
 #include <QToolButton>
 #include <cstdlib>
 
 #include "app/shell/state_settings.h"
 #include "app/teach/tests/datasets_window_fixture.h"
+#include "app/teach/wrapping_toolbar.h"
 
 namespace tavlo::testing {
 namespace {
@@ -66,7 +66,7 @@ TEST(DatasetsWindowTest, TheToolbarHasItsButtonsInOrderWithCaptionsTipsAndPictur
   EXPECT_EQ(entries[0]->text(), "Create Linear Path (default)");
   EXPECT_EQ(entries[1]->objectName(), "tbDropdownArc");
   EXPECT_EQ(entries[1]->text(), "Create Arc Path");
-  auto* button = qobject_cast<QToolButton*>(fx.window().toolbar().widgetForAction(createPath));
+  QToolButton* button = fx.window().toolbar().buttonFor(createPath);
   ASSERT_NE(button, nullptr);
   EXPECT_EQ(button->popupMode(), QToolButton::MenuButtonPopup);
 
@@ -222,8 +222,7 @@ TEST(DatasetsWindowTest, Screenshots) {
   keepScreenshot(fx.window(), "datasets-insert-point-mode");
 
   fx.click("4node");
-  QTest::keyClick(&fx.tree(), Qt::Key_Escape);
-  auto* editor = fx.tree().viewport()->findChild<QLineEdit*>();
+  QLineEdit* editor = fx.openLabelEditor();
   ASSERT_NE(editor, nullptr);
   editor->setText("Corner");
   QCoreApplication::processEvents();
