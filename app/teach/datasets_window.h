@@ -168,6 +168,11 @@ class DatasetsWindow : public QWidget {
                       const korrin::NodePath& arc);
   void refuseArcPoint(const korrin::NodePath& arc);
   QTreeWidgetItem* requiredItem(const QString& key) const;
+  // Stores the new path in the dataset (path then refers to the stored one) and adds its item
+  // under the dataset's "Paths"; a path the library refuses raises.
+  QTreeWidgetItem* storeNewPath(std::shared_ptr<korrin::NodePath>& path, korrin::DataSet& dataset);
+  // The end point of the selected path item's path (an arc's end moved onto its circle), or none.
+  std::shared_ptr<korrin::Node> endOfSelectedPath() const;
   void deleteDataset(QTreeWidgetItem* item, const std::shared_ptr<korrin::DataSet>& dataset);
   void deletePath(QTreeWidgetItem* item, const std::shared_ptr<korrin::DataSet>& dataset);
   void deletePoint(QTreeWidgetItem* item, const std::shared_ptr<korrin::DataSet>& dataset);

@@ -312,25 +312,35 @@ void DatasetsWindow::createDataset() {
   tree_->setFocus();
 }
 
-std::shared_ptr<korrin::NodePath> DatasetsWindow::createLinearPath(
-    const std::shared_ptr<korrin::DataSet>& dataset, bool skipSelectedPathEnd) {
-  const std::shared_ptr<korrin::DataSet> target = dataset ? dataset : tree_->datasetOfTreeItem();
-  auto path = target->insertPath(korrin::NodePath::create());
+QTreeWidgetItem* DatasetsWindow::storeNewPath(std::shared_ptr<korrin::NodePath>& path,
+                                              korrin::DataSet& dataset) {
+  path = dataset.insertPath(path);
   if (!path)
     korrin::raiseError(korrin::ErrorCodes::DATABASE_ERROR,
                        "Can't insert the path in the database.");
   QTreeWidgetItem* item = nullptr;
   followStored([&] {
-    item = tree_->addItem(requiredItem(pathsGroupKey(target->key())), pathItemKey(path->key()),
+    item = tree_->addItem(requiredItem(pathsGroupKey(dataset.key())), pathItemKey(path->key()),
                           qText(path->name()), false);
   });
+  return item;
+}
+
+std::shared_ptr<korrin::Node> DatasetsWindow::endOfSelectedPath() const {
+  if (DatasetTree::kindOf(tree_->selectedItem()) != TreeItemKind::Path) return nullptr;
+  return tree_->pathOfTreeItem()->getEndNode(true);
+}
+
+std::shared_ptr<korrin::NodePath> DatasetsWindow::createLinearPath(
+    const std::shared_ptr<korrin::DataSet>& dataset, bool skipSelectedPathEnd) {
+  const std::shared_ptr<korrin::DataSet> target = dataset ? dataset : tree_->datasetOfTreeItem();
+  auto path = korrin::NodePath::create();
+  QTreeWidgetItem* item = storeNewPath(path, *target);
   refreshProgramWindows(target, path, nullptr);
   tree_->setChecked(item, true);
   tree_->scrollToItem(item);
   // The new path goes on from where the selected path ends.
-  std::shared_ptr<korrin::Node> end;
-  if (!skipSelectedPathEnd && DatasetTree::kindOf(tree_->selectedItem()) == TreeItemKind::Path)
-    end = tree_->pathOfTreeItem()->getEndNode(true);
+  const std::shared_ptr<korrin::Node> end = skipSelectedPathEnd ? nullptr : endOfSelectedPath();
   tree_->selectItem(item);
   if (end) {
     std::shared_ptr<korrin::Node> first = end->clone(true);
@@ -342,20 +352,10 @@ std::shared_ptr<korrin::NodePath> DatasetsWindow::createLinearPath(
 
 std::shared_ptr<korrin::NodePath> DatasetsWindow::createArcPath() {
   const std::shared_ptr<korrin::DataSet> target = tree_->datasetOfTreeItem();
-  std::shared_ptr<korrin::Node> end;
-  if (DatasetTree::kindOf(tree_->selectedItem()) == TreeItemKind::Path)
-    end = tree_->pathOfTreeItem()->getEndNode(true);
-  auto arc = korrin::NodePath::create();
-  arc->setPathType(korrin::ARC_PATH);
-  auto path = target->insertPath(arc);
-  if (!path)
-    korrin::raiseError(korrin::ErrorCodes::DATABASE_ERROR,
-                       "Can't insert the path in the database.");
-  QTreeWidgetItem* item = nullptr;
-  followStored([&] {
-    item = tree_->addItem(requiredItem(pathsGroupKey(target->key())), pathItemKey(path->key()),
-                          qText(path->name()), false);
-  });
+  const std::shared_ptr<korrin::Node> end = endOfSelectedPath();
+  auto path = korrin::NodePath::create();
+  path->setPathType(korrin::ARC_PATH);
+  QTreeWidgetItem* item = storeNewPath(path, *target);
   tree_->setChecked(item, true);
   tree_->scrollToItem(item);
   tree_->selectItem(item);

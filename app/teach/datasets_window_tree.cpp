@@ -34,6 +34,17 @@ void refuseEdit(std::string_view text, std::string_view title) {
                                   tavlo::MessageIcon::Exclamation);
 }
 
+// Gives the object its new name and stores it; a store the library refuses gives it its old name
+// back. Whether it was stored.
+template <class Named>
+bool storeName(Named& object, const std::string& name, const std::function<bool()>& store) {
+  const std::string old = object.name();
+  object.setName(name);
+  if (store()) return true;
+  object.setName(old);
+  return false;
+}
+
 // A length of motor 1's slide in the display unit, as the status line shows it.
 QString displayLength(double counts) {
   korrin::Configuration& config = configuration();
@@ -121,14 +132,11 @@ bool DatasetsWindow::acceptLabel(QTreeWidgetItem* item, const QString& text) {
         refuseEdit("Please enter valid dataset name.", "Invalid name");
         return false;
       }
-      const std::string old = dataset->name();
-      dataset->setName(name);
-      StoreFailureWatch watch("Can't update the dataset in the database.");
-      sets.updateDataset(dataset);
-      if (watch.failed()) {
-        dataset->setName(old);
-        return false;
-      }
+      const bool stored = storeName(*dataset, name, [&] {
+        return storeSucceeded("Can't update the dataset in the database.",
+                              [&] { sets.updateDataset(dataset); });
+      });
+      if (!stored) return false;
       followStored([&] { refreshProgramWindows(dataset, nullptr, nullptr); });
       return true;
     }
@@ -138,14 +146,11 @@ bool DatasetsWindow::acceptLabel(QTreeWidgetItem* item, const QString& text) {
         return false;
       }
       const auto path = tree_->pathOfTreeItem();
-      const std::string old = path->name();
-      path->setName(name);
-      StoreFailureWatch watch("Can't update the path(s) in the database.");
-      dataset->updatePath(path, korrin::LINEAR_PATH);
-      if (watch.failed()) {
-        path->setName(old);
-        return false;
-      }
+      const bool stored = storeName(*path, name, [&] {
+        return storeSucceeded("Can't update the path(s) in the database.",
+                              [&] { dataset->updatePath(path, korrin::LINEAR_PATH); });
+      });
+      if (!stored) return false;
       followStored([&] { refreshProgramWindows(dataset, path, nullptr); });
       return true;
     }
@@ -156,12 +161,7 @@ bool DatasetsWindow::acceptLabel(QTreeWidgetItem* item, const QString& text) {
         return false;
       }
       const auto node = tree_->nodeOfTreeItem();
-      const std::string old = node->name();
-      node->setName(name);
-      if (!dataset->updateNode(node, path)) {
-        node->setName(old);
-        return false;
-      }
+      if (!storeName(*node, name, [&] { return dataset->updateNode(node, path); })) return false;
       followStored([&] {
         if (!path) refreshProgramWindows(dataset, nullptr, node);
         raiseDatasetChanged();

@@ -17,4 +17,10 @@ StoreFailureWatch::StoreFailureWatch(std::string failureText)
   });
 }
 
+bool storeSucceeded(std::string failureText, const std::function<void()>& store) {
+  const StoreFailureWatch watch(std::move(failureText));
+  store();
+  return !watch.failed();
+}
+
 }  // namespace tavlo::teach

@@ -3,6 +3,7 @@
 // watch hears while it lasts.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "library/foundation/event.h"
@@ -23,5 +24,8 @@ class StoreFailureWatch {
   bool failed_ = false;
   korrin::Event<const std::string&, int16_t>::Connection listener_;
 };
+
+// Runs a store of a silent member: false when the library logged its failure text meanwhile.
+bool storeSucceeded(std::string failureText, const std::function<void()>& store);
 
 }  // namespace tavlo::teach

@@ -255,6 +255,14 @@ class DatasetWindowFixture {
     return prefixes;
   }
 
+  // The same, joined by blanks.
+  std::string newRegistrationText() {
+    std::string text;
+    for (const std::string& prefix : newRegistrations())
+      text += (text.empty() ? "" : " ") + prefix;
+    return text;
+  }
+
   // The item of a key; the test fails when there is none.
   QTreeWidgetItem* item(const QString& key) {
     QTreeWidgetItem* found = tree().itemByKey(key);
