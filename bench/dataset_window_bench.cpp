@@ -29,9 +29,11 @@ using tavlo::bench::secondsSince;
 
 constexpr int kPoints = 10000;
 
-// The global dataset with 10^4 own points and a linear path of 10^4 points.
+// The global dataset with 10^4 points: its own ones, or those of the linear path "Long".
 struct Plant {
-  Plant() {
+  enum class Points { Own, OnAPath };
+  explicit Plant(Points points) {
+    const int path = points == Points::OnAPath ? 1 : 0;
     fixture.setUpShellState();
     const auto connection = korrin::sql::Connection::open(fixture.database());
     korrin::sql::Transaction transaction(*connection);
@@ -42,12 +44,10 @@ struct Plant {
         "INSERT INTO Node (nodeName, p1, p2, p3, p4, p5, p6, p7, p8, pathKey, datasetKey, "
         "orderNumber, speed, acceleration, mode) VALUES (?1, ?2, ?3, 0, 0, 0, 0, 0, 0, ?4, 1, "
         "?5, 10, 10, 0)");
-    for (int path : {0, 1})
-      for (int p = 1; p <= kPoints; ++p) {
-        node.reset();
-        node.bindAll("N" + std::to_string(path) + "_" + std::to_string(p), p * 10, p * 20, path, p)
-            .run();
-      }
+    for (int p = 1; p <= kPoints; ++p) {
+      node.reset();
+      node.bindAll("N" + std::to_string(p), p * 10, p * 20, path, p).run();
+    }
     transaction.commit();
     fixture.library().library().linearSlides()->databaseRelatedInit("data.mdb");
   }
@@ -56,7 +56,7 @@ struct Plant {
 };
 
 void BM_RefreshTreeAgainstAddingItems(benchmark::State& state) {
-  Plant plant;
+  Plant plant(Plant::Points::Own);
   auto* window = new tavlo::teach::DatasetsWindow;
   window->init(nullptr);
   double refresh = 0;
@@ -90,7 +90,7 @@ BENCHMARK(BM_RefreshTreeAgainstAddingItems)
     ->Iterations(5);
 
 void BM_AppendToALongPathAgainstTheInsertAlone(benchmark::State& state) {
-  Plant plant;
+  Plant plant(Plant::Points::OnAPath);
   auto* window = new tavlo::teach::DatasetsWindow;
   window->init(nullptr);
   const auto global = plant.dataSets().GLOBAL_DATASET();

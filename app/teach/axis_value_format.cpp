@@ -3,6 +3,8 @@
 
 #include <QLocale>
 
+#include "app/shell/required.h"
+#include "app/shell/service_locator.h"
 #include "app/shell/shell_state.h"
 #include "app/teach/teach_services.h"
 #include "library/foundation/log.h"
@@ -14,11 +16,16 @@
 
 namespace tavlo::teach {
 
-QString displayNumber(double value) {
+namespace {
+QString withSeparator(double value, const QString& separator) {
   QString text = QString::fromStdString(tavlo::doubleToText(value));
-  const QString separator = QLocale().decimalPoint();
   if (separator != QLatin1String(".")) text.replace(QLatin1Char('.'), separator);
   return text;
+}
+}  // namespace
+
+QString displayNumber(double value) {
+  return withSeparator(value, QLocale().decimalPoint());
 }
 
 std::optional<double> typedNumber(const QString& text) {
@@ -28,8 +35,10 @@ std::optional<double> typedNumber(const QString& text) {
   return value;
 }
 
-AxisValueFormat::AxisValueFormat() {
+AxisValueFormat::AxisValueFormat() : decimalSeparator_(QLocale().decimalPoint()) {
   try {
+    measurement_ = shell::required(shell::shellState().serviceLocator).measurement();
+    shell::required(measurement_);
     const int16_t unit = configuration().unit();
     if (unit == korrin::Units::dvu || unit == korrin::Units::mm || unit == korrin::Units::Inch)
       unit_ = unit;
@@ -37,7 +46,7 @@ AxisValueFormat::AxisValueFormat() {
       warnOnce("The display unit " + std::to_string(unit) +
                " is not one of dvu, mm and Inch; axis values are shown in counts.");
   } catch (const std::exception& e) {
-    warnOnce("Can't read the display unit; axis values are shown in counts -> " +
+    warnOnce("Can't convert axis values to the display unit; they are shown in counts -> " +
              tavlo::descriptionOf(e));
   }
 }
@@ -51,7 +60,7 @@ const std::optional<AxisValueFormat::Slide>& AxisValueFormat::slideOf(int axis) 
       const auto slide = configuration().slideOfMotor(axis);
       slot.emplace(Slide{slide->pitch(), slide->motorType()});
       // A slide whose conversion fails is found out on a test value.
-      measurement().getPosition(korrin::Units::dvu, *unit_, 0, slot->value().pitch,
+      measurement_->getPosition(korrin::Units::dvu, *unit_, 0, slot->value().pitch,
                                 slot->value().motorType);
     } catch (const std::exception& e) {
       slot.emplace(std::nullopt);
@@ -66,8 +75,8 @@ QString AxisValueFormat::axisText(int axis, int32_t counts) {
   const std::optional<Slide>& slide = slideOf(axis);
   if (slide) {
     try {
-      return displayNumber(measurement().getPosition(korrin::Units::dvu, *unit_, counts,
-                                                     slide->pitch, slide->motorType));
+      return display(measurement_->getPosition(korrin::Units::dvu, *unit_, counts, slide->pitch,
+                                               slide->motorType));
     } catch (const std::exception& e) {
       warnOnce("Can't show an axis value of motor " + std::to_string(axis) +
                " in the display unit; it is shown in counts -> " + tavlo::descriptionOf(e));
@@ -78,10 +87,14 @@ QString AxisValueFormat::axisText(int axis, int32_t counts) {
 
 int32_t AxisValueFormat::countsOf(int axis, double displayValue) {
   const std::optional<Slide>& slide = slideOf(axis);
-  const double counts = slide ? measurement().getPosition(*unit_, korrin::Units::dvu, displayValue,
+  const double counts = slide ? measurement_->getPosition(*unit_, korrin::Units::dvu, displayValue,
                                                           slide->pitch, slide->motorType)
                               : displayValue;
   return tavlo::toInt32(tavlo::roundHalfEven(counts));
+}
+
+QString AxisValueFormat::display(double value) const {
+  return withSeparator(value, decimalSeparator_);
 }
 
 void AxisValueFormat::warnOnce(const std::string& message) {

@@ -6,8 +6,13 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+
+namespace korrin {
+class Measurement;
+}  // namespace korrin
 
 namespace tavlo::teach {
 
@@ -35,10 +40,13 @@ class AxisValueFormat {
     double pitch = 0;
     int16_t motorType = 0;
   };
+  QString display(double value) const;
   // The slide of the axis's motor, or nothing (with the warning) when it cannot be used.
   const std::optional<Slide>& slideOf(int axis);
   void warnOnce(const std::string& message);
 
+  std::shared_ptr<const korrin::Measurement> measurement_;
+  QString decimalSeparator_;
   std::optional<int16_t> unit_;
   std::array<std::optional<std::optional<Slide>>, 8> slides_{};
   bool warned_ = false;

@@ -170,8 +170,18 @@ void DatasetTree::refreshTree() {
   const int32_t motors = motorCount();
   items_.clear();
   clear();
+  // Room in the key map for every item at once: a point and its axis items each.
+  const auto& datasets = dataSets().dataSets();
+  qsizetype points = 0;
+  for (const tavlo::Variant& entry : *datasets) {
+    const auto dataset = entry.toObjectOf<korrin::DataSet>();
+    points += dataset->nodes()->count();
+    for (const tavlo::Variant& path : *dataset->paths())
+      points += path.toObjectOf<korrin::NodePath>()->count();
+  }
+  items_.reserve(points * (1 + korrin::Node::kAxisCount) + datasets->count() * 3 + 1);
   Item* root = makeItem(QLatin1String(kRootKey), QLatin1String(kRootText), true);
-  for (const tavlo::Variant& entry : *dataSets().dataSets()) {
+  for (const tavlo::Variant& entry : *datasets) {
     const auto dataset = entry.toObjectOf<korrin::DataSet>();
     Item* datasetItem =
         makeItem(datasetItemKey(dataset->key()), QString::fromStdString(dataset->name()), true);
