@@ -25,6 +25,7 @@
 #include "app/shell/stop_signals.h"
 #include "app/shell/threaded_window.h"
 #include "app/shell/tools.h"
+#include "app/teach/datasets_window.h"
 #include "library/foundation/log.h"
 #include "library/foundation/utils.h"
 #include "library/motion/linear_slides.h"
@@ -246,6 +247,7 @@ void registerShellClasses() {
   tavlo::registerCreatableClass("Tavlo.Profile", [] { return std::make_shared<Profile>(); });
   editors::registerMultiMotorProgramWindow();
   devices::registerDeviceWindows();
+  teach::registerDatasetsWindow();
 }
 
 }  // namespace tavlo::shell

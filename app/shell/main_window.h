@@ -9,8 +9,9 @@
 //
 // The code is split by concern: main_window.cpp (loading, Stop, closing), main_window_menus.cpp,
 // main_window_toolbar.cpp, main_window_layout.cpp (the right-hand panel),
-// main_window_status.cpp (status bar and motor panels, configuration changes) and
-// main_window_shaping.cpp (profile and role, the motor-dependent parts).
+// main_window_status.cpp (status bar and motor panels, configuration changes),
+// main_window_shaping.cpp (profile and role, the motor-dependent parts) and
+// main_window_teach.cpp (what the dataset window sets).
 #pragma once
 
 #include <QMainWindow>
@@ -45,6 +46,10 @@ class MainWindow : public QMainWindow, public MainWindowOperations {
   int accelerationPercentage() const override;
   void updateStatusBarPanel(int16_t motorId) override;
   void setSelectedDataset(const std::string& datasetKey) override;
+  // The graphics menu's marks and the "Visual Trace" box (main_window_teach.cpp).
+  void setSwitchAxesChecked(bool checked) override;
+  void setSnapToGridChecked(bool checked) override;
+  void clearVisualTrace() override;
 
   const std::shared_ptr<Application>& application() const { return application_; }
   const std::shared_ptr<tavlo::Collection>& fileNames() const { return fileNames_; }

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/shell/application.h"
-#include "app/shell/main_window.h"
+#include "app/shell/main_window_operations.h"
 #include "app/shell/shell_state.h"
 #include "app/shell/state_settings.h"
 #include "app/shell/status_panels.h"
@@ -59,7 +59,6 @@ DatasetsWindow::DatasetsWindow(const ViewMaker& makeView, QWidget* parent) : QWi
   // Closing unloads the window; the next opening loads a new one.
   setAttribute(Qt::WA_DeleteOnClose);
   resize(960, 640);
-  shell::addLoadedForm(this);
 
   splitter_ = new QSplitter(Qt::Horizontal, this);
   splitter_->setObjectName("spltDataset");
@@ -166,7 +165,7 @@ int16_t DatasetsWindow::keyModeOfClick() {
 
 // ---- Loading and unloading.
 
-void DatasetsWindow::init(const std::shared_ptr<shell::Application>& application) {
+void DatasetsWindow::init(std::shared_ptr<shell::Application> application) {
   application_ = application;
   if (!loaded_) handle("Can't load the dataset window", [this] { load(); });
 }
@@ -184,7 +183,7 @@ void DatasetsWindow::load() {
   copiedNode_.reset();
 
   korrin::Configuration& config = configuration();
-  shell::MainWindowOperations* main = mainWindow();
+  shell::MainWindowOperations* main = shell::loadedMainWindow();
   const bool switchAxes = config.getConfigValue("switchAxes", "") == "true";
   if (main) main->setSwitchAxesChecked(switchAxes);
   view_->switchAxes(switchAxes);
@@ -236,17 +235,12 @@ void DatasetsWindow::unload() {
     shell::saveWindowState("Dataset", *this);
     shell::saveState(kSplitterSetting, static_cast<int64_t>(splitterPercent_));
     configListener_.disconnect();
-    if (shell::MainWindowOperations* main = mainWindow()) main->clearVisualTrace();
+    if (shell::MainWindowOperations* main = shell::loadedMainWindow()) main->clearVisualTrace();
     application_.reset();
   } catch (const std::exception& e) {
     shell::windowLog(korrin::LogLevel::DEVELOPER,
                      "Got error while unloading frmDatasets -> " + tavlo::descriptionOf(e));
   }
-}
-
-shell::MainWindowOperations* DatasetsWindow::mainWindow() const {
-  const auto application = application_.lock();
-  return application ? application->mainWindow() : nullptr;
 }
 
 void DatasetsWindow::refreshTree() {
@@ -355,6 +349,11 @@ void DatasetsWindow::raiseDatasetChanged() {
 
 void DatasetsWindow::setStatusText(const QString& text) {
   if (QLabel* panel = shell::statusPanel(*statusBar_, "status")) panel->setText(text);
+}
+
+void registerDatasetsWindow() {
+  shell::registerWindow(shell::kDatasetWindow.formName,
+                        [](QWidget*) -> QWidget* { return new DatasetsWindow; });
 }
 
 }  // namespace tavlo::teach

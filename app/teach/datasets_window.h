@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/shell/window_registry.h"
 #include "library/foundation/event.h"
 
 class QAction;
@@ -35,7 +36,6 @@ class NodePath;
 }  // namespace korrin
 
 namespace tavlo::shell {
-class Application;
 class MainWindowOperations;
 }  // namespace tavlo::shell
 
@@ -45,7 +45,7 @@ class DatasetTree;
 class DatasetView;
 class WrappingToolbar;
 
-class DatasetsWindow : public QWidget {
+class DatasetsWindow : public QWidget, public shell::DatasetWindow {
  public:
   static constexpr const char* kCaption = "Create Datasets";
   // The per-user setting of the splitter's share (section "State").
@@ -62,7 +62,7 @@ class DatasetsWindow : public QWidget {
 
   // Keeps the Application (not its life: it ends with the main window) for the program
   // windows' notices, and loads the window when it has not loaded yet.
-  void init(const std::shared_ptr<shell::Application>& application);
+  void init(std::shared_ptr<shell::Application> application) override;
   bool isLoaded() const { return loaded_; }
 
   // Rebuilds the tree from the library's datasets; nothing is checked afterwards.
@@ -125,7 +125,6 @@ class DatasetsWindow : public QWidget {
   void removeToolbarButtons();
   void applySplitterPercent();
   void splitterMoved();
-  shell::MainWindowOperations* mainWindow() const;
   void setStatusText(const QString& text);
 
   // Runs an event handler's work: a failure is logged as an Error line and shown in a box.
@@ -196,5 +195,8 @@ class DatasetsWindow : public QWidget {
   bool decidingLabel_ = false;
   korrin::Event<const std::string&>::Connection configListener_;
 };
+
+// Registers the window's maker under its form name with the window registry.
+void registerDatasetsWindow();
 
 }  // namespace tavlo::teach

@@ -1,8 +1,9 @@
-// The dataset window in process, offscreen, on the real library: the shell state as Main sets it
-// up, a settings file with a small plant of stored positions (written in process before the
-// library loads it), the slides in virtual mode with the motors the test asks for (typed by
-// their slides), the Application with a real multi-motor program window open (whose
-// re-registrations tell what the window passed on), and the window itself, loaded and shown.
+// The dataset window in process, offscreen, on the real library: the shell's direct start up to
+// the Application (a settings file with a small plant of stored positions, the user logged in,
+// the slides in virtual mode or on the motor-chain emulator with the motors the test asks for,
+// typed by their slides), the Application with a real multi-motor program window open (whose
+// re-registrations tell what the window passed on), and the window itself, opened through the
+// window registry as the main window opens it, with a view that records its calls.
 //
 // The plant: the global dataset "Global" (key 1) with own points Home, Work and Far (key 40000,
 // above 32767) and an independent path Loose with point q; "Pallet" (key 2) with own points P1
@@ -28,6 +29,7 @@
 #include "app/editors/multi_motor_program_form.h"
 #include "app/shell/application.h"
 #include "app/shell/threaded_window.h"
+#include "app/shell/window_registry.h"
 #include "app/teach/dataset_tree.h"
 #include "app/teach/dataset_view.h"
 #include "app/teach/datasets_window.h"
@@ -43,7 +45,6 @@
 #include "platform/gui_thread_calls.h"
 #include "platform/headless_ui_services.h"
 #include "platform/long_operation_gate.h"
-#include "testsupport/motor_chain_emulator.h"
 #include "testsupport/shell_fixture.h"
 
 namespace tavlo::testing {
@@ -154,38 +155,24 @@ struct DatasetWindowOptions {
 
 class DatasetWindowFixture {
  public:
-  explicit DatasetWindowFixture(DatasetWindowOptions options = {}) : options_(options) {
-    shell_.setUpShellState();
+  explicit DatasetWindowFixture(DatasetWindowOptions options = {})
+      : options_(options), registration_("frmDatasets", [this](QWidget*) {
+          return new teach::DatasetsWindow([this](teach::DatasetsWindow& window) {
+            view_ = new RecordingView(window);
+            return view_;
+          });
+        }) {
     openGuiThreadCalls();
     prepareGuiThreadCalls();
     setMainEventLoopLevel(1);
-    {
-      const auto connection = korrin::sql::Connection::open(shell_.database());
-      std::string sql = std::string(kDatasetPlant) + "UPDATE Config SET keyValue = '" +
-                        std::to_string(options.unit) + "' WHERE keyName = 'unit';";
-      if (options.motors > 0 && !options.emulated)
-        sql += "UPDATE Config SET keyValue = '" + std::to_string(options.motors) +
-               "' WHERE keyName = 'softwareMotors';";
-      if (options.slideType != 0)
-        sql +=
-            "INSERT INTO Slide (model, pitch, stroke, maxSpeed, maxAcceleration, motorType) "
-            "VALUES ('Fixture', 10, 200, 100, 500, " +
-            std::to_string(options.slideType) +
-            ");"
-            "UPDATE Motor SET slideKey = (SELECT max(slideKey) FROM Slide);";
-      connection->execute(sql + options.extraSql);
-    }
-    slides().databaseRelatedInit("data.mdb");
-    if (options.motors > 0 && options.emulated) {
-      chain_ = std::make_unique<MotorChainEmulator>(
-          MotorChainEmulator::Options{.motors = options.motors});
-      configuration().setPortName(chain_->portName());
-      slides().openConnection(9600, chain_->portName());
-    } else if (options.motors > 0) {
-      slides().setIsSimulation(true);
-      slides().setIsSimulationMute(true);
-      slides().openConnection(9600, "COM1");
-    }
+    ShellFixture::DirectStart start{.motors = options.motors, .emulated = options.emulated};
+    // The fixture's slide (pitch 10 mm) on every motor record.
+    if (options.slideType != 0)
+      start.types.assign(korrin::Node::kAxisCount, static_cast<int16_t>(options.slideType));
+    start.sql = std::string(kDatasetPlant) + "UPDATE Config SET keyValue = '" +
+                std::to_string(options.unit) + "' WHERE keyName = 'unit';" + options.extraSql;
+    shell_.logInDirectly(start);
+    if (options.motors > 0) shell_.connectDirectly(start);
     application_ = std::make_shared<shell::Application>();
     if (options.programWindow) openProgramWindow();
     if (options.open) open();
@@ -196,7 +183,6 @@ class DatasetWindowFixture {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // The Application's end leaves the chain at 9600 baud and closes the port.
     application_.reset();
-    chain_.reset();
     shell::setMultiMotorWindowMaker(nullptr);
     openGuiThreadCalls();
   }
@@ -207,12 +193,10 @@ class DatasetWindowFixture {
   // and shown.
   teach::DatasetsWindow& open() {
     if (window_) delete window_.data();
-    window_ = new teach::DatasetsWindow([this](teach::DatasetsWindow& window) {
-      view_ = new RecordingView(window);
-      return view_;
-    });
-    window_->init(application_);
-    window_->show();
+    QWidget& loaded = shell::loadWindow(shell::kDatasetWindow);
+    shell::windowAs<shell::DatasetWindow>(loaded).init(application_);
+    shell::showWindow(shell::kDatasetWindow);
+    window_ = static_cast<teach::DatasetsWindow*>(&loaded);
     QCoreApplication::processEvents();
     ui().clearCalls();
     view_->calls.clear();
@@ -322,7 +306,7 @@ class DatasetWindowFixture {
 
   DatasetWindowOptions options_;
   ShellFixture shell_;
-  std::unique_ptr<MotorChainEmulator> chain_;
+  shell::ScopedWindowRegistration registration_;
   std::shared_ptr<shell::Application> application_;
   QPointer<teach::DatasetsWindow> window_;
   RecordingView* view_ = nullptr;

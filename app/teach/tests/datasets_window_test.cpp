@@ -9,20 +9,20 @@
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
-#include <cstdlib>
 
+#include <QCheckBox>
+
+#include "app/shell/main_program.h"
+#include "app/shell/main_window.h"
+#include "app/shell/main_window_controls.h"
 #include "app/shell/state_settings.h"
+#include "app/shell/window_registry.h"
 #include "app/teach/tests/datasets_window_fixture.h"
 #include "app/teach/wrapping_toolbar.h"
+#include "testsupport/screenshot.h"
 
 namespace tavlo::testing {
 namespace {
-
-void keepScreenshot(QWidget& window, const char* name) {
-  const char* folder = std::getenv("TAVLO_SCREENSHOT_DIR");
-  if (!folder || !*folder) return;
-  window.grab().save(QString(folder) + "/" + name + ".png");
-}
 
 std::vector<std::string> toolbarKeys(DatasetWindowFixture& fx) {
   std::vector<std::string> keys;
@@ -170,6 +170,33 @@ TEST(DatasetsWindowTest, TheStoredAxisSwitchAndSnappingReachTheView) {
   EXPECT_EQ(fx.view().horizontalAxis(), 2);
   EXPECT_FALSE(fx.view().isSnapToGrid()) << "only the text \"true\" is on";
   EXPECT_EQ(fx.shell().configValue("snapToGrid"), "false");
+}
+
+TEST(DatasetsWindowTest, TheMainWindowsOneInstanceSetsTheGraphicsMarksAndClearsVisualTrace) {
+  ShellFixture fixture;
+  shell::registerShellClasses();
+  shell::MainWindow& main = fixture.startDirectly(
+      {.motors = 2,
+       .types = {1, 1},
+       .sql = "INSERT INTO Config (keyName, keyValue) VALUES ('switchAxes', 'false'), "
+              "('snapToGrid', 'true');"});
+  shell::MainWindowControls& controls = main.controls();
+  ASSERT_TRUE(controls.mnuSwitchAxes->isChecked()) << "checked at design";
+  controls.mnuSnapToGrid->setChecked(false);
+
+  QWidget& window = shell::loadWindow(shell::kDatasetWindow);
+  ASSERT_NE(dynamic_cast<teach::DatasetsWindow*>(&window), nullptr);
+  shell::windowAs<shell::DatasetWindow>(window).init(main.application());
+  EXPECT_EQ(&shell::showWindow(shell::kDatasetWindow), &window) << "one instance";
+  EXPECT_EQ(window.objectName(), "frmDatasets");
+  EXPECT_FALSE(controls.mnuSwitchAxes->isChecked());
+  EXPECT_TRUE(controls.mnuSnapToGrid->isChecked());
+
+  controls.chkVisualTrace->setChecked(true);
+  window.close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(controls.chkVisualTrace->isChecked());
+  EXPECT_EQ(shell::loadedWindow(shell::kDatasetWindow), nullptr);
 }
 
 TEST(DatasetsWindowTest, TheUnloadStoresThePlaceAndStopsListening) {
