@@ -101,7 +101,7 @@ void CalibrationWizard::buildControls() {
   }
   txtTravel_->installEventFilter(this);
   connect(cmdVerify_, &QPushButton::clicked, this, [this] { verify(); });
-  connect(cmdDone_, &QPushButton::clicked, this, [this] { done(); });
+  connect(cmdDone_, &QPushButton::clicked, this, [this] { finish(); });
   connect(cmdStartOver_, &QPushButton::clicked, this, [this] { startOver(); });
   connect(cmdCancel_, &QPushButton::clicked, this, [this] { close(); });
   connect(cmdMiscDone_, &QPushButton::clicked, this, [this] { close(); });
@@ -400,7 +400,7 @@ void CalibrationWizard::verify() {
   if (status == MC::TYPE_TB_CALIBRATION_VD_OK) setStep(Cylinder, 5);
 }
 
-void CalibrationWizard::done() {
+void CalibrationWizard::finish() {
   if (command([this] { calibration().invalidateHoming(motorIndex_); })) close();
 }
 

@@ -72,7 +72,7 @@ class CalibrationWizard : public QDialog {
   void travelEntered();
   void calibrate(Frame frame);
   void verify();
-  void done();
+  void finish();
   void startOver();
   void ignoreLimits(int16_t status);
   void softwareReset();

@@ -38,7 +38,7 @@ std::string tambleSlides() {
 
 class Wizard {
  public:
-  Wizard(SlideSettingsFixture& f, int motor) : f_(f) {
+  Wizard(SlideSettingsFixture& f, int motor) {
     wizard_ = std::make_unique<CalibrationWizard>();
     wizard_->setCalibrationWait(0.05);
     wizard_->init(f.record(motor).slideData(), static_cast<int16_t>(motor));
@@ -90,7 +90,6 @@ class Wizard {
     return found;
   }
 
-  SlideSettingsFixture& f_;
   std::unique_ptr<CalibrationWizard> wizard_;
 };
 
