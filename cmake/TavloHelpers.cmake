@@ -22,6 +22,10 @@ function(tavlo_add_tests name)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   endif()
   add_executable(${name} ${ARG_SOURCES})
+  # Test code is compiled without optimisation and with line tables only: the code under test
+  # keeps the build's flags, and the test programs, most of the build's compile time, build in
+  # less than half the time.
+  target_compile_options(${name} PRIVATE -O0 -g1)
   if(ARG_GUI)
     target_link_libraries(${name} PRIVATE tavlo_gui_test_main)
   else()
