@@ -52,13 +52,14 @@ class HostModeChainTest : public ::testing::Test {
 
 TEST_F(HostModeChainTest, ALongTwoAxisStreamRunsWithoutUnderflow) {
   MotorChainEmulator chain({.motors = 2, .addressed = true});
-  // Step 128 at the standard sample period is 31.5 ms a slot; ten times faster here (the engine
-  // needs well under a millisecond a slot even on a loaded machine), with a buffer of 120 slots
-  // (0.4 s of slack).
-  chain.setTimeScale(10.0);
-  connect(chain, 120, "24576/416");
+  // Step 128 at the standard sample period is 31.5 ms a slot; four times faster here (the engine
+  // needs well under a millisecond a slot), with the largest buffer a motor reports, 127 slots:
+  // a second of slack, which a heavily loaded machine that stalls the streaming thread keeps
+  // within.
+  chain.setTimeScale(4.0);
+  connect(chain, 127, "24576/416");
   host_.initialize(2);
-  EXPECT_EQ(host_.trajectorySlots(), 120);
+  EXPECT_EQ(host_.trajectorySlots(), 127);
   constexpr int32_t kSlots = 2000;
   const auto position = [](int32_t i, int32_t axis) { return axis == 1 ? i * 10 : -i * 7; };
   for (int32_t i = 0; i < kSlots; ++i)

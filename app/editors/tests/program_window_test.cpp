@@ -119,8 +119,9 @@ TEST_F(ProgramWindowTest, TheStartTimerStartsARequestedProgramLater) {
   QElapsedTimer clock;
   clock.start();
   MultiMotorProgramForm* started = fx.open(file, true);
-  EXPECT_LT(clock.elapsed(), 200) << "the caller waited for the program";
+  // The caller did not wait: the program has neither run nor started when the load returns.
   EXPECT_FALSE(started->engine().running());
+  EXPECT_EQ(started->engine().lastResult().outcome, basic::RunResult::Outcome::None);
   EXPECT_TRUE(started->startTimer().isActive());
   EXPECT_EQ(started->startTimer().interval(), 200);
   ASSERT_TRUE(fx.waitFor([&] { return !started->startTimer().isActive(); }, 5s));
