@@ -81,6 +81,7 @@ MainWindow::MainWindow(QWidget* parent)
   buildToolbar();
   buildStatusBar();
   buildRightHandPanel();
+  connectCommands();
   load();
 }
 

@@ -10,20 +10,32 @@
 // The code is split by concern: main_window.cpp (loading, Stop, closing), main_window_menus.cpp,
 // main_window_toolbar.cpp, main_window_layout.cpp (the right-hand panel),
 // main_window_status.cpp (status bar and motor panels, configuration changes),
-// main_window_shaping.cpp (profile and role, the motor-dependent parts) and
-// main_window_teach.cpp (what the dataset window sets).
+// main_window_shaping.cpp (profile and role, the motor-dependent parts),
+// main_window_teach.cpp (what the dataset window sets),
+// main_window_commands.cpp (the windows the toolbar and menus open, the company screens),
+// main_window_diagnostics.cpp (the chain repair and the release of the connection),
+// main_window_blink.cpp (blinking motor icons) and main_window_progress.cpp (the progress
+// window).
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <memory>
 
 #include "app/shell/main_window_operations.h"
 #include "library/foundation/event.h"
 
+class QLabel;
+
+namespace korrin {
+class IMotor;
+}
+
 namespace tavlo::shell {
 
 struct MainWindowControls;
+class ProgressWindow;
 
 class MainWindow : public QMainWindow, public MainWindowOperations {
   Q_OBJECT
@@ -50,6 +62,10 @@ class MainWindow : public QMainWindow, public MainWindowOperations {
   void setSwitchAxesChecked(bool checked) override;
   void setSnapToGridChecked(bool checked) override;
   void clearVisualTrace() override;
+  void startBlinkMotorIcon(int16_t motorId) override;
+  void stopBlinkMotorIcon() override;
+  void displayProgressBar(bool display, int32_t value, const std::string& message, int16_t min,
+                          int16_t max) override;
 
   const std::shared_ptr<Application>& application() const { return application_; }
   const std::shared_ptr<tavlo::Collection>& fileNames() const { return fileNames_; }
@@ -105,11 +121,41 @@ class MainWindow : public QMainWindow, public MainWindowOperations {
   // The end of a status message's countdown: the panel is emptied.
   void clearStatusMessage();
   void toolbarCommand(void (MainWindow::*command)());
+  // A menu entry's command: a failure is logged.
+  void menuCommand(void (MainWindow::*command)());
+  // Connects the toolbar entries and menu entries to their commands.
+  void connectCommands();
+  // The commands (main_window_commands.cpp, main_window_diagnostics.cpp).
+  void openDatasets();
+  void openMotorMonitor();
+  void openCalculator();
+  void tuneMotors();
+  void openSettings();
+  void openSimulation();
+  void openVelocityRecorder();
+  void openCompanyScreen();
+  void runDiagnostics();
+  void releaseConnection();
+  // Profile::morph of the thread's profile on this window.
+  void morph(int16_t profile);
   // Clicks on the status bar's panels, by the panel's key.
   void panelClick(const QString& key);
   void panelDoubleClick(const QString& key);
   // Builds the parts of one motor (chain index) as buildMotorPanels does.
   void buildMotorParts(int motorId);
+  // The status panel of the motor (chain index); "Element not found" (35601) when there is none.
+  QLabel& motorPanel(int motorId) const;
+  // The motor of that chain index on the connected chain.
+  static std::shared_ptr<korrin::IMotor> chainMotor(int motorId);
+  // The homed state of the motor on its panel: the tip and the picture of its family (a motor of
+  // no known family leaves the picture as it is).
+  static void showHomedState(QLabel& panel, korrin::IMotor& motor);
+  // One tick of tmrMotorBlink: the blinking icon hidden or shown.
+  void blinkTick();
+  // The blinking motor's icon as its homed state is now (while a run streams, the picture it
+  // showed last); restoreBlinkingIcon logs a failure.
+  void showBlinkingIcon();
+  void restoreBlinkingIcon();
   void unload();
 
   std::unique_ptr<MainWindowControls> controls_;
@@ -119,6 +165,13 @@ class MainWindow : public QMainWindow, public MainWindowOperations {
   bool servoClickEnabled_ = true;
   bool jogContinuous_ = false;
   korrin::Event<const std::string&>::Connection configChanged_;
+  // The motor whose status icon blinks (0: none yet), the next tick's phase (false: hide) and
+  // the picture the icon shows when a tick cannot ask the motor.
+  int16_t blinkMotor_ = 0;
+  bool blinkPhase_ = false;
+  QString blinkPicture_;
+  // The progress window, made at its first use.
+  QPointer<ProgressWindow> progressWindow_;
   bool broughtToFront_ = false;
   bool unloading_ = false;
 };

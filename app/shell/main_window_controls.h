@@ -102,6 +102,8 @@ struct MainWindowControls {
   // --- Timers ---
   QTimer* tmrStatusDisplay = nullptr;
   QTimer* tmrMultithreadStartHack = nullptr;
+  // Ticks every 100 ms while a motor's status icon blinks, otherwise off.
+  QTimer* tmrMotorBlink = nullptr;
 };
 
 // Gives a toolbar entry the picture of smallImages of that key (its property "pictureKey"); the

@@ -50,6 +50,19 @@ class MainWindowOperations {
   virtual void setSwitchAxesChecked(bool /*checked*/) {}
   virtual void setSnapToGridChecked(bool /*checked*/) {}
   virtual void clearVisualTrace() {}
+
+  // Makes the status icon of the motor (chain index) blink until stopBlinkMotorIcon, which
+  // shows its homed state again. Failures are logged, not raised. A window without motor panels
+  // has nothing to blink, nor a progress window to show.
+  virtual void startBlinkMotorIcon(int16_t /*motorId*/) {}
+  virtual void stopBlinkMotorIcon() {}
+  // Shows the progress window under the main window's status bar with the value, the message
+  // (when not empty) and, when both are given, the range; then waits two seconds while events
+  // flow. Hidden (display false), the window's message is emptied and the message goes to the
+  // main window's status bar. min and max are korrin::NO_VALUE when not given.
+  virtual void displayProgressBar(bool /*display*/, int32_t /*value*/,
+                                  const std::string& /*message*/, int16_t /*min*/,
+                                  int16_t /*max*/) {}
 };
 
 // The main window among the loaded windows of the GUI thread, or null.

@@ -33,11 +33,6 @@ QString motorPanelKey(int motorId) {
   return "motor" + QString::number(motorId);
 }
 
-// The motor of that chain index on the connected chain.
-std::shared_ptr<korrin::IMotor> chainMotor(int motorId) {
-  return required(required(shellState().linearSlides).motors()).itemAs<korrin::IMotor>(motorId);
-}
-
 // The number of the motor whose panel has that key (1 to the number of motors), or 0.
 int motorOfPanel(const QString& key) {
   const auto& slides = shellState().linearSlides;
@@ -88,23 +83,41 @@ void MainWindow::buildStatusBar() {
   countdown->setSingleShot(true);
   connect(countdown, &QTimer::timeout, this, &MainWindow::clearStatusMessage);
   controls_->tmrStatusDisplay = countdown;
+
+  // Off until a motor's icon blinks.
+  auto* blink = new QTimer(this);
+  blink->setObjectName("tmrMotorBlink");
+  connect(blink, &QTimer::timeout, this, &MainWindow::blinkTick);
+  controls_->tmrMotorBlink = blink;
+}
+
+QLabel& MainWindow::motorPanel(int motorId) const {
+  QLabel* panel = statusPanel(*controls_->statusBar, motorPanelKey(motorId));
+  if (!panel) throw tavlo::AutomationError(kElementNotFound, "Element not found");
+  return *panel;
+}
+
+std::shared_ptr<korrin::IMotor> MainWindow::chainMotor(int motorId) {
+  return required(required(shellState().linearSlides).motors()).itemAs<korrin::IMotor>(motorId);
+}
+
+void MainWindow::showHomedState(QLabel& panel, korrin::IMotor& motor) {
+  const bool homed = motor.isHomed();
+  panel.setToolTip(qtText(motor.motorTypeAsString() + " " + motor.name() +
+                          (homed ? " is homed." : " is not homed.")));
+  const QString family = familyOf(motor.motorType());
+  if (!family.isEmpty()) setPanelPicture(panel, (homed ? "green" : "red") + family);
 }
 
 void MainWindow::updateStatusBarPanel(int16_t motorId) {
   try {
     korrin::LinearSlides& slides = required(shellState().linearSlides);
-    QLabel* panel = statusPanel(*controls_->statusBar, motorPanelKey(motorId));
-    if (!panel) throw tavlo::AutomationError(kElementNotFound, "Element not found");
+    QLabel& panel = motorPanel(motorId);
     // While a run streams, the link refuses every query: the panel stays as it is.
     if (slides.coordinatedMotionStreaming()) return;
     const auto motor = chainMotor(motorId);
-    const std::string name = motor->name();
-    panel->setText(qtText(name));
-    const bool homed = motor->isHomed();
-    panel->setToolTip(qtText(motor->motorTypeAsString() + " " + name +
-                             (homed ? " is homed." : " is not homed.")));
-    const QString family = familyOf(motor->motorType());
-    if (!family.isEmpty()) setPanelPicture(*panel, (homed ? "green" : "red") + family);
+    panel.setText(qtText(required(motor).name()));
+    showHomedState(panel, *motor);
   } catch (const std::exception& e) {
     windowLog(korrin::LogLevel::Error, "Can't update status panel -> " + tavlo::descriptionOf(e));
   }

@@ -51,6 +51,9 @@ struct ShellState {
 
   // How long the main window's unload lets running programs end (events keep flowing).
   std::chrono::milliseconds programShutDownTimeout{10000};
+  // How long the main window's progress window holds the GUI thread after each showing (events
+  // keep flowing).
+  std::chrono::milliseconds progressWait{2000};
 
   // The loaded windows, in order of loading; a window drops out when it is deleted.
   std::vector<QPointer<QWidget>> loadedForms;

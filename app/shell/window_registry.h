@@ -84,6 +84,16 @@ int showModalAs(const WindowKind& kind, QWidget* owner,
 inline constexpr WindowKind kMotorMonitorWindow{"frmMotorMonitor", "motor monitor"};
 inline constexpr WindowKind kDatasetWindow{"frmDatasets", "dataset"};
 inline constexpr WindowKind kConfigurationWindow{"frmConfiguration", "settings"};
+inline constexpr WindowKind kCalculatorWindow{"frmCalculator", "unit calculator"};
+inline constexpr WindowKind kTunerWindow{"frmTuner", "servo gain"};
+inline constexpr WindowKind kVelocityRecorderWindow{"frmDebugVelocityProfile", "velocity recorder"};
+inline constexpr WindowKind kSimulationWindow{"frmSimulation", "animation"};
+// The company screens: the BCD editor (the customer program of "brenik"), the direct motor test
+// screen of "ulvo", the demo panel of "zeq" and the new-BCD dialog of "bcd".
+inline constexpr WindowKind kBcdEditorWindow{"frmBCDProgramming", "BCD editor"};
+inline constexpr WindowKind kTambleWindow{"frmTamble", "direct motor test"};
+inline constexpr WindowKind kZeqWindow{"frmZEQ", "demo panel"};
+inline constexpr WindowKind kNewBcdWindow{"frmBCD", "new BCD program"};
 
 // --- Windows the settings window opens ---
 
@@ -102,6 +112,14 @@ class DatasetWindow {
  public:
   virtual ~DatasetWindow() = default;
   virtual void init(std::shared_ptr<Application> application) = 0;
+};
+
+// frmBCDProgramming: loads a BCD program file (".bcd", or a customer program ".cus"); ok tells
+// whether it was loaded, and the opener shows the editor only then.
+class BcdEditorWindow {
+ public:
+  virtual ~BcdEditorWindow() = default;
+  virtual void init(const std::string& fileName, bool& ok) = 0;
 };
 
 // frmSimulateInput: the rule of one simulated input; init names the motor (chain index), the
