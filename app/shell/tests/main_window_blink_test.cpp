@@ -17,19 +17,16 @@
 #include "app/shell/shell_state.h"
 #include "app/shell/status_panels.h"
 #include "library/foundation/no_value.h"
-#include "library/model/node.h"
-#include "library/model/node_path.h"
-#include "library/motion/imotion.h"
 #include "library/motion/linear_slides.h"
 #include "library/settings/configuration.h"
 #include "testsupport/screenshot.h"
 #include "testsupport/shell_fixture.h"
+#include "testsupport/streamed_run.h"
 
 namespace tavlo::shell {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::EmulatedMotor;
 using testing::ShellFixture;
 
 QLabel& panel(MainWindow& main, const QString& key) {
@@ -89,21 +86,14 @@ TEST(MainWindowBlink, DuringAStreamingRunTheTicksSendNothing) {
   ShellFixture fixture;
   MainWindow& main = fixture.startDirectly({.motors = 3, .emulated = true, .types = {1, 1, 1}});
   testing::MotorChainEmulator& chain = fixture.chain();
-  chain.setTimeScale(20.0);
-  for (int m = 1; m <= 3; ++m)
-    chain.updateMotor(m, [](EmulatedMotor& motor) { motor.trajectory.detectUnderflow = false; });
-  korrin::LinearSlides& slides = *shellState().linearSlides;
   QLabel& motor1 = panel(main, "motor1");
   const QString picture = panelPictureKey(motor1);
   ASSERT_FALSE(picture.isEmpty());
   main.startBlinkMotorIcon(1);
 
-  bool streaming = false;
   std::string sent = "(not run)";
   QStringList pictures;
-  auto connection = slides.getMotion()->motionEvent.connect([&](const std::string&) {
-    if (!pictures.isEmpty()) return;
-    streaming = slides.coordinatedMotionStreaming();
+  const bool streaming = testing::duringAStreamedRun(*shellState().linearSlides, chain, [&] {
     chain.clearReceived();
     for (int i = 0; i < 4; ++i) {
       tick(main);
@@ -111,16 +101,6 @@ TEST(MainWindowBlink, DuringAStreamingRunTheTicksSendNothing) {
     }
     sent = chain.receivedBytes();
   });
-  auto path = korrin::NodePath::create();
-  for (const int32_t x : {0, 6000}) {
-    auto node = korrin::Node::create();
-    for (int16_t axis = 1; axis <= 3; ++axis) {
-      node->setAxis(axis, axis == 1 ? x : 0);
-      node->setCurrentAxis(axis, axis == 1 ? x : 0);
-    }
-    path->addNode(node);
-  }
-  slides.drawPath(path, 10, 1, true, 0, 50);
   EXPECT_TRUE(streaming);
   EXPECT_EQ(sent, "");
   EXPECT_EQ(pictures, (QStringList{"", picture, "", picture}));

@@ -24,14 +24,12 @@
 #include "app/shell/shell_state.h"
 #include "app/shell/status_panels.h"
 #include "app/shell/window_registry.h"
-#include "library/model/node.h"
-#include "library/model/node_path.h"
-#include "library/motion/imotion.h"
 #include "library/motion/linear_slides.h"
 #include "library/motorlink/imotor.h"
 #include "library/settings/configuration.h"
 #include "testsupport/screenshot.h"
 #include "testsupport/shell_fixture.h"
+#include "testsupport/streamed_run.h"
 #include "testsupport/window_stand_ins.h"
 
 namespace tavlo::shell {
@@ -162,32 +160,16 @@ TEST(MainWindowStatus, DuringAStreamingRunTheUpdateSendsAndLogsNothing) {
   ShellFixture fixture;
   MainWindow& main = fixture.startDirectly({.motors = 3, .emulated = true, .types = {1, 1, 1}});
   testing::MotorChainEmulator& chain = fixture.chain();
-  chain.setTimeScale(20.0);
-  for (int m = 1; m <= 3; ++m)
-    chain.updateMotor(m, [](EmulatedMotor& motor) { motor.trajectory.detectUnderflow = false; });
-  korrin::LinearSlides& slides = *shellState().linearSlides;
   const QString tipBefore = panel(main, "motor1").toolTip();
-  bool streaming = false;
   std::string sent = "(not run)";
   std::string logBefore, logAfter;
-  auto connection = slides.getMotion()->motionEvent.connect([&](const std::string&) {
-    streaming = slides.coordinatedMotionStreaming();
+  const bool streaming = testing::duringAStreamedRun(*shellState().linearSlides, chain, [&] {
     logBefore = fixture.logText();
     chain.clearReceived();
     main.updateStatusBarPanel(1);
     sent = chain.receivedBytes();
     logAfter = fixture.logText();
   });
-  auto path = korrin::NodePath::create();
-  for (const int32_t x : {0, 6000}) {
-    auto node = korrin::Node::create();
-    for (int16_t axis = 1; axis <= 3; ++axis) {
-      node->setAxis(axis, axis == 1 ? x : 0);
-      node->setCurrentAxis(axis, axis == 1 ? x : 0);
-    }
-    path->addNode(node);
-  }
-  slides.drawPath(path, 10, 1, true, 0, 50);
   EXPECT_TRUE(streaming);
   EXPECT_EQ(sent, "");
   EXPECT_EQ(logAfter, logBefore);
