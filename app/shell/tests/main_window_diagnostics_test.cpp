@@ -138,6 +138,25 @@ TEST(MainWindowDiagnostics, ASilentChainLeavesTheWindowWithoutMotors) {
   EXPECT_TRUE(entry(f.main, "tbDiagnostics").isEnabled());
 }
 
+// A failure on the way (here the profile that shapes the window is gone) is logged with its
+// number, source and help context; the button is available again.
+TEST(MainWindowDiagnostics, AFailureOnTheWayIsLoggedWithItsNumber) {
+  ShellFixture fixture;
+  MainWindow& main = fixture.startDirectly({.motors = 2});
+  testing::LoggedMessages logged(*shellState().serviceLocator->log());
+  const auto profile = std::exchange(shellState().profile, nullptr);
+  clickDiagnostics(main);
+  shellState().profile = profile;
+  const auto errors = logged.containing("Diagnostics Error -> ");
+  ASSERT_EQ(errors.size(), 1u) << fixture.logText();
+  EXPECT_EQ(errors[0].level, korrin::LogLevel::Error);
+  const std::string& text = errors[0].text;
+  EXPECT_NE(text.find(" Code = 91 Source = "), std::string::npos) << text;
+  EXPECT_TRUE(text.ends_with(" HelpContext = 0")) << text;
+  EXPECT_TRUE(logged.containing("Diagnostics failed.").empty());
+  EXPECT_TRUE(entry(main, "tbDiagnostics").isEnabled());
+}
+
 // The repair keeps events flowing: the Stop button works during it, and the Diagnostics button
 // (its drop-down too) cannot start a second repair meanwhile.
 TEST(MainWindowDiagnostics, DuringTheRepairStopWorksAndDiagnosticsIsRefused) {
