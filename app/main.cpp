@@ -1,15 +1,18 @@
 // tavlo: the main program. Starts the Qt application with the program's UI services, the motion
-// library in the program folder (TAVLO_HOME, else the folder of the executable) and the EBC I/O
-// control's registration, runs the program and ends the library after its last window.
+// library in the program folder (app/shell/program_folder.h: TAVLO_HOME, the build tree, or the
+// user's data folder of an installed program, made at its first start) and the EBC I/O control's
+// registration, runs the program and ends the library after its last window.
 #include <QApplication>
-#include <QDir>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "app/shell/main_program.h"
+#include "app/shell/program_folder.h"
+#include "app/shell/version_info.h"
 #include "ebcio/ebc_comm.h"
 #include "library/context/library.h"
 #include "platform/automation_error.h"
@@ -22,10 +25,22 @@
 
 namespace {
 
+// The program folder, made with the installed runtime data at an installed program's first start.
+// It is also handed on as TAVLO_HOME, so that the libraries loaded by name (the simulated HEI
+// library) and the tools the program starts find the same folder. Empty when it cannot be made.
 std::string programFolder() {
-  if (const char* home = std::getenv("TAVLO_HOME"); home && *home)
-    return QDir(QString::fromLocal8Bit(home)).absolutePath().toStdString();
-  return QCoreApplication::applicationDirPath().toStdString();
+  try {
+    const tavlo::shell::ProgramFolderChoice choice =
+        tavlo::shell::chooseProgramFolder(QCoreApplication::applicationDirPath().toStdString(),
+                                          tavlo::shell::FolderEnvironment::ofProcess());
+    tavlo::shell::prepareProgramFolder(choice);
+    const std::string folder = choice.folder.string();
+    ::setenv("TAVLO_HOME", folder.c_str(), 1);
+    return folder;
+  } catch (const std::exception& e) {
+    std::cerr << "tavlo: " << e.what() << "\n";
+    return {};
+  }
 }
 
 }  // namespace
@@ -40,6 +55,12 @@ int main(int argc, char** argv) {
   if (const char* file = std::getenv("TAVLO_TEST_RIGHTS_FILE"); file && *file)
     testRights.emplace(file, tavlo::TrustRule{});
 #endif
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    const tavlo::shell::ProgramVersion& version = tavlo::shell::programVersion();
+    std::cout << "tavlo " << version.major << "." << version.minor << "." << version.revision
+              << "\n";
+    return tavlo::shell::kExitSuccess;
+  }
   // Qt takes its own options out of the command line here.
   QApplication app(argc, argv);
   // Qt has set the C library's locale from the environment; the C library and the libraries we
@@ -54,6 +75,7 @@ int main(int argc, char** argv) {
 
   tavlo::shell::ProgramOptions options;
   options.applicationFolder = programFolder();
+  if (options.applicationFolder.empty()) return tavlo::shell::kExitFailure;
   for (int i = 1; i < argc; ++i)
     options.arguments.emplace_back(argv[i]);
 

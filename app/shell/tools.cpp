@@ -1,10 +1,12 @@
 // Tools: the outside tools launcher and its member table.
 #include "app/shell/tools.h"
 
+#include <QCoreApplication>
 #include <chrono>
 #include <filesystem>
 
 #include "app/shell/main_window_operations.h"
+#include "app/shell/program_folder.h"
 #include "app/shell/required.h"
 #include "app/shell/service_locator.h"
 #include "app/shell/shell_state.h"
@@ -32,6 +34,19 @@ std::string configuredPort() {
   return required(required(shellState().serviceLocator).configuration()).portName();
 }
 
+// A tool's program: the program folder's utils folder first, then the helper programs of an
+// installed program; the utils folder's path when neither holds it.
+std::string toolProgram(const std::string& name) {
+  const ShellState& state = shellState();
+  const std::string inUtils = state.path(state.utilsFolder) + "/" + name;
+  std::error_code error;
+  if (std::filesystem::exists(inUtils, error)) return inUtils;
+  const std::filesystem::path installed =
+      installedHelperFolder(QCoreApplication::applicationDirPath().toStdString()) / name;
+  if (std::filesystem::is_regular_file(installed, error)) return installed.string();
+  return inUtils;
+}
+
 }  // namespace
 
 Tools::Tools() = default;
@@ -40,12 +55,14 @@ Tools::~Tools() = default;
 
 std::string Tools::programOf(int16_t toolID) {
   switch (toolID) {
-    case ToolIDs::TUNER_TOOL: {
-      const ShellState& state = shellState();
-      return state.path(state.utilsFolder) + "/Tuner";
+    case ToolIDs::TUNER_TOOL:
+      return toolProgram("Tuner");
+    case ToolIDs::NETEDIT_TOOL: {
+      // A bare program name is looked up as the Tuner is; a path stands as it is.
+      const std::string command = getState(kNetEditCommandKey);
+      if (command.empty() || command.find('/') != std::string::npos) return command;
+      return toolProgram(command);
     }
-    case ToolIDs::NETEDIT_TOOL:
-      return getState(kNetEditCommandKey);
     default:
       return {};
   }

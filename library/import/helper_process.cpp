@@ -114,7 +114,16 @@ std::string helperProgramPath(const std::string& name) {
   }
   std::error_code error;
   const std::filesystem::path library = std::filesystem::canonical(info.dli_fname, error);
-  return ((error ? std::filesystem::path(info.dli_fname) : library).parent_path() / name).string();
+  const std::filesystem::path folder =
+      (error ? std::filesystem::path(info.dli_fname) : library).parent_path();
+  // In a build tree the helpers sit beside the library; an installed library finds them in the
+  // install's folder of helper programs.
+  const std::filesystem::path beside = folder / name;
+  const std::filesystem::path installed =
+      (folder / TAVLO_LIBEXECDIR_FROM_LIBDIR / name).lexically_normal();
+  if (!std::filesystem::exists(beside, error) && std::filesystem::exists(installed, error))
+    return installed.string();
+  return beside.string();
 }
 
 }  // namespace korrin

@@ -28,7 +28,8 @@ struct HelperOutcome {
 HelperOutcome runHelperProgram(const std::string& program, const std::vector<std::string>& args,
                                std::chrono::milliseconds deadline, size_t outputLimit);
 
-// The path of a helper program installed beside the library's own file.
+// The path of a helper program beside the library's own file (a build tree), else in the
+// install's folder of helper programs (<prefix>/libexec/tavlo).
 std::string helperProgramPath(const std::string& name);
 
 }  // namespace korrin
