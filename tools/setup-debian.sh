@@ -21,6 +21,8 @@ packages=(
   xdotool x11-apps imagemagick
   # the German locale definition, compiled by tests that run under a comma decimal point
   locales
+  # the Debian package (tools/package.sh, tools/check-package.sh)
+  dpkg-dev lintian
 )
 
 missing=()
