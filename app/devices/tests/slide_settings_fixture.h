@@ -25,6 +25,7 @@
 #include "library/motorlink/imotor.h"
 #include "library/settings/configuration.h"
 #include "library/settings/motor_data.h"
+#include "platform/value_rules.h"
 #include "testsupport/motor_chain_fixture.h"
 #include "testsupport/shell_fixture.h"
 
@@ -42,8 +43,8 @@ INSERT INTO Slide (model, pitch, stroke, maxSpeed, maxAcceleration, motorType) V
 // Fits motor record `motor` with the catalogue slide of that model and pitch (the first stroke
 // of it unless one is given).
 inline std::string fitSlide(int motor, const std::string& model, double pitch, double stroke = -1) {
-  std::string where = "model = '" + model + "' AND pitch = " + std::to_string(pitch);
-  if (stroke >= 0) where += " AND stroke = " + std::to_string(stroke);
+  std::string where = "model = '" + model + "' AND pitch = " + tavlo::doubleToText(pitch);
+  if (stroke >= 0) where += " AND stroke = " + tavlo::doubleToText(stroke);
   return "UPDATE Motor SET slideKey = (SELECT min(slideKey) FROM Slide WHERE " + where +
          ") WHERE motorKey = " + std::to_string(motor) + ";";
 }

@@ -27,6 +27,7 @@
 #include "library/motorlink/imotor.h"
 #include "platform/automation_error.h"
 #include "platform/member_table.h"
+#include "platform/value_rules.h"
 #include "testsupport/motor_chain_emulator.h"
 #include "testsupport/motor_chain_fixture.h"
 #include "testsupport/settings_fixtures.h"
@@ -274,7 +275,7 @@ TEST_F(CoordinatedMotionTest, TheEventFiresOnceAtItsSampleWithThePathsName) {
   };
   const Case cases[] = {{50, 7, 4}, {50, 5, 2}, {0, 7, 0}, {100, 7, 7}, {200, 7, 0}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.percentage) + "% of " + std::to_string(c.count));
+    SCOPED_TRACE(tavlo::doubleToText(c.percentage) + "% of " + std::to_string(c.count));
     std::vector<std::pair<std::string, size_t>> events;
     auto connection = driver().motionEvent.connect(
         [&](const std::string& name) { events.emplace_back(name, trajectory(1).slotLog.size()); });

@@ -24,6 +24,7 @@
 #include "platform/automation_error.h"
 #include "platform/collection.h"
 #include "platform/member_table.h"
+#include "platform/value_rules.h"
 #include "testsupport/error_number.h"
 #include "testsupport/motor_chain_fixture.h"
 
@@ -454,8 +455,8 @@ class RecordingCommands final : public tavlo::Dispatch {
     return first;
   }
   void DoPath(std::shared_ptr<tavlo::Dispatch> path, double speed, double acceleration) {
-    record("DoPath(" + nameOf(path) + ", " + std::to_string(speed) + ", " +
-           std::to_string(acceleration) + ")");
+    record("DoPath(" + nameOf(path) + ", " + tavlo::doubleToText(speed) + ", " +
+           tavlo::doubleToText(acceleration) + ")");
   }
   std::vector<std::string> calls() {
     std::lock_guard lock(mutex_);
@@ -505,10 +506,10 @@ TEST_F(ProgramDataTest, AMultiMotorProgramFromTheShippedFrameRunsItsDispensingBo
   ASSERT_TRUE(engine.wait(std::chrono::seconds(20)));
   EXPECT_EQ(engine.lastResult().outcome, tavlo::basic::RunResult::Outcome::Completed)
       << engine.lastResult().description;
-  EXPECT_EQ(commands->calls(), (std::vector<std::string>{
-                                   "AppendPaths(Line1, Nothing)", "AppendPaths(Line1, Line2)",
-                                   "AppendPaths(Line1, Arc1)", "DoPath(Line1, 20.000000, 5.000000)",
-                                   "DoPath(Arc1, 1.500000, 2.000000)"}));
+  EXPECT_EQ(commands->calls(),
+            (std::vector<std::string>{"AppendPaths(Line1, Nothing)", "AppendPaths(Line1, Line2)",
+                                      "AppendPaths(Line1, Arc1)", "DoPath(Line1, 20, 5)",
+                                      "DoPath(Arc1, 1.5, 2)"}));
 }
 
 }  // namespace
