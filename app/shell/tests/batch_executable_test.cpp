@@ -12,16 +12,19 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include "app/shell/batch_start.h"
 #include "library/settings/settings_schema.h"
 #include "platform/trusted_file.h"
+#include "testsupport/comma_locale.h"
 #include "testsupport/motor_chain_emulator.h"
 #include "testsupport/motor_chain_fixture.h"
 #include "testsupport/sqlite_cli.h"
@@ -65,6 +68,8 @@ class BatchExecutableTest : public ::testing::Test {
     env.insert("TAVLO_HOME", QString::fromStdString(home.path().string()));
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("TAVLO_TEST_RIGHTS_FILE", QString::fromStdString(rightsFile()));
+    for (const auto& [name, value] : environmentAdded)
+      env.insert(name, value);
     return env;
   }
   // Runs tavlo-accounts on the test's settings file that grants rights.
@@ -127,6 +132,8 @@ class BatchExecutableTest : public ::testing::Test {
     return result;
   }
 
+  // Variables given to tavlo beside those above.
+  std::map<QString, QString> environmentAdded;
   ScopedSettingsFolders settings;
   TempFolder home;
   RootTrustedFolder rights;
@@ -344,6 +351,53 @@ TEST_F(BatchExecutableTest, InAUserNamespaceThatMapsUserIdsNoRightIsGranted) {
       << r.log;
   EXPECT_EQ(r.log.find("Loading data.mdb database."), std::string::npos) << r.log;
   EXPECT_EQ(chain.receivedBytes(), "");
+}
+
+// A batch run under a German locale (a comma as decimal point) computes as under C: the program's
+// decimal literals, its texts of numbers and the positions converted with the slide's pitch, read
+// from the chain and sent to it.
+TEST_F(BatchExecutableTest, ABatchRunUnderACommaLocaleComputesAndConvertsAsUnderC) {
+  ASSERT_NO_FATAL_FAILURE(allowBatchRuns());
+  const std::string out = home.file("numbers.out");
+  home.write("programs/numbers.mmp",
+             "Sub Main\n"
+             "  Dim x As Double, p\n"
+             "  x = 2.5 * 2 + 0.125\n"
+             "  Set p = tavlo.CurrentPoint\n"
+             "  tavlo.DoPositionMove 1, 12.5, 10, 100\n"
+             "  Open \"" +
+                 out +
+                 "\" For Output As #1\n"
+                 "  Print #1, x; CStr(1.5); Val(\"3.75\"); p.x; 1.5 * p.x\n"
+                 "  Print #1, \"end\"\n"
+                 "  Close #1\n"
+                 "End Sub\n");
+  // Each run on a chain of its own: the first run ends when the test ends it, which leaves its
+  // chain at the run's rate.
+  const auto runUnder = [&](MotorChainEmulator& motors, const std::map<QString, QString>& locale) {
+    environmentAdded = locale;
+    sqlite3Cli(database(),
+               "UPDATE Config SET keyValue = '" + motors.portName() + "' WHERE keyName = 'port';");
+    fs::remove(out);
+    motors.updateMotor(1, [](EmulatedMotor& m) { m.position = 4001; });
+    run({"numbers.mmp"},
+        [&](const std::string&) { return TempLibrary::readAll(out).ends_with("end\r\n"); });
+    // The values the motor was given: its gains, then position, acceleration and speed of the
+    // move.
+    std::vector<std::string> assignments;
+    for (const std::string& command : motors.motor(1).commands)
+      if (command.find('=') != std::string::npos) assignments.push_back(command);
+    return std::make_pair(TempLibrary::readAll(out), assignments);
+  };
+  const auto [cText, cCommands] = runUnder(chain, {{"LC_ALL", "C"}});
+  MotorChainEmulator commaChain{{.motors = 3}};
+  const auto [commaText, commaCommands] = runUnder(
+      commaChain,
+      {{"LC_ALL", kCommaLocaleName}, {"LOCPATH", QString::fromStdString(commaLocaleFolder())}});
+  EXPECT_EQ(cText, " 5.125 1.5 3.75  10.0025  15.00375 \r\nend\r\n");
+  EXPECT_EQ(commaText, cText);
+  EXPECT_NE(std::find(cCommands.begin(), cCommands.end(), "P=5000"), cCommands.end());
+  EXPECT_EQ(commaCommands, cCommands);
 }
 
 }  // namespace
