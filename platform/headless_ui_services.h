@@ -15,8 +15,9 @@ namespace tavlo {
 class HeadlessUiServices : public UiServices {
  public:
   struct Call {
-    std::string kind;  // "messageBox", "inputBox", "openFileName", "saveFileName", "playSound",
-                       // "playSoundLooping", "stopSound", "openDocument", "startProcess"
+    std::string kind;  // "messageBox", "inputBox", "openFileName", "saveFileName", "printDialog",
+                       // "fontDialog", "playSound", "playSoundLooping", "stopSound",
+                       // "openDocument", "startProcess"
     std::string text;  // message, prompt, file, program
     std::string title;
     int buttons = 0;
@@ -28,6 +29,11 @@ class HeadlessUiServices : public UiServices {
   void queueMessageAnswer(MessageAnswer answer);
   void queueInput(std::optional<std::string> text);
   void queueFileName(std::optional<std::string> fileName);
+  // The filter entry (from 1) that the next save dialog reports chosen; 1 when none is queued.
+  void queueFilterIndex(int filterIndex);
+  // The answers of the next print and font dialogs; without one a dialog is cancelled.
+  void queuePrintChoice(std::optional<PrintChoice> choice);
+  void queueFontChoice(std::optional<FontChoice> choice);
   // Exit code of the next started process; without one a start fails (null handle).
   void queueProcessExit(int exitCode);
 
@@ -64,6 +70,12 @@ class HeadlessUiServices : public UiServices {
                                       std::string_view defaultText) override;
   std::optional<std::string> openFileName(const FileDialogRequest& request) override;
   std::optional<std::string> saveFileName(const FileDialogRequest& request) override;
+  // Recorded as "saveFileName".
+  std::optional<SaveFileChoice> saveFileChoice(const FileDialogRequest& request) override;
+  // Recorded with args copies, from, to, minimum and maximum page.
+  std::optional<PrintChoice> printDialog(const PrintRequest& request) override;
+  // Recorded with the family as text and args point size, bold and italic (0 or 1).
+  std::optional<FontChoice> fontDialog(const FontChoice& initial) override;
   void playSound(std::string_view file) override;
   void playSoundLooping(std::string_view file) override;
   void stopSound() override;
@@ -82,6 +94,9 @@ class HeadlessUiServices : public UiServices {
   std::deque<MessageAnswer> messageAnswers_;
   std::deque<std::optional<std::string>> inputs_;
   std::deque<std::optional<std::string>> fileNames_;
+  std::deque<int> filterIndexes_;
+  std::deque<std::optional<PrintChoice>> printChoices_;
+  std::deque<std::optional<FontChoice>> fontChoices_;
   std::deque<int> processExits_;
   bool holdShownBoxes_ = false;
   std::deque<std::shared_ptr<HeldBox>> heldBoxes_;

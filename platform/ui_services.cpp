@@ -89,6 +89,20 @@ std::shared_ptr<OpenDialog> UiServices::showInputBox(
   return std::make_shared<AnsweredDialog>();
 }
 
+std::optional<SaveFileChoice> UiServices::saveFileChoice(const FileDialogRequest& request) {
+  std::optional<std::string> fileName = saveFileName(request);
+  if (!fileName) return std::nullopt;
+  return SaveFileChoice{std::move(*fileName), 1};
+}
+
+std::optional<PrintChoice> UiServices::printDialog(const PrintRequest&) {
+  return std::nullopt;
+}
+
+std::optional<FontChoice> UiServices::fontDialog(const FontChoice&) {
+  return std::nullopt;
+}
+
 void HeadlessUiServices::queueMessageAnswer(MessageAnswer answer) {
   std::lock_guard lock(mutex_);
   messageAnswers_.push_back(answer);
@@ -102,6 +116,21 @@ void HeadlessUiServices::queueInput(std::optional<std::string> text) {
 void HeadlessUiServices::queueFileName(std::optional<std::string> fileName) {
   std::lock_guard lock(mutex_);
   fileNames_.push_back(std::move(fileName));
+}
+
+void HeadlessUiServices::queueFilterIndex(int filterIndex) {
+  std::lock_guard lock(mutex_);
+  filterIndexes_.push_back(filterIndex);
+}
+
+void HeadlessUiServices::queuePrintChoice(std::optional<PrintChoice> choice) {
+  std::lock_guard lock(mutex_);
+  printChoices_.push_back(std::move(choice));
+}
+
+void HeadlessUiServices::queueFontChoice(std::optional<FontChoice> choice) {
+  std::lock_guard lock(mutex_);
+  fontChoices_.push_back(std::move(choice));
 }
 
 void HeadlessUiServices::queueProcessExit(int exitCode) {
@@ -269,6 +298,49 @@ std::optional<std::string> HeadlessUiServices::openFileName(const FileDialogRequ
 
 std::optional<std::string> HeadlessUiServices::saveFileName(const FileDialogRequest& request) {
   return nextFileName("saveFileName", request);
+}
+
+std::optional<SaveFileChoice> HeadlessUiServices::saveFileChoice(const FileDialogRequest& request) {
+  std::optional<std::string> fileName = nextFileName("saveFileName", request);
+  std::lock_guard lock(mutex_);
+  int filterIndex = 1;
+  if (!filterIndexes_.empty()) {
+    filterIndex = filterIndexes_.front();
+    filterIndexes_.pop_front();
+  }
+  if (!fileName) return std::nullopt;
+  return SaveFileChoice{std::move(*fileName), filterIndex};
+}
+
+std::optional<PrintChoice> HeadlessUiServices::printDialog(const PrintRequest& request) {
+  std::lock_guard lock(mutex_);
+  calls_.push_back({"printDialog",
+                    {},
+                    {},
+                    0,
+                    0,
+                    {std::to_string(request.copies), std::to_string(request.fromPage),
+                     std::to_string(request.toPage), std::to_string(request.minPage),
+                     std::to_string(request.maxPage)}});
+  if (printChoices_.empty()) return std::nullopt;
+  std::optional<PrintChoice> answer = std::move(printChoices_.front());
+  printChoices_.pop_front();
+  return answer;
+}
+
+std::optional<FontChoice> HeadlessUiServices::fontDialog(const FontChoice& initial) {
+  std::lock_guard lock(mutex_);
+  calls_.push_back(
+      {"fontDialog",
+       initial.family,
+       {},
+       0,
+       0,
+       {std::to_string(initial.pointSize), initial.bold ? "1" : "0", initial.italic ? "1" : "0"}});
+  if (fontChoices_.empty()) return std::nullopt;
+  std::optional<FontChoice> answer = std::move(fontChoices_.front());
+  fontChoices_.pop_front();
+  return answer;
 }
 
 void HeadlessUiServices::playSound(std::string_view file) {

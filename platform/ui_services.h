@@ -45,6 +45,43 @@ struct FileDialogRequest {
   std::string filter;
 };
 
+// The answer of a save dialog: the file and the entry of the dialog's filter that was chosen,
+// counted from 1.
+struct SaveFileChoice {
+  std::string fileName;
+  int filterIndex = 1;
+};
+
+// What a print dialog offers: the copies, and a page range from..to within the pages
+// minPage..maxPage.
+struct PrintRequest {
+  int copies = 1;
+  int fromPage = 1;
+  int toPage = 1;
+  int minPage = 1;
+  int maxPage = 1;
+};
+
+// The user's choice in a print dialog: copies, whether a page range was chosen (otherwise every
+// page) and which, and where to print: the printer of that name, or, when outputFile is not
+// empty, a PDF file.
+struct PrintChoice {
+  int copies = 1;
+  bool pageRange = false;
+  int fromPage = 1;
+  int toPage = 1;
+  std::string printerName;
+  std::string outputFile;
+};
+
+// A font as a font dialog shows and answers it.
+struct FontChoice {
+  std::string family;
+  double pointSize = 0;
+  bool bold = false;
+  bool italic = false;
+};
+
 // A process started by the services.
 class ProcessHandle {
  public:
@@ -89,6 +126,13 @@ class UiServices {
   // The chosen file, or nullopt when cancelled.
   virtual std::optional<std::string> openFileName(const FileDialogRequest& request) = 0;
   virtual std::optional<std::string> saveFileName(const FileDialogRequest& request) = 0;
+  // The save dialog with the filter entry the user chose; nullopt when cancelled. The default
+  // asks saveFileName and reports the first entry.
+  virtual std::optional<SaveFileChoice> saveFileChoice(const FileDialogRequest& request);
+  // The print dialog; nullopt when cancelled. The default has no printer and cancels.
+  virtual std::optional<PrintChoice> printDialog(const PrintRequest& request);
+  // The font dialog, starting at the given font; nullopt when cancelled. The default cancels.
+  virtual std::optional<FontChoice> fontDialog(const FontChoice& initial);
   // Plays a sound file; silent when no audio device exists.
   virtual void playSound(std::string_view file) = 0;
   // Plays a sound file over and over, asynchronously, until stopSound or another sound replaces

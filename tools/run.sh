@@ -39,8 +39,11 @@ if [ -n "$ebc_ip" ]; then
     WHERE NOT EXISTS (SELECT 1 FROM Config WHERE keyName = 'ioIP');"
 fi
 
-# The keyword colouring file that the main program reads at every start.
-if [ ! -f "$demo/data/smp_syntax.txt" ]; then
+# The keyword colouring file that the main program reads at every start; a demo folder made
+# before the real file shipped holds a small placeholder table, which the real file replaces.
+if [ ! -f "$demo/data/smp_syntax.txt" ] ||
+  grep -q "A small table; the full keyword lists of the motor language replace it" \
+    "$demo/data/smp_syntax.txt"; then
   cp build/bin/data/smp_syntax.txt "$demo/data/smp_syntax.txt"
 fi
 

@@ -17,6 +17,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   python3 python3-ezdxf python3-xlwt python3-aiosmtpd python3-olefile
   lua5.4 xvfb xauth
+  # the printed pages of the program editors, read back from PDF files (pdfinfo, pdftotext)
+  poppler-utils
   # screenshots of the real program under Xvfb (tools/screenshots.sh)
   xdotool x11-apps imagemagick
   # the German locale definition, compiled by tests that run under a comma decimal point

@@ -5,7 +5,6 @@
 #include <QFontDatabase>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -13,6 +12,7 @@
 
 #include "app/editors/basic_highlighter.h"
 #include "app/editors/code_view.h"
+#include "app/editors/program_file.h"
 #include "platform/event_pump.h"
 #include "platform/ui_services.h"
 
@@ -21,31 +21,6 @@ namespace {
 
 QString qtText(const std::string& text) {
   return QString::fromStdString(text);
-}
-
-// One line end for the editor: CR LF and CR become LF.
-std::string withLineFeeds(std::string text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') {
-      out += '\n';
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-std::string withCrLf(const std::string& text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 16);
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
 }
 
 constexpr const char* kFileFilter = "Multi Motor Program (*.mmp)|*.mmp|All Files (*.*)|*.*";
@@ -237,14 +212,9 @@ bool BasicEditor::saveAs() {
 bool BasicEditor::saveTo(const std::string& path) {
   const std::string text = engine_.source();
   const std::string bytes = withCrLf(text);
-  QSaveFile file(qtText(path));
-  const bool written = file.open(QIODevice::WriteOnly) &&
-                       file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
-                           static_cast<qint64>(bytes.size()) &&
-                       file.commit();
-  if (!written) {
-    showBox("Can't save the program " + path + " -> " + file.errorString().toStdString(),
-            "Save program", static_cast<int>(tavlo::MessageButtons::Ok),
+  if (const std::optional<std::string> failure = writeWholeFile(path, bytes)) {
+    showBox("Can't save the program " + path + " -> " + *failure, "Save program",
+            static_cast<int>(tavlo::MessageButtons::Ok),
             static_cast<int>(tavlo::MessageIcon::Exclamation));
     return false;
   }

@@ -5,11 +5,11 @@
 #include <QCloseEvent>
 #include <QVBoxLayout>
 #include <charconv>
-#include <cmath>
 #include <initializer_list>
 #include <mutex>
 
 #include "app/editors/basic_editor.h"
+#include "app/editors/font_setting.h"
 #include "app/editors/program_dialogs.h"
 #include "app/shell/application.h"
 #include "app/shell/main_window.h"
@@ -65,23 +65,6 @@ std::string sizeText(double size) {
   char buffer[32];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, size);
   return std::string(buffer, result.ptr);
-}
-
-// A stored font size read as a whole number (16-bit, rounded half to even); none when the text
-// is no number or out of that range.
-std::optional<int16_t> wholeFontSize(const std::string& text) {
-  double value = 0;
-  const char* begin = text.data();
-  const char* end = text.data() + text.size();
-  while (begin < end && *begin == ' ')
-    ++begin;
-  while (end > begin && end[-1] == ' ')
-    --end;
-  const auto result = std::from_chars(begin, end, value);
-  if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value)) return std::nullopt;
-  const double rounded = std::nearbyint(value);
-  if (rounded < -32768 || rounded > 32767) return std::nullopt;
-  return static_cast<int16_t>(rounded);
 }
 
 // A registration prefix: the lead character, the names joined by dots, a closing dot.
@@ -282,18 +265,12 @@ void MultiMotorProgramForm::applyFontSettings() {
   basic::EngineFont font = editor_->engine().font();
   const std::string name = configuration.getConfigValue("mmp.font.name", "");
   if (!name.empty()) font.name = name;
-  const std::string size = configuration.getConfigValue("mmp.font.size", "");
-  if (!size.empty()) {
-    // A value that cannot be a font size is left aside: it must not cost the program its
-    // script objects and its start.
-    const std::optional<int16_t> whole = wholeFontSize(size);
-    if (whole && *whole > 0)
-      font.size = *whole;
-    else
-      logLine(korrin::LogLevel::WARNING,
-              "The configuration value mmp.font.size (\"" + size +
-                  "\") is not a usable font size; the editor keeps its font size.");
-  }
+  // A value that cannot be a font size is left aside: it must not cost the program its script
+  // objects and its start.
+  if (const std::optional<int16_t> size =
+          storedFontSize("mmp.font.size", configuration.getConfigValue("mmp.font.size", ""),
+                         [](const std::string& line) { logLine(korrin::LogLevel::WARNING, line); }))
+    font.size = *size;
   editor_->applyFont(font);
 }
 

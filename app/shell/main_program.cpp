@@ -9,6 +9,7 @@
 
 #include "app/devices/device_windows.h"
 #include "app/editors/multi_motor_program_form.h"
+#include "app/editors/single_motor_program_form.h"
 #include "app/editors/syntax_file.h"
 #include "app/shell/application.h"
 #include "app/shell/batch_start.h"
@@ -246,6 +247,7 @@ void registerShellClasses() {
                                 [] { return std::make_shared<ServiceLocator>(); });
   tavlo::registerCreatableClass("Tavlo.Profile", [] { return std::make_shared<Profile>(); });
   editors::registerMultiMotorProgramWindow();
+  editors::registerSingleMotorProgramWindow();
   devices::registerDeviceWindows();
   teach::registerDatasetsWindow();
 }

@@ -50,8 +50,8 @@ std::string processMarkerCaption(long long processId);
 namespace tavlo::shell {
 
 // Registers the creatable classes of the main program under their programmatic identifiers
-// ("Tavlo.ThreadedWindow", "Tavlo.ServiceLocator", "Tavlo.Profile"), the multi-motor program
-// window's maker and the makers of the window registry's windows that are built.
+// ("Tavlo.ThreadedWindow", "Tavlo.ServiceLocator", "Tavlo.Profile"), the makers of the two
+// program windows and the makers of the window registry's windows that are built.
 void registerShellClasses();
 
 }  // namespace tavlo::shell

@@ -6,10 +6,13 @@
 #include <QAudioDevice>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QInputDialog>
 #include <QMediaDevices>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QSoundEffect>
 #include <QStringList>
@@ -206,13 +209,54 @@ std::optional<std::string> QtUiServices::openFileName(const FileDialogRequest& r
 }
 
 std::optional<std::string> QtUiServices::saveFileName(const FileDialogRequest& request) {
+  std::optional<SaveFileChoice> choice = saveFileChoice(request);
+  if (!choice) return std::nullopt;
+  return std::move(choice->fileName);
+}
+
+std::optional<SaveFileChoice> QtUiServices::saveFileChoice(const FileDialogRequest& request) {
   const QString start = request.fileName.empty()
                             ? qs(request.directory)
                             : qs(request.directory) + "/" + qs(request.fileName);
+  const QString filters = qtFilter(request.filter);
+  QString chosenFilter;
   const QString file = QFileDialog::getSaveFileName(dialogParent(), qs(request.title), start,
-                                                    qtFilter(request.filter));
+                                                    filters, &chosenFilter);
   if (file.isEmpty()) return std::nullopt;
-  return file.toStdString();
+  const qsizetype entry = filters.split(";;").indexOf(chosenFilter);
+  return SaveFileChoice{file.toStdString(), entry < 0 ? 1 : static_cast<int>(entry) + 1};
+}
+
+std::optional<PrintChoice> QtUiServices::printDialog(const PrintRequest& request) {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setCopyCount(request.copies);
+  printer.setFromTo(request.fromPage, request.toPage);
+  QPrintDialog dialog(&printer, dialogParent());
+  dialog.setMinMax(request.minPage, request.maxPage);
+  dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
+                    QAbstractPrintDialog::PrintShowPageSize);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  PrintChoice choice;
+  choice.copies = printer.copyCount();
+  choice.pageRange = printer.printRange() == QPrinter::PageRange;
+  choice.fromPage = printer.fromPage();
+  choice.toPage = printer.toPage();
+  choice.printerName = printer.printerName().toStdString();
+  if (printer.outputFormat() == QPrinter::PdfFormat)
+    choice.outputFile = printer.outputFileName().toStdString();
+  return choice;
+}
+
+std::optional<FontChoice> QtUiServices::fontDialog(const FontChoice& initial) {
+  QFont font(qs(initial.family));
+  if (initial.pointSize > 0) font.setPointSizeF(initial.pointSize);
+  font.setBold(initial.bold);
+  font.setItalic(initial.italic);
+  bool ok = false;
+  const QFont chosen = QFontDialog::getFont(&ok, font, dialogParent());
+  if (!ok) return std::nullopt;
+  return FontChoice{chosen.family().toStdString(), chosen.pointSizeF(), chosen.bold(),
+                    chosen.italic()};
 }
 
 namespace {

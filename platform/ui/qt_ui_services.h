@@ -1,5 +1,5 @@
-// The UI services on Qt Widgets: modal dialogs, Qt Multimedia sound, QProcess and the desktop's
-// document viewer. Call on the GUI thread.
+// The UI services on Qt Widgets: modal dialogs (print dialog of Qt PrintSupport), Qt Multimedia
+// sound, QProcess and the desktop's document viewer. Call on the GUI thread.
 #pragma once
 
 #include "platform/ui_services.h"
@@ -26,6 +26,10 @@ class QtUiServices : public UiServices {
       std::function<void(std::optional<std::string>)> answered) override;
   std::optional<std::string> openFileName(const FileDialogRequest& request) override;
   std::optional<std::string> saveFileName(const FileDialogRequest& request) override;
+  std::optional<SaveFileChoice> saveFileChoice(const FileDialogRequest& request) override;
+  // The platform's print dialog: a printer, or a PDF file; no choice of the selection.
+  std::optional<PrintChoice> printDialog(const PrintRequest& request) override;
+  std::optional<FontChoice> fontDialog(const FontChoice& initial) override;
   void playSound(std::string_view file) override;
   void playSoundLooping(std::string_view file) override;
   void stopSound() override;

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <fstream>
 
 #include "app/shell/main_program.h"
 #include "app/shell/state_settings.h"
@@ -265,6 +266,20 @@ TEST(InteractiveStart, AMissingColouringFileFailsBeforeTheSplash) {
   const std::string log = f.logText();
   EXPECT_NE(log.find("Loading SMP syntax file..."), std::string::npos);
   EXPECT_NE(log.find("Error starting the application -> File not found"), std::string::npos);
+}
+
+TEST(InteractiveStart, AFaultyColouringFileEndsTheStartWithItsLine) {
+  ShellFixture f;
+  const std::string file = f.file("data/smp_syntax.txt");
+  std::ofstream(file, std::ios::binary) << "1\r\n \r\n0\r\n0\r\nmaybe\r\n0\r\n0\r\n";
+  bool splashSeen = false;
+  f.onWindow("frmSplash", [&](QWidget*) { splashSeen = true; });
+  EXPECT_EQ(f.run(), kExitFailure);
+  EXPECT_FALSE(splashSeen);
+  EXPECT_NE(f.logText().find("Error starting the application -> Keyword colouring file " + file +
+                             ", line 5: the case flag \"maybe\""),
+            std::string::npos)
+      << f.logText();
 }
 
 // Words on the command line ask for a batch start: no login, and here (batch runs not allowed)

@@ -1,0 +1,47 @@
+// Reading and writing program files for the editors.
+#include "app/editors/program_file.h"
+
+#include <QSaveFile>
+#include <QString>
+
+#include "library/foundation/text_file.h"
+
+namespace tavlo::editors {
+
+std::string withLineFeeds(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      out += '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string withCrLf(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+std::string readProgramText(const std::string& path) {
+  return withLineFeeds(korrin::decodeText(korrin::readFileBytes(path)));
+}
+
+std::optional<std::string> writeWholeFile(const std::string& path, std::string_view bytes) {
+  QSaveFile file(QString::fromStdString(path));
+  const auto size = static_cast<qint64>(bytes.size());
+  if (file.open(QIODevice::WriteOnly) && file.write(bytes.data(), size) == size && file.commit())
+    return std::nullopt;
+  return file.errorString().toStdString();
+}
+
+}  // namespace tavlo::editors

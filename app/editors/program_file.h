@@ -1,0 +1,24 @@
+// Program files as the editors read and write them: the editors hold LF alone, the files have
+// CR LF; files are read as UTF-8 (else Windows-1252) with CR LF, CR or LF, and written whole at
+// once, so a failed write never leaves a truncated program.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tavlo::editors {
+
+// The text with CR LF and lone CR turned into LF.
+std::string withLineFeeds(std::string_view text);
+// The text with every LF written as CR LF.
+std::string withCrLf(std::string_view text);
+
+// The text of a program file as UTF-8 with LF line ends. Throws the file error of a file that
+// cannot be read.
+std::string readProgramText(const std::string& path);
+// Replaces the file's content with the bytes in one step (written beside it, then renamed over
+// it). None on success, else the reason.
+std::optional<std::string> writeWholeFile(const std::string& path, std::string_view bytes);
+
+}  // namespace tavlo::editors
