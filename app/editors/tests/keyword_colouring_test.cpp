@@ -116,6 +116,8 @@ TEST(SyntaxFile, ReadsEachPartOfTheFormat) {
        lines({"1", " ", "0", "0", "True", "1", "2", "g:0,0,0", "1", "3", "MP MV MT"}),
        [](const SyntaxTables& t) {
          EXPECT_EQ(row(t, 0, 'm'), (std::vector<QString>{"MP", "MV", "MT"}));
+         editors::ColouringScan scan(t);
+         EXPECT_EQ(scan.findKeywordGroup(u"MT"), 0) << "the last slot is searched too";
        }},
       {"a second line of a letter overwrites from slot 0",
        lines({"1", " ", "0", "0", "True", "1", "3", "g:0,0,0", "2", "3", "MP MV MT", "1", "MS"}),
@@ -127,6 +129,9 @@ TEST(SyntaxFile, ReadsEachPartOfTheFormat) {
        [](const SyntaxTables& t) {
          EXPECT_EQ(row(t, 0, 'm'), (std::vector<QString>{"MP", "", "MT"}));
          EXPECT_EQ(row(t, 0, 'g'), (std::vector<QString>{"GO", "X", "", ""}));
+         editors::ColouringScan scan(t);
+         EXPECT_EQ(scan.findKeywordGroup(u"MP"), 0);
+         EXPECT_EQ(scan.findKeywordGroup(u"MT"), -1) << "the empty slot ends the search";
        }},
       {"the last keyword runs to the end of the line",
        lines({"1", " ", "0", "0", "True", "1", "3", "g:0,0,0", "1", "2", "A B C"}),

@@ -11,8 +11,11 @@
 #include <filesystem>
 
 #include "app/editors/tests/single_motor_editor_fixture.h"
+#include "app/shell/mouse_pointer.h"
+#include "app/shell/state_settings.h"
 #include "library/foundation/user.h"
 #include "library/settings/configuration.h"
+#include "testsupport/screenshot.h"
 
 namespace tavlo::testing {
 namespace {
@@ -110,6 +113,12 @@ TEST(SingleMotorEditorWithoutMotors, OffersEightDefaultNamesAndOpensNoDigitFile)
   ASSERT_EQ(motors->count(), 8);
   for (int i = 0; i < 8; ++i)
     EXPECT_EQ(motors->itemText(i).toStdString(), "Motor" + std::to_string(i + 1));
+  // A motor command that fails inside is logged, with no box, and the pointer comes back.
+  fx.clearCalls();
+  SingleMotorEditorFixture::action(form, "run")->trigger();
+  EXPECT_TRUE(fx.logged("Error running " + form->currentFilePath() + "-->"));
+  EXPECT_TRUE(fx.boxes().empty());
+  EXPECT_EQ(shell::mousePointer(), shell::MousePointer::Default);
 }
 
 TEST_F(SingleMotorEditorTest, ASecondSpawnBringsTheEditorForwardAndClosingLeavesTheList) {
@@ -127,6 +136,7 @@ TEST_F(SingleMotorEditorTest, ASecondSpawnBringsTheEditorForwardAndClosingLeaves
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(watched.isNull());
   EXPECT_TRUE(fx.boxes().empty()) << "nothing was changed, so nothing is asked";
+  EXPECT_TRUE(shell::isStateSaved(program + "WindowHeight")) << "the window state under the path";
 }
 
 // ---- The file.
@@ -403,6 +413,7 @@ TEST_F(SingleMotorEditorTest, ACleanBuildAllowsTheDownloadUntilTheNextChange) {
   EXPECT_EQ(boxes[0].icon, static_cast<int>(MessageIcon::Information));
   EXPECT_FALSE(form->needsBuild());
   EXPECT_TRUE(std::filesystem::exists(fx.file("programs/go_1.dvx")));
+  EXPECT_EQ(shell::mousePointer(), shell::MousePointer::Default);
 
   fx.clearCalls();
   SingleMotorEditorFixture::action(form, "download")->trigger();
@@ -582,13 +593,11 @@ TEST_F(SingleMotorEditorTest, LooksLikeAProgramEditor) {
   ASSERT_NE(form, nullptr);
   form->resize(760, 460);
   EXPECT_EQ(SingleMotorEditorFixture::colourAt(form, 0), editors::commentColour());
-  const char* folder = std::getenv("TAVLO_SCREENSHOT_DIR");
-  if (folder && *folder) form->grab().save(QString(folder) + "/single_motor_program_editor.png");
+  keepScreenshot(*form, "single_motor_program_editor");
   SingleMotorEditorFixture::action(form, "build")->trigger();
   EXPECT_NE(SingleMotorEditorFixture::status(form).find(" at line = 11 "), std::string::npos)
       << SingleMotorEditorFixture::status(form);
-  if (folder && *folder)
-    form->grab().save(QString(folder) + "/single_motor_program_build_error.png");
+  keepScreenshot(*form, "single_motor_program_build_error");
 }
 
 }  // namespace

@@ -1,15 +1,26 @@
 // The Qt UI services' boxes in their asynchronous form: the call returns with the box open over
 // its owner window (window-modal), the click of a button gives its answer to the callback, and a
-// box closed by its caller gives none.
+// box closed by its caller gives none. And the modal dialogs answered as a user answers them: the
+// save dialog with its chosen filter entry, the font dialog and the print dialog.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFontDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <functional>
 #include <optional>
 
 #include "platform/ui/qt_ui_services.h"
@@ -77,6 +88,80 @@ TEST(QtUiServicesBoxesTest, AnInputBoxGivesItsTextOrNoneAndAClosedBoxGivesNothin
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(answer.has_value());
   EXPECT_TRUE(box.isNull() || !box->isVisible());
+}
+
+// Acts on the dialog of that type once it is shown (inside its modal loop); after 10 s without
+// one it gives up, and the dialog's call is left to fail its test.
+template <class T>
+void whenShown(std::function<void(T&)> act) {
+  auto* poll = new QTimer;
+  poll->setInterval(5);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  QObject::connect(poll, &QTimer::timeout, [poll, act, deadline] {
+    T* dialog = openBox<T>();
+    if (!dialog && std::chrono::steady_clock::now() < deadline) return;
+    poll->stop();
+    poll->deleteLater();
+    if (dialog) act(*dialog);
+  });
+  poll->start();
+}
+
+TEST(QtUiServicesDialogsTest, TheSaveDialogGivesTheFileAndTheChosenFilterEntry) {
+  QTemporaryDir folder;
+  const std::string file = folder.path().toStdString() + "/show.html";
+  QtUiServices services;
+  whenShown<QFileDialog>([&](QFileDialog& dialog) {
+    dialog.selectNameFilter(dialog.nameFilters().at(1));
+    dialog.selectFile(QString::fromStdString(file));
+    static_cast<QDialog&>(dialog).accept();
+  });
+  const std::optional<SaveFileChoice> choice = services.saveFileChoice(
+      {"Save As", folder.path().toStdString(), "",
+       "Single Motor Program (*.smp) | *.smp|Single Motor Program HTML (*.html)|*.html"});
+  ASSERT_TRUE(choice.has_value());
+  EXPECT_EQ(choice->fileName, file);
+  EXPECT_EQ(choice->filterIndex, 2);
+}
+
+TEST(QtUiServicesDialogsTest, TheFontDialogGivesTheChosenFontOrNothing) {
+  QtUiServices services;
+  whenShown<QFontDialog>([](QFontDialog& dialog) {
+    QFont font("DejaVu Sans Mono", 13);
+    font.setBold(true);
+    dialog.setCurrentFont(font);
+    dialog.accept();
+  });
+  const std::optional<FontChoice> chosen = services.fontDialog({"DejaVu Sans", 9, false, false});
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(chosen->family, "DejaVu Sans Mono");
+  EXPECT_EQ(chosen->pointSize, 13);
+  EXPECT_TRUE(chosen->bold);
+  whenShown<QFontDialog>([](QFontDialog& dialog) { dialog.reject(); });
+  EXPECT_FALSE(services.fontDialog({"DejaVu Sans", 9, false, false}).has_value());
+}
+
+TEST(QtUiServicesDialogsTest, ThePrintDialogGivesCopiesRangeAndTheOutputFile) {
+  QTemporaryDir folder;
+  const std::string pdf = folder.path().toStdString() + "/out.pdf";
+  QtUiServices services;
+  whenShown<QPrintDialog>([&](QPrintDialog& dialog) {
+    // As a user who chooses a PDF file, two copies and pages 2 to 3.
+    dialog.printer()->setOutputFileName(QString::fromStdString(pdf));
+    dialog.printer()->setCopyCount(2);
+    dialog.printer()->setPrintRange(QPrinter::PageRange);
+    dialog.printer()->setFromTo(2, 3);
+    dialog.QDialog::accept();
+  });
+  const std::optional<PrintChoice> choice = services.printDialog({1, 1, 4, 1, 4});
+  ASSERT_TRUE(choice.has_value());
+  EXPECT_EQ(choice->copies, 2);
+  EXPECT_TRUE(choice->pageRange);
+  EXPECT_EQ(choice->fromPage, 2);
+  EXPECT_EQ(choice->toPage, 3);
+  EXPECT_EQ(choice->outputFile, pdf);
+  whenShown<QPrintDialog>([](QPrintDialog& dialog) { dialog.reject(); });
+  EXPECT_FALSE(services.printDialog({1, 1, 4, 1, 4}).has_value());
 }
 
 }  // namespace
