@@ -6,8 +6,10 @@
 #include <iterator>
 #include <new>
 
+#include "engine/compiler/program_scanner.h"
 #include "engine/dri_exception.h"
 #include "engine/motor_link.h"
+#include "platform/file_replacement.h"
 
 namespace dri {
 namespace {
@@ -175,23 +177,26 @@ void CMotorLink::downloadEmptyProgram(int32_t motor) {
 }
 
 void CMotorLink::upload(int32_t motor, const std::string& fileName, bool acceptFailedChecksum) {
-  std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
-  if (!file) throw CDRIException(EngineCode::CannotWriteFile);
+  // A file that cannot be written fails before anything is sent; the program is written only
+  // once it has come whole, so a failed upload leaves an earlier file as it was.
+  if (tavlo::replacementError(fileName)) throw CDRIException(EngineCode::CannotWriteFile);
   const std::string report = rcksExchange(motor);
   if (!isRcksReport(report) || (report.back() == 'F' && !acceptFailedChecksum))
     throw CDRIException(EngineCode::NoEeprom);
   sendCommand("UPLOAD", motor, false);
   setTimeouts(readTimeout_);
+  std::string program;
   size_t received = 0;
   for (;;) {
     const std::optional<uint8_t> byte = readByte();
     if (!byte || ++received > kMaxProgramSize) throw CDRIException(EngineCode::NoResponse);
     if (*byte == 0xFF) break;
     if (*byte == '\n')
-      file.write("\r\n", 2);
+      program += "\r\n";
     else
-      file.put(static_cast<char>(*byte));
+      program += static_cast<char>(*byte);
   }
+  writeFileReplacing(fileName, program);
 }
 
 }  // namespace dri

@@ -1,10 +1,10 @@
 // Reading and writing program files for the editors.
 #include "app/editors/program_file.h"
 
-#include <QSaveFile>
-#include <QString>
+#include <system_error>
 
 #include "library/foundation/text_file.h"
+#include "platform/file_replacement.h"
 
 namespace tavlo::editors {
 
@@ -37,11 +37,10 @@ std::string readProgramText(const std::string& path) {
 }
 
 std::optional<std::string> writeWholeFile(const std::string& path, std::string_view bytes) {
-  QSaveFile file(QString::fromStdString(path));
-  const auto size = static_cast<qint64>(bytes.size());
-  if (file.open(QIODevice::WriteOnly) && file.write(bytes.data(), size) == size && file.commit())
-    return std::nullopt;
-  return file.errorString().toStdString();
+  // A failed write leaves the old file as it was; the new one keeps the old one's permissions.
+  if (const int error = replaceFileContent(path, bytes))
+    return std::system_category().message(error);
+  return std::nullopt;
 }
 
 }  // namespace tavlo::editors

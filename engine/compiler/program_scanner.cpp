@@ -1,11 +1,6 @@
 // One compile: reset, read, split, tokenize, check.
 #include "engine/compiler/program_scanner.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -13,6 +8,7 @@
 
 #include "engine/compiler/statement_checker.h"
 #include "engine/dri_exception.h"
+#include "platform/file_replacement.h"
 
 namespace dri {
 namespace {
@@ -41,23 +37,8 @@ std::string readProgramFile(const std::string& fileName) {
 }
 
 void writeFileReplacing(const std::string& fileName, std::string_view bytes) {
-  static std::atomic<unsigned> counter{0};
-  const std::string temporary =
-      fileName + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter.fetch_add(1));
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) throw CDRIException(EngineCode::CannotWriteFile);
-  bool written = true;
-  for (size_t done = 0; written && done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    written = n > 0;
-    if (written) done += static_cast<size_t>(n);
-  }
-  written = ::close(fd) == 0 && written;
-  if (!written || std::rename(temporary.c_str(), fileName.c_str()) != 0) {
-    std::remove(temporary.c_str());
+  if (tavlo::replaceFileContent(fileName, bytes) != 0)
     throw CDRIException(EngineCode::CannotWriteFile);
-  }
 }
 
 void CProgramScanner::reset() {

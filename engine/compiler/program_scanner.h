@@ -73,8 +73,8 @@ class CProgramScanner {
 // code 34 when the file cannot be opened or read, 31 when it is larger.
 std::string readProgramFile(const std::string& fileName);
 
-// Writes the bytes to a new file beside the target and renames it over the target, so the target
-// is either replaced whole or left as it was. Fails with engine code 35.
+// Replaces the file's content (tavlo::replaceFileContent), so the target is either replaced
+// whole or left as it was. Fails with engine code 35.
 void writeFileReplacing(const std::string& fileName, std::string_view bytes);
 
 }  // namespace dri

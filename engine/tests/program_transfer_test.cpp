@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -225,17 +226,20 @@ TEST_F(ProgramTransferTest, UploadWritesTheProgramWithCrLfUntilTheByteFF) {
   EXPECT_EQ(readFile(file), "END\r\nX");
   EXPECT_EQ(line_.written(), addressed(2, "RCKS") + addressed(2, "UPLOAD"));
 
-  // A motor that stops before FF: code 5, the file keeps what came.
+  // A failed upload leaves the file of an earlier upload byte for byte, and creates none.
+  // A motor that stops before FF: code 5.
   line_.answer(frame(3, "RCKS"), "00A1B2 00C3D4 P\r");
   line_.answer(frame(3, "UPLOAD"), "A=1\nB");
   EXPECT_EQ(codeOf([&] { link_.upload(3, file, false); }), EngineCode::NoResponse);
-  EXPECT_EQ(readFile(file), "A=1\r\nB");
+  EXPECT_EQ(readFile(file), "END\r\nX");
 
-  // A failed checksum is refused unless accepted; the file is created and left empty.
+  // A failed checksum is refused unless accepted.
   line_.answer(frame(4, "RCKS"), "00A1B2 00C3D4 F\r");
   line_.answer(frame(4, "UPLOAD"), "G\xFF");
   EXPECT_EQ(codeOf([&] { link_.upload(4, file, false); }), EngineCode::NoEeprom);
-  EXPECT_EQ(readFile(file), "");
+  EXPECT_EQ(readFile(file), "END\r\nX");
+  EXPECT_EQ(codeOf([&] { link_.upload(4, temp_.file("new.txt"), false); }), EngineCode::NoEeprom);
+  EXPECT_FALSE(std::filesystem::exists(temp_.file("new.txt")));
   link_.upload(4, file, true);
   EXPECT_EQ(readFile(file), "G");
 
@@ -243,7 +247,7 @@ TEST_F(ProgramTransferTest, UploadWritesTheProgramWithCrLfUntilTheByteFF) {
   line_.answer(frame(5, "RCKS"), "00A1B2 00C3D4 P\r");
   line_.answer(frame(5, "UPLOAD"), std::string(CMotorLink::kMaxProgramSize + 10, 'x'));
   EXPECT_EQ(codeOf([&] { link_.upload(5, file, false); }), EngineCode::NoResponse);
-  EXPECT_EQ(readFile(file).size(), CMotorLink::kMaxProgramSize);
+  EXPECT_EQ(readFile(file), "G");
 }
 
 }  // namespace

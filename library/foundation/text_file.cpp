@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "library/foundation/file_errors.h"
+#include "platform/file_replacement.h"
 
 namespace korrin {
 namespace {
@@ -119,46 +120,10 @@ std::string readFileBytes(const std::string& path) {
   return bytes;
 }
 
-namespace {
-
-// Writes all bytes to an open file and closes it (after an fsync when asked); returns 0 or the
-// error number of the failure.
-int writeAllAndClose(int fd, std::string_view bytes, bool sync) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int error = n < 0 ? errno : EIO;
-      ::close(fd);
-      return error;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (sync && ::fsync(fd) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return error;
-  }
-  return ::close(fd) != 0 ? errno : 0;
-}
-
-}  // namespace
-
 void writeFileBytes(const std::string& path, std::string_view bytes, bool append) {
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-  const int fd = ::open(path.c_str(), flags, 0644);
-  if (fd < 0) throw fileError(errno);
-  if (const int error = writeAllAndClose(fd, bytes, false)) throw fileError(error);
-}
-
-void writeNewFileBytes(const std::string& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) throw fileError(errno);
-  if (const int error = writeAllAndClose(fd, bytes, true)) {
-    ::unlink(path.c_str());
-    throw fileError(error);
-  }
+  const int error =
+      append ? tavlo::appendFileContent(path, bytes) : tavlo::replaceFileContent(path, bytes);
+  if (error) throw fileError(error);
 }
 
 }  // namespace korrin

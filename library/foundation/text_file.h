@@ -20,12 +20,9 @@ std::vector<std::string> splitLines(std::string_view text);
 // file that cannot be opened or read.
 std::string readFileBytes(const std::string& path);
 
-// Writes bytes to a file, replacing it or appending to it (created when missing). Throws the
-// file error of a failure.
+// Writes bytes to a file, replacing it or appending to it (created when missing). A failure
+// leaves the file as it was (tavlo::replaceFileContent, tavlo::appendFileContent) and throws
+// its file error.
 void writeFileBytes(const std::string& path, std::string_view bytes, bool append);
-
-// Writes bytes to a new file that must not exist yet and syncs it to disk; a failure removes
-// the partly written file and throws its file error.
-void writeNewFileBytes(const std::string& path, std::string_view bytes);
 
 }  // namespace korrin

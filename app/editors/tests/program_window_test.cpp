@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <fstream>
 
 #include "app/editors/basic_highlighter.h"
 #include "app/editors/code_view.h"
@@ -16,6 +17,7 @@
 #include "library/foundation/library_flags.h"
 #include "library/foundation/library_links.h"
 #include "testsupport/screenshot.h"
+#include "testsupport/small_file_system.h"
 
 namespace tavlo::testing {
 namespace {
@@ -76,6 +78,23 @@ TEST_F(ProgramWindowTest, SaveAsStartsInTheProgramsFolderAndTakesTheNewName) {
   EXPECT_EQ(ProgramWindowFixture::readFile(second + ".mmp"), "Sub Main\r\nEnd Sub\r\n");
   EXPECT_EQ(form->engine().fileName(), second + ".mmp");
   EXPECT_TRUE(fx.waitFor([&] { return form->windowTitle().contains("Second.mmp"); }, 5s));
+}
+
+TEST_F(ProgramWindowTest, ASaveOntoAFullDiskKeepsTheOldFileAndSaysWhy) {
+  SmallFileSystem disk;
+  if (!disk.mounted()) GTEST_SKIP() << disk.failure();
+  const std::string target = disk.file("Kept.mmp");
+  std::ofstream(target, std::ios::binary) << "' the old program";
+  disk.fill();
+  MultiMotorProgramForm* form =
+      fx.open(fx.writeProgram("New.mmp", "Sub Main\r\nEnd Sub\r\n"), false);
+  fx.ui().queueFileName(target);
+  menuAction(form, "mnuFileSaveAs")->trigger();
+  EXPECT_EQ(ProgramWindowFixture::readFile(target), "' the old program");
+  const auto boxes = fx.ui().calls("messageBox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Can't save the program " + target + " -> No space left on device");
+  EXPECT_EQ(form->engine().fileName(), fx.shell().file("programs/New.mmp"));
 }
 
 TEST_F(ProgramWindowTest, RunsFromTheMenuPrintsAndEnds) {

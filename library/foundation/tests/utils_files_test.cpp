@@ -5,11 +5,13 @@
 #include <QDateTime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "library/context/library.h"
 #include "library/foundation/date_time.h"
 #include "library/foundation/utils.h"
 #include "platform/automation_error.h"
+#include "testsupport/small_file_system.h"
 #include "testsupport/temp_library.h"
 
 namespace korrin {
@@ -88,6 +90,36 @@ TEST_F(UtilsFilesTest, WriteFileAppendsOrReplacesWithCrLf) {
   EXPECT_NE(
       logAdded(before).find("] Error writing to file " + lib.file("no/such/folder/w.txt") + "-->"),
       std::string::npos);
+}
+
+TEST_F(UtilsFilesTest, AWriteThatFindsTheDiskFullKeepsTheOldFileAndSaysSo) {
+  tavlo::testing::SmallFileSystem disk;
+  if (!disk.mounted()) GTEST_SKIP() << disk.failure();
+  // More than a tmpfs file may still have free in its last page.
+  const std::string large(3 * 4096, 'n');
+  const std::string source = write("large.bin", large);
+  const std::string target = disk.file("program.mmp");
+  const std::string old = "Sub Main\r\nEnd Sub\r\n";
+  struct Case {
+    const char* what;
+    std::function<void()> write;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"replace", [&] { u.writeFile(target, large, false); }, "Error writing to file " + target},
+      {"append", [&] { u.writeFile(target, large, true); }, "Error writing to file " + target},
+      {"copy", [&] { u.copyBinaryFile(source, target); }, "Error reading " + source},
+  };
+  std::ofstream(target, std::ios::binary) << old;
+  disk.fill();
+  for (const Case& c : cases) {
+    const size_t before = lib.logText().size();
+    c.write();
+    const std::string content = TempLibrary::readAll(target);
+    EXPECT_TRUE(content == old) << c.what << ": " << content.substr(0, 40) << "...";
+    EXPECT_NE(logAdded(before).find("] " + c.logged + "-->Disk full\r\n"), std::string::npos)
+        << c.what << ": " << logAdded(before);
+  }
 }
 
 TEST_F(UtilsFilesTest, CopyBinaryFile) {
