@@ -16,6 +16,7 @@
 #include "ebcio/ebc_comm.h"
 #include "library/context/library.h"
 #include "platform/automation_error.h"
+#include "platform/descriptor_limit.h"
 #include "platform/ui/qt_ui_services.h"
 #ifdef TAVLO_TEST_SEAMS
 #include <optional>
@@ -61,6 +62,8 @@ int main(int argc, char** argv) {
               << "\n";
     return tavlo::shell::kExitSuccess;
   }
+  // Clients of the operator panel's server and the program's files share the descriptors.
+  tavlo::raiseDescriptorLimit();
   // Qt takes its own options out of the command line here.
   QApplication app(argc, argv);
   // Qt has set the C library's locale from the environment; the C library and the libraries we
@@ -81,6 +84,8 @@ int main(int argc, char** argv) {
 
   korrin::LibraryOptions libraryOptions;
   libraryOptions.programFolder = options.applicationFolder;
+  // A batch run has no one to answer a box: its log failures go to standard error.
+  libraryOptions.log.unattended = !tavlo::shell::commandLineWords(options.arguments).empty();
   try {
     korrin::Library::start(libraryOptions);
   } catch (const tavlo::AutomationError& e) {
@@ -90,6 +95,13 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     std::cerr << "tavlo: the motion library cannot start in " << options.applicationFolder << ": "
               << e.what() << "\n";
+    return tavlo::shell::kExitFailure;
+  }
+
+  if (const std::string& failure = korrin::Library::current().log()->openFailure();
+      libraryOptions.log.unattended && !failure.empty()) {
+    std::cerr << "tavlo: " << failure << "; the batch run ends\n";
+    korrin::Library::shutdown();
     return tavlo::shell::kExitFailure;
   }
 

@@ -7,6 +7,7 @@
 #include "app/shell/qt_text.h"
 #include "app/shell/shell_state.h"
 #include "app/shell/state_settings.h"
+#include "library/foundation/library_links.h"
 #include "library/foundation/log.h"
 #include "platform/automation_error.h"
 
@@ -83,12 +84,16 @@ void DriveExchange::readDatagrams() {
   while (socket_.hasPendingDatagrams()) {
     const QNetworkDatagram datagram = socket_.receiveDatagram();
     if (!datagram.isValid()) continue;
+    // Any host may send these: their lines are folded per sender address.
+    const std::string address = utf8(datagram.senderAddress().toString());
     if (window_.hasExpired()) {
-      windowLog(korrin::LogLevel::WARNING, "Dropped a datagram from " + senderOf(datagram) +
-                                               " that answers no request of the login dialog");
+      korrin::logFromPeer(korrin::LogLevel::WARNING, "stray datagrams", address,
+                          "Dropped a datagram from " + senderOf(datagram) +
+                              " that answers no request of the login dialog");
       continue;
     }
-    windowLog(korrin::LogLevel::info, "Reply from ethernet drive " + senderOf(datagram));
+    korrin::logFromPeer(korrin::LogLevel::info, "drive replies", address,
+                        "Reply from ethernet drive " + senderOf(datagram));
     timer_.stop();
     if (onReply) onReply(datagram.data());
   }

@@ -4,7 +4,8 @@
 // request's window (the reply time-out after the request): the first ends the wait, later ones
 // in the window are still handed on, and datagrams outside any window are dropped and logged
 // with their sender, so no host on the network can add drives or confirm a configuration
-// unasked.
+// unasked. The lines of replies and dropped datagrams are folded per sender address, so no host
+// can flood the log.
 #pragma once
 
 #include <QByteArray>

@@ -91,7 +91,7 @@ void Library::createSingletons() {
   flags_ = LibraryFlags{};
   utils_ = std::make_shared<Utils>();
   user_ = std::make_shared<User>();
-  log_ = std::make_shared<Log>(utils_, user_, folders_.logs, options_.clock);
+  log_ = std::make_shared<Log>(utils_, user_, folders_.logs, options_.clock, options_.log);
   log_->write(LogLevel::info, std::string(46, '='));
   for (size_t slot = 0; slot <= static_cast<size_t>(LibrarySlot::Server); ++slot)
     create(static_cast<LibrarySlot>(slot));

@@ -48,6 +48,8 @@ struct LibraryOptions {
   // Changes the parts after the registration point has filled them (tests put stand-ins into
   // slots, the slides' parts or the hosts' load steps).
   std::function<void(LibraryParts&)> parts = {};
+  // The fold interval of peer lines and whether a user is there to see the log's failures.
+  LogOptions log = {};
 };
 
 class Library {

@@ -21,6 +21,12 @@ void logMessage(int16_t level, std::string_view message) {
     library->log()->write(level, message);
 }
 
+void logFromPeer(int16_t level, std::string_view kind, std::string_view peer,
+                 std::string_view message) {
+  if (Library* library = Library::running(); library && library->log())
+    library->log()->writeFromPeer(level, kind, peer, message);
+}
+
 bool doLogMessage(int16_t level) {
   Library* library = Library::running();
   return library && library->log() && library->log()->doLogMessage(level);

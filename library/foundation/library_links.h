@@ -21,6 +21,10 @@ class Utils;
 void logMessage(const std::string& message, int16_t source, const std::string& code, int16_t level);
 // A message of the library itself: source All, code "Unknown".
 void logMessage(int16_t level, std::string_view message);
+// A line that a peer caused, folded per kind and peer (Log::writeFromPeer); dropped when no
+// library runs.
+void logFromPeer(int16_t level, std::string_view kind, std::string_view peer,
+                 std::string_view message);
 // Whether a message of this level would pass the log's gate (false when no library runs).
 bool doLogMessage(int16_t level);
 

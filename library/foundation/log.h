@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,6 +14,8 @@
 
 #include "library/foundation/event.h"
 #include "platform/dispatch.h"
+
+class QTimer;
 
 namespace korrin {
 
@@ -57,15 +60,29 @@ inline constexpr int16_t ATTENTION_NEEDED = 1;
 // The code that the library's own messages carry.
 inline constexpr const char* kUnknownCode = "Unknown";
 
+class PeerLineFolding;
+
+// How the log treats what the program's surroundings make of it.
+struct LogOptions {
+  // Lines that peers cause are folded per this interval (Log::writeFromPeer).
+  std::chrono::milliseconds peerLineInterval = std::chrono::seconds(60);
+  // No one is there to read a message box (a batch run): a file that cannot be opened is only
+  // kept as openFailure(), for the caller to report.
+  bool unattended = false;
+};
+
 class Log : public tavlo::Dispatch {
  public:
   using Clock = std::function<QDateTime()>;
+  // A file grows to this size before it is turned over (at the start and during a run).
+  static constexpr uintmax_t kTurnOverSize = 1048576;
 
-  // The file is "logs.txt" in logsFolder; a file above 1 MiB is first moved aside under a name
-  // made from the clock's local time. A failure is shown in a message box; the log then
+  // The file is "logs.txt" in logsFolder; a file above kTurnOverSize is first moved aside under
+  // a name made from the clock's local time (numbered when a file of that name exists). A
+  // failure is shown in a message box (unattended: kept as openFailure()); the log then
   // reaches its listeners only.
   Log(std::shared_ptr<Utils> utils, std::shared_ptr<const User> user, std::string logsFolder,
-      Clock clock = {});
+      Clock clock = {}, LogOptions options = {});
   ~Log() override;
   Log(const Log&) = delete;
   Log& operator=(const Log&) = delete;
@@ -85,19 +102,33 @@ class Log : public tavlo::Dispatch {
   void write(int16_t level, std::string_view message) {
     LogMessage(std::string(message), LogSource::All, kUnknownCode, level);
   }
+  // A line that a peer caused (a network client, a stray datagram, a device's data): the first
+  // line of a kind from a peer is written as write() does; later ones within the fold interval
+  // become one summary line at its end (PeerLineFolding). Text of the peer in the message must
+  // be escaped (escapedPeerText). kind names the lines in the summary ("stray datagrams").
+  void writeFromPeer(int16_t level, std::string_view kind, std::string_view peer,
+                     std::string_view message);
 
   // Raised with the message text and level for every message that passes the gate.
   Event<const std::string&, int16_t> messagedLogged;
 
   const std::string& filePath() const { return filePath_; }
   bool fileOpen() const { return fd_ >= 0; }
+  // Why the file could not be opened at the start; empty when it was.
+  const std::string& openFailure() const { return openFailure_; }
 
   const tavlo::ClassInfo& classInfo() const override;
 
  private:
-  void openFile(const std::string& logsFolder);
+  void openFile();
+  // Moves the file aside (closed) under a free name made from the clock; the name.
+  std::string moveAside();
+  // During a run: the file over its size is moved aside and a new one started.
+  void turnOver();
   void appendLine(std::string_view message);
   void closeFile();
+  // Writes the summaries of the ended fold intervals and sets the timer for the next one.
+  void writeFoldSummaries();
   // Members as late-bound callers reach them.
   tavlo::Variant scriptSourceNames() const;
   tavlo::Variant scriptLevelNames() const;
@@ -109,8 +140,16 @@ class Log : public tavlo::Dispatch {
   std::vector<std::string> sourceNames_;
   std::vector<std::string> levelNames_;
   std::vector<std::string> timeNames_;
+  std::string logsFolder_;
   std::string filePath_;
+  std::string openFailure_;
   int fd_ = -1;
+  // The file's size as written, and the size at which it turns over next.
+  uintmax_t size_ = 0;
+  uintmax_t turnOverAt_ = kTurnOverSize;
+  bool unattended_ = false;
+  std::unique_ptr<PeerLineFolding> folding_;
+  std::unique_ptr<QTimer> foldTimer_;
 };
 
 }  // namespace korrin

@@ -12,39 +12,52 @@
 #include "platform/file_replacement.h"
 
 namespace korrin {
+
+size_t utf8SequenceAt(std::string_view s, size_t at, uint32_t& codePoint) {
+  const auto c = static_cast<unsigned char>(s[at]);
+  size_t extra;
+  if (c < 0x80) {
+    codePoint = c;
+    return 1;
+  } else if ((c & 0xE0) == 0xC0) {
+    extra = 1;
+    codePoint = c & 0x1F;
+  } else if ((c & 0xF0) == 0xE0) {
+    extra = 2;
+    codePoint = c & 0x0F;
+  } else if ((c & 0xF8) == 0xF0) {
+    extra = 3;
+    codePoint = c & 0x07;
+  } else {
+    return 0;
+  }
+  if (at + extra >= s.size()) return 0;
+  for (size_t k = 1; k <= extra; ++k) {
+    const auto cc = static_cast<unsigned char>(s[at + k]);
+    if ((cc & 0xC0) != 0x80) return 0;
+    codePoint = (codePoint << 6) | (cc & 0x3F);
+  }
+  // Overlong forms, surrogates and values beyond Unicode are not UTF-8.
+  static constexpr uint32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
+  if (codePoint < kMinimum[extra] || codePoint > 0x10FFFF ||
+      (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+    return 0;
+  return extra + 1;
+}
+
 namespace {
 
 bool isValidUtf8(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    size_t extra;
-    uint32_t cp;
-    if (c < 0x80) {
+  uint32_t codePoint;
+  for (size_t i = 0; i < s.size();) {
+    // ASCII without the call.
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
       ++i;
       continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      extra = 1;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      extra = 2;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      extra = 3;
-      cp = c & 0x07;
-    } else {
-      return false;
     }
-    if (i + extra >= s.size()) return false;
-    for (size_t k = 1; k <= extra; ++k) {
-      const auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    // Overlong forms, surrogates and values beyond Unicode are not UTF-8.
-    static constexpr uint32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kMinimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += extra + 1;
+    const size_t length = utf8SequenceAt(s, i, codePoint);
+    if (length == 0) return false;
+    i += length;
   }
   return true;
 }

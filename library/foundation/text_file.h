@@ -2,11 +2,17 @@
 // UTF-8, Windows-1252; CR LF, CR and LF all end a line.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace korrin {
+
+// The length of the UTF-8 sequence that starts at s[at] (1 to 4) with its code point; 0 when
+// the bytes there are no UTF-8 (a stray continuation byte, a cut, overlong or surrogate form).
+size_t utf8SequenceAt(std::string_view s, size_t at, uint32_t& codePoint);
 
 // The text of file bytes as UTF-8: valid UTF-8 unchanged (a leading byte-order mark removed),
 // anything else read as Windows-1252.

@@ -2,6 +2,7 @@
 #include "library/script/camera_reply.h"
 
 #include "library/foundation/log.h"
+#include "library/foundation/peer_lines.h"
 
 namespace korrin {
 
@@ -40,7 +41,7 @@ CameraStatus cameraStatusOf(std::string_view statusLine) {
   if (statusLine == "0") return {false, "Vision - command unknown", LogLevel::WARNING};
   if (statusLine == "-1" || statusLine == "-2")
     return {false, "Vision - command unsuccessful", LogLevel::Error};
-  return {false, "Vision - " + std::string(statusLine), LogLevel::info};
+  return {false, "Vision - " + escapedPeerText(statusLine), LogLevel::info};
 }
 
 bool CameraReplyReader::read(CameraLines& lines) {

@@ -5,10 +5,12 @@
 #include <QModbusTcpServer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <algorithm>
 
 #include "library/foundation/library_links.h"
 #include "library/foundation/log.h"
+#include "library/foundation/peer_lines.h"
 #include "platform/automation_error.h"
 #include "platform/settings_store.h"
 
@@ -44,15 +46,24 @@ HmiSlave::Settings HmiSlave::Settings::load() {
     settings.listenAddress =
         QString::fromStdString(key->text("ListenAddress").value_or("")).trimmed().toStdString();
     settings.allowedPanels = splitAddresses(key->text("AllowedPanels").value_or(""));
+    // Values below 1 keep the defaults: no setting may leave the slave without a limit.
+    if (const auto panels = key->number("MaxPanels"); panels && *panels >= 1)
+      settings.maxPanels = *panels;
+    if (const auto seconds = key->number("PanelIdleTimeout"); seconds && *seconds >= 1)
+      settings.idleTimeout = std::chrono::seconds(*seconds);
   }
   return settings;
 }
 
-// Admits the clients of the allow-list (every client while it is empty) and logs each one.
+// Admits the clients of the allow-list (every client while it is empty) up to the limit of
+// panels, drops a panel that stays silent too long, and logs each of them per peer address.
 class HmiSlave::PanelCheck final : public QModbusTcpConnectionObserver {
  public:
-  explicit PanelCheck(std::vector<std::string> allowed) {
-    for (const std::string& text : allowed) {
+  PanelCheck(const Settings& settings, std::shared_ptr<int32_t> panels)
+      : maxPanels_(settings.maxPanels),
+        idleTimeout_(settings.idleTimeout),
+        panels_(std::move(panels)) {
+    for (const std::string& text : settings.allowedPanels) {
       QHostAddress address;
       if (address.setAddress(QString::fromStdString(text)))
         allowed_.push_back(address);
@@ -60,40 +71,71 @@ class HmiSlave::PanelCheck final : public QModbusTcpConnectionObserver {
         logMessage(LogLevel::WARNING,
                    "HMI - AllowedPanels names " + text + ", which is no address; ignored");
     }
-    everyone_ = allowed.empty();
+    everyone_ = settings.allowedPanels.empty();
   }
 
   bool acceptNewConnection(QTcpSocket* client) override {
     const QHostAddress peer = client->peerAddress();
     const std::string text = peer.toString().toStdString();
-    const bool accepted =
+    const bool allowed =
         everyone_ || std::any_of(allowed_.begin(), allowed_.end(), [&](const QHostAddress& a) {
           return a.isEqual(peer, QHostAddress::TolerantConversion);
         });
-    if (accepted)
-      logMessage(LogLevel::info, "HMI panel connected from " + text);
-    else
-      logMessage(LogLevel::WARNING,
-                 "HMI panel refused: " + text + " is not one of the AllowedPanels");
-    return accepted;
+    if (!allowed) {
+      logFromPeer(LogLevel::WARNING, "refused panels", text,
+                  "HMI panel refused: " + text + " is not one of the AllowedPanels");
+      return false;
+    }
+    if (*panels_ >= maxPanels_) {
+      logFromPeer(LogLevel::WARNING, "panels refused at the limit", text,
+                  "HMI panel refused: " + text + " would be one more than the " +
+                      std::to_string(maxPanels_) + " panels of MaxPanels");
+      return false;
+    }
+    ++*panels_;
+    QObject::connect(client, &QObject::destroyed, [panels = panels_] { --*panels; });
+    dropWhenIdle(client, text);
+    logFromPeer(LogLevel::info, "panel connections", text, "HMI panel connected from " + text);
+    return true;
   }
 
  private:
+  // A timer of the connection, started anew by each request that comes in.
+  void dropWhenIdle(QTcpSocket* client, const std::string& peer) const {
+    auto* idle = new QTimer(client);
+    idle->setSingleShot(true);
+    idle->setInterval(idleTimeout_);
+    const std::string line =
+        "HMI panel " + peer + " dropped after " + durationText(idleTimeout_) + " without a request";
+    QObject::connect(idle, &QTimer::timeout, client, [client, peer, line] {
+      logFromPeer(LogLevel::info, "idle panels dropped", peer, line);
+      client->disconnectFromHost();
+    });
+    QObject::connect(client, &QIODevice::readyRead, idle, qOverload<>(&QTimer::start));
+    idle->start();
+  }
+
   std::vector<QHostAddress> allowed_;
   bool everyone_ = true;
+  int32_t maxPanels_;
+  std::chrono::milliseconds idleTimeout_;
+  std::shared_ptr<int32_t> panels_;
 };
 
 HmiSlave::HmiSlave(Settings settings)
     : settings_(std::move(settings)), server_(std::make_unique<QModbusTcpServer>()) {
   server_->setServerAddress(kUnit);
   // The server owns its observer.
-  server_->installConnectionObserver(new PanelCheck(settings_.allowedPanels));
+  server_->installConnectionObserver(new PanelCheck(settings_, panels_));
+  // Errors of the server follow what its clients do (a reply to a panel that has gone): folded
+  // as the lines of one peer, the panels.
   QObject::connect(server_.get(), &QModbusDevice::errorOccurred, server_.get(),
                    [this](QModbusDevice::Error error) {
                      if (!started_ || error == QModbusDevice::NoError) return;
-                     logMessage(LogLevel::DEVELOPER,
-                                "HMI Modbus slave: " + server_->errorString().toStdString());
-                     logMessage(LogLevel::Error, "HMI TCP Connection failed");
+                     logFromPeer(LogLevel::DEVELOPER, "Modbus slave errors", "the panels",
+                                 "HMI Modbus slave: " + server_->errorString().toStdString());
+                     logFromPeer(LogLevel::Error, "failed panel connections", "the panels",
+                                 "HMI TCP Connection failed");
                    });
 }
 
@@ -131,6 +173,10 @@ void HmiSlave::stop() {
 
 bool HmiSlave::serving() const {
   return server_->state() == QModbusDevice::ConnectedState;
+}
+
+int32_t HmiSlave::panelCount() const {
+  return *panels_;
 }
 
 uint16_t HmiSlave::listeningPort() const {

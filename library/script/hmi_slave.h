@@ -2,9 +2,12 @@
 // event loop. It serves unit 1; its coils and holding registers exist only as blocks that the
 // owner allocates (addresses 0 to 259), so a read or write outside them answers false. Requests
 // are served whenever the GUI thread runs its events. Clients may be limited to the addresses
-// of "AllowedPanels"; every accepted client is logged at info, every refused one at WARNING.
+// of "AllowedPanels", at most "MaxPanels" are connected at a time, and a panel that sends no
+// request for "PanelIdleTimeout" is dropped, so no peer can take the program's descriptors.
+// Accepted clients are logged at info, refused ones at WARNING, folded per peer address.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,13 +21,16 @@ inline constexpr const char* kHmiSettingsKey = "SOFTWARE\\Marrek\\korrin\\Hmi";
 
 class HmiSlave {
  public:
-  // The settings "Port" (default 502), "ListenAddress" (default every interface) and
-  // "AllowedPanels" (addresses separated by commas; empty: every client) of the key above, per
-  // user, else machine-wide.
+  // The settings "Port" (default 502), "ListenAddress" (default every interface),
+  // "AllowedPanels" (addresses separated by commas; empty: every client), "MaxPanels" (panels
+  // connected at a time, default 8) and "PanelIdleTimeout" (seconds without a request before a
+  // panel is dropped, default 60) of the key above, per user, else machine-wide.
   struct Settings {
     int32_t port = 502;
     std::string listenAddress;
     std::vector<std::string> allowedPanels;
+    int32_t maxPanels = 8;
+    std::chrono::milliseconds idleTimeout = std::chrono::seconds(60);
     static Settings load();
   };
   // The tables of the slave, numbered as the Modbus read functions of the two tables.
@@ -44,6 +50,8 @@ class HmiSlave {
   bool serving() const;
   // The port the slave listens on (the one the system chose for port 0); 0 while not serving.
   uint16_t listeningPort() const;
+  // The panels connected now.
+  int32_t panelCount() const;
 
   // Allocates the table's block, addresses 0 to 259, cleared; releasing drops it.
   void allocate(Table table);
@@ -59,6 +67,8 @@ class HmiSlave {
  private:
   class PanelCheck;
   Settings settings_;
+  // Shared with the connections, which may end after the slave.
+  std::shared_ptr<int32_t> panels_ = std::make_shared<int32_t>(0);
   std::unique_ptr<QModbusTcpServer> server_;
   bool started_ = false;
 };

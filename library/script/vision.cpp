@@ -7,6 +7,7 @@
 
 #include "library/foundation/library_links.h"
 #include "library/foundation/log.h"
+#include "library/foundation/peer_lines.h"
 #include "library/foundation/text_file.h"
 #include "library/script/script_binding.h"
 #include "platform/automation_error.h"
@@ -359,7 +360,15 @@ void Vision::responseArrived(int64_t) {
   const QByteArray data = socket_->readAll();
   if (data.isEmpty()) return;
   const std::string_view bytes(data.constData(), static_cast<size_t>(data.size()));
-  logMessage(LogLevel::DEVELOPER, "Vision response string " + decodeText(bytes));
+  // Data that answers no request comes as the camera pleases: folded per camera.
+  const std::string line = "Vision response string " + escapedPeerText(decodeText(bytes));
+  if (awaitingReply_)
+    logMessage(LogLevel::DEVELOPER, line);
+  else
+    logFromPeer(
+        LogLevel::DEVELOPER, "unrequested camera data",
+        socket_->peerAddress().toString().toStdString() + ":" + std::to_string(socket_->peerPort()),
+        line);
   ++arrivals_;
   if (cameraKind_ != Cognex) {
     // The replies of DVT cameras are not kept.
@@ -391,8 +400,8 @@ void Vision::sendLine(const std::string& text) {
 
 void Vision::dropUnconsumed() {
   if (lines_.empty()) return;
-  logMessage(LogLevel::DEVELOPER,
-             "Vision - dropped before the next command: " + decodeText(lines_.takeAll()));
+  logMessage(LogLevel::DEVELOPER, "Vision - dropped before the next command: " +
+                                      escapedPeerText(decodeText(lines_.takeAll())));
 }
 
 void Vision::sendCommand(const std::string& command, bool valueExpected) {

@@ -1,10 +1,8 @@
 // Database: the migration of older settings files to schema version 12. Every step runs in one
 // transaction with the new "dbVersion", so a failed step leaves the file at the version before
 // it; whether a column or table exists is read from the schema itself.
-#include <unistd.h>
 
 #include <QDateTime>
-#include <cerrno>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -12,7 +10,7 @@
 #include "library/foundation/error_codes.h"
 #include "library/foundation/file_errors.h"
 #include "library/foundation/library_links.h"
-#include "library/foundation/text_file.h"
+#include "library/foundation/unused_file_name.h"
 #include "library/settings/database.h"
 #include "library/settings/settings_links.h"
 #include "library/settings/settings_schema.h"
@@ -158,9 +156,7 @@ bool Database::backUp() {
                            std::to_string(d.month()) + "_" + std::to_string(d.day()) + "_" +
                            std::to_string(t.hour()) + "_" + std::to_string(t.minute());
   // Several migrations in one minute each keep their own copy: the name gets a number.
-  std::string backup = base;
-  for (int n = 2; ::access(backup.c_str(), F_OK) == 0; ++n)
-    backup = base + "_" + std::to_string(n);
+  const std::string backup = unusedFileName(base);
   logMessage(LogLevel::info, "Backing up the database from " + filePath_ + " to " + backup);
   // Through SQLite, so that a file in write-ahead mode is copied with what its log holds; the
   // copy is readable by no one who cannot read the file itself.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -20,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <thread>
+#include <vector>
 
 #include "app/shell/batch_start.h"
 #include "library/settings/settings_schema.h"
@@ -42,6 +44,7 @@ struct ProgramRun {
   int exitCode = -1;
   bool finished = false;
   std::string log;
+  std::string errors;
 };
 
 class BatchExecutableTest : public ::testing::Test {
@@ -129,6 +132,7 @@ class BatchExecutableTest : public ::testing::Test {
     }
     result.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
     result.log = logText();
+    result.errors = program.readAllStandardError().toStdString();
     return result;
   }
 
@@ -209,6 +213,37 @@ TEST_F(BatchExecutableTest, AMissingProgramFileFailsBeforeTheDatabaseAndTheChain
   EXPECT_EQ(r.log.find("Loading data.mdb database."), std::string::npos);
   EXPECT_EQ(sqlite3Cli(database(), ".dump"), dumpBefore);
   EXPECT_EQ(chain.receivedBytes(), "");
+}
+
+TEST_F(BatchExecutableTest, ALogThatCannotBeOpenedEndsTheBatchRunOnStandardErrorWithoutABox) {
+  home.write("programs/one.mmp", "Sub Main\nEnd Sub\n");
+  home.write("logs", "a file where the logs folder belongs");
+  const ProgramRun r = run({"one.mmp"});
+  ASSERT_TRUE(r.finished) << "no box waits for an answer";
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.errors.find("tavlo: the log file " + home.file("logs") +
+                          "/logs.txt cannot be opened: File already exists; the batch run ends"),
+            std::string::npos)
+      << r.errors;
+  EXPECT_EQ(chain.receivedBytes(), "");
+}
+
+TEST_F(BatchExecutableTest, ALogTurnOverOntoTheNameOfAnOlderFileNeitherAsksNorStops) {
+  if (!allowBatchRuns()) GTEST_SKIP() << "needs root: the settings file must belong to root";
+  home.write("logs/logs.txt", std::string(1048577, 'o'));
+  // Turned-over files of this minute and the next, whichever the start meets.
+  std::vector<std::string> older;
+  const QDateTime now = QDateTime::currentDateTime();
+  for (const QDateTime& t : {now, now.addSecs(60)})
+    older.push_back(home.write(t.toString("'logs/logs_'yyyy'_'M'_'d'_'H'_'m'.txt'").toStdString(),
+                               "older log"));
+  const ProgramRun r = run({"missing.mmp"});
+  ASSERT_TRUE(r.finished) << "no box waits for an answer";
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.log.find("Previous log file is "), std::string::npos) << r.log;
+  EXPECT_NE(r.log.find("missing.mmp is not found"), std::string::npos) << r.log;
+  for (const std::string& file : older)
+    EXPECT_EQ(TempLibrary::readAll(file), "older log");
 }
 
 // Two programs that each write a file of their own run on the real chain; the database names

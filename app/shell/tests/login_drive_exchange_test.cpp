@@ -210,6 +210,32 @@ TEST_F(LoginDriveExchangeTest, SilenceEndsInTheTimeOutAndLateDatagramsAreDropped
   EXPECT_EQ(status(), "Failed to find any ethernet drives on the network.");
 }
 
+TEST_F(LoginDriveExchangeTest, AFloodOfStrayDatagramsIsLoggedOncePerSender) {
+  setReplyTimeout(100);
+  search();
+  ASSERT_TRUE(waitUntil(
+      [this] { return status() == "Failed to find any ethernet drives on the network."; }));
+  // Few enough that the system keeps every one of them for the dialog's socket.
+  for (int n = 0; n < 50; ++n)
+    drive.writeDatagram(macReply({0x00, 0x1A, 0x2B, 0x3C, 0x4D, static_cast<uint8_t>(n)}),
+                        QHostAddress::LocalHost, hostPort);
+  // A second sender after them: once its line is there, the flood has been read.
+  QUdpSocket other;
+  ASSERT_TRUE(other.bind(QHostAddress("127.0.0.2"), 0));
+  other.writeDatagram(QByteArray("MAC"), QHostAddress::LocalHost, hostPort);
+  const std::string otherLine =
+      "Dropped a datagram from 127.0.0.2:" + std::to_string(other.localPort()) +
+      " that answers no request of the login dialog";
+  ASSERT_TRUE(waitUntil([&] { return fixture.logText().find(otherLine) != std::string::npos; }));
+  const std::string log = fixture.logText();
+  size_t lines = 0;
+  for (size_t at = log.find("Dropped a datagram from 127.0.0.1:"); at != std::string::npos;
+       at = log.find("Dropped a datagram from 127.0.0.1:", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 1u) << "the other 49 are counted for one summary line";
+  EXPECT_TRUE(drives().isEmpty());
+}
+
 TEST_F(LoginDriveExchangeTest, ConfigurationSendsTheAddressesOfTheSettingsDialog) {
   findAndSelectDrive(macReply({0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}));
   configure({{"txtMotorAddress", "4"},

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
 #include "library/context/library.h"
 #include "library/foundation/log_message.h"
 #include "library/foundation/user.h"
+#include "platform/event_pump.h"
 #include "platform/member_table.h"
 #include "testsupport/temp_library.h"
 
@@ -143,20 +146,45 @@ TEST_F(LogTurnOverTest, LargerFileIsMovedAsideAndNamedInTheNewFile) {
   EXPECT_TRUE(lib.ui().calls().empty());
 }
 
-TEST_F(LogTurnOverTest, OlderTurnedOverFileOfTheSameMinuteIsLeftAlone) {
+TEST_F(LogTurnOverTest, AnOlderTurnedOverFileOfTheSameMinuteKeepsItsNameAndTheNewOneIsNumbered) {
   writeOldLog(1048577);
   std::ofstream(logs() + "/logs_2010_12_31_23_59.txt") << "older log";
+  std::ofstream(logs() + "/logs_2010_12_31_23_59_2.txt") << "older log 2";
   lib.restart();
   EXPECT_EQ(TempLibrary::readAll(logs() + "/logs_2010_12_31_23_59.txt"), "older log");
-  EXPECT_EQ(fs::file_size(logs() + "/logs.txt"), 1048577u) << "the current file is not touched";
-  const auto calls = lib.ui().calls();
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].kind, "messageBox");
-  // The log still reaches its listeners.
-  Heard heard(*lib.library().log());
-  lib.library().log()->write(LogLevel::Error, "still heard");
-  EXPECT_TRUE(heard.heard("still heard"));
-  EXPECT_FALSE(lib.library().log()->fileOpen());
+  EXPECT_EQ(TempLibrary::readAll(logs() + "/logs_2010_12_31_23_59_2.txt"), "older log 2");
+  const std::string moved = logs() + "/logs_2010_12_31_23_59_3.txt";
+  EXPECT_EQ(fs::file_size(moved), 1048577u);
+  EXPECT_EQ(unstamped(lib.logText()),
+            "Previous log file is " + moved + "\r\n\r\n\r\n" + std::string(46, '=') + "\r\n");
+  EXPECT_TRUE(lib.ui().calls().empty()) << "no box waits for an answer";
+  EXPECT_TRUE(lib.library().log()->fileOpen());
+}
+
+TEST_F(LogTurnOverTest, AFileThatGrowsOverItsSizeDuringARunTurnsOverAsAtTheStart) {
+  lib.restart();
+  Log& log = *lib.library().log();
+  const std::string third(Log::kTurnOverSize / 3, 'h');
+  const auto fill = [&] {
+    for (int n = 0; n < 3; ++n)
+      log.write(LogLevel::info, third);
+  };
+  // With the start line and the stamps, the third line takes the file over its size; the next
+  // line starts a new file.
+  fill();
+  EXPECT_GT(fs::file_size(logs() + "/logs.txt"), Log::kTurnOverSize);
+  log.write(LogLevel::Error, "after the turn-over");
+  const std::string moved = logs() + "/logs_2010_12_31_23_59.txt";
+  EXPECT_EQ(unstamped(lib.logText()),
+            "Previous log file is " + moved + "\r\n\r\n\r\nafter the turn-over\r\n");
+  const std::string old = TempLibrary::readAll(moved);
+  EXPECT_EQ(std::count(old.begin(), old.end(), 'h'), 3 * static_cast<long>(third.size()));
+  // And again in the same minute: the name gets a number.
+  fill();
+  log.write(LogLevel::info, "second turn-over");
+  EXPECT_TRUE(fs::exists(logs() + "/logs_2010_12_31_23_59_2.txt"));
+  EXPECT_NE(lib.logText().find("] second turn-over\r\n"), std::string::npos);
+  EXPECT_LT(fs::file_size(logs() + "/logs.txt"), Log::kTurnOverSize);
 }
 
 TEST(LogFailureTest, LogFileThatCannotBeCreatedShowsTheMessageOnceAndKeepsListeners) {
@@ -177,6 +205,18 @@ TEST(LogFailureTest, LogFileThatCannotBeCreatedShowsTheMessageOnceAndKeepsListen
   EXPECT_EQ(lib.ui().calls().size(), 1u);
 }
 
+TEST(LogFailureTest, AnUnattendedLogThatCannotBeOpenedShowsNoBoxAndKeepsTheReason) {
+  LibraryOptions options;
+  options.log.unattended = true;
+  TempLibrary lib(options, false);
+  std::ofstream(lib.file("logs")) << "not a folder";
+  lib.restart();
+  EXPECT_TRUE(lib.ui().calls().empty());
+  EXPECT_FALSE(lib.library().log()->fileOpen());
+  EXPECT_EQ(lib.library().log()->openFailure(),
+            "the log file " + lib.file("logs") + "/logs.txt cannot be opened: File already exists");
+}
+
 TEST(LogFailureTest, WriteFailureClosesTheFileAndLaterLinesOnlyReachListeners) {
   TempLibrary lib({}, false);
   fs::create_directories(lib.file("logs"));
@@ -191,6 +231,41 @@ TEST(LogFailureTest, WriteFailureClosesTheFileAndLaterLinesOnlyReachListeners) {
   EXPECT_EQ(heard.messages.size(), 3u);
   EXPECT_FALSE(log.fileOpen());
   EXPECT_TRUE(lib.ui().calls().empty()) << "a write failure is swallowed silently";
+}
+
+TEST(LogTest, LinesOfAPeerAreFoldedIntoOneSummaryPerInterval) {
+  LibraryOptions options;
+  options.log.peerLineInterval = std::chrono::seconds(1);
+  TempLibrary lib(options);
+  Log& log = *lib.library().log();
+  Heard heard(log);
+  for (int n = 0; n < 5; ++n)
+    log.writeFromPeer(LogLevel::WARNING, "stray datagrams", "10.0.0.5",
+                      "Dropped a datagram from 10.0.0.5:" + std::to_string(2000 + n));
+  log.writeFromPeer(LogLevel::WARNING, "stray datagrams", "10.0.0.6", "Dropped one from 10.0.0.6");
+  EXPECT_EQ(heard.messages.size(), 2u) << "the first line of each peer";
+  const std::string summary =
+      "4 more stray datagrams from 10.0.0.5 in the last 1 s (not logged one by one)";
+  // The summary comes when the interval ends, also when the peer has gone quiet.
+  ASSERT_TRUE(tavlo::pumpEventsUntil(tavlo::MonotonicClock::now() + std::chrono::seconds(30),
+                                     [&] { return heard.heard(summary); }));
+  const std::string text = unstamped(lib.logText());
+  EXPECT_NE(text.find("Dropped a datagram from 10.0.0.5:2000\r\n"), std::string::npos);
+  EXPECT_EQ(text.find("10.0.0.5:2001"), std::string::npos);
+  EXPECT_NE(text.find(summary + "\r\n"), std::string::npos);
+  // Lines of a level that does not pass are neither logged nor counted.
+  log.writeFromPeer(LogLevel::DEVELOPER, "camera data", "cam", "not for this role");
+  EXPECT_FALSE(heard.heard("not for this role"));
+}
+
+TEST(LogTest, WhatWasFoldedIsToldAtTheEnd) {
+  TempLibrary lib;
+  for (int n = 0; n < 3; ++n)
+    lib.library().log()->writeFromPeer(LogLevel::info, "panel connections", "127.0.0.1",
+                                       "HMI panel connected from 127.0.0.1");
+  Library::shutdown();
+  EXPECT_NE(lib.logText().find("] 2 more panel connections from 127.0.0.1 in the last 60 s"),
+            std::string::npos);
 }
 
 TEST(LogTest, LastLineAtTheEndOnlyForDevelopers) {

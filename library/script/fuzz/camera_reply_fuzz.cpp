@@ -1,6 +1,7 @@
 // Fuzz target of the camera reply reader: any bytes, split into arrivals of any sizes, must read
 // into lines without line ends, stay within the buffer's bound, and give replies whose value
-// exists only for a value request answered "1".
+// exists only for a value request answered "1"; the status line's log text holds no control
+// character.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,7 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!status || status->find('\n') != std::string::npos) std::abort();
     if (reader.value() && (!valueExpected || *status != "1")) std::abort();
     if (reader.value() && reader.value()->find('\n') != std::string::npos) std::abort();
-    (void)korrin::cameraStatusOf(*status);
+    // Whatever the camera sent, its status reaches the log without a control character.
+    for (const char c : korrin::cameraStatusOf(*status).logText)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) std::abort();
     valueExpected = !valueExpected;
     reader = korrin::CameraReplyReader(valueExpected);
   }

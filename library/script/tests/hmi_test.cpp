@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 
 #include <QTcpServer>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "library/script/hmi_slave.h"
 #include "library/script/tests/log_recorder.h"
 #include "platform/automation_error.h"
+#include "platform/event_pump.h"
 #include "platform/member_table.h"
 #include "platform/settings_store.h"
 #include "testsupport/error_number.h"
@@ -30,6 +32,7 @@
 namespace korrin {
 namespace {
 
+using namespace std::chrono_literals;
 using tavlo::testing::ModbusPanel;
 using tavlo::testing::sqlite3Cli;
 using tavlo::testing::TempLibrary;
@@ -315,6 +318,73 @@ TEST_F(HmiTest, AllowedPanelsDecideWhichClientsAreServed) {
       EXPECT_TRUE(log_.has("HMI panel refused: 127.0.0.1 is not one of the AllowedPanels",
                            LogLevel::WARNING));
     }
+  }
+}
+
+TEST_F(HmiTest, PanelsBeyondTheLimitAreRefusedAndTheRefusalIsLoggedOnce) {
+  HmiSlave slave({0, "127.0.0.1", {}, 2});
+  slave.start();
+  slave.allocate(HmiSlave::Table::Coils);
+  auto first = std::make_unique<ModbusPanel>(slave.listeningPort());
+  ModbusPanel second(slave.listeningPort());
+  EXPECT_TRUE(first->readCoils(1, 1));
+  EXPECT_TRUE(second.readCoils(1, 1));
+  EXPECT_EQ(slave.panelCount(), 2);
+  // The system takes the connections; the slave closes them at once.
+  ModbusPanel third(slave.listeningPort());
+  ModbusPanel fourth(slave.listeningPort());
+  EXPECT_FALSE(third.readCoils(1, 1));
+  EXPECT_FALSE(fourth.readCoils(1, 1));
+  EXPECT_EQ(log_.count("HMI panel refused: 127.0.0.1 would be one more than the 2 panels of "
+                       "MaxPanels"),
+            1u);
+  EXPECT_EQ(slave.panelCount(), 2);
+  // A panel that leaves makes room for the next.
+  first.reset();
+  ASSERT_TRUE(tavlo::pumpEventsUntil(tavlo::MonotonicClock::now() + 10s,
+                                     [&] { return slave.panelCount() == 1; }));
+  ModbusPanel fifth(slave.listeningPort());
+  EXPECT_TRUE(fifth.readCoils(1, 1));
+}
+
+TEST_F(HmiTest, APanelWithoutRequestsIsDroppedAfterTheIdleTimeAndEachRequestGivesItAnew) {
+  constexpr auto idle = 3s;
+  HmiSlave slave({0, "127.0.0.1", {}, 8, idle});
+  slave.start();
+  slave.allocate(HmiSlave::Table::Coils);
+  ModbusPanel quiet(slave.listeningPort());
+  ModbusPanel active(slave.listeningPort());
+  ASSERT_TRUE(quiet.connected() && active.connected());
+  tavlo::pumpEventsUntil(tavlo::MonotonicClock::now() + 500ms);
+  const auto request = tavlo::MonotonicClock::now();
+  ASSERT_TRUE(active.readCoils(1, 1));
+  const std::string dropped = "HMI panel 127.0.0.1 dropped after 3 s without a request";
+  ASSERT_TRUE(tavlo::pumpEventsUntil(tavlo::MonotonicClock::now() + 30s,
+                                     [&] { return log_.count(dropped) == 1; }));
+  EXPECT_FALSE(quiet.readCoils(1, 1)) << "the slave has closed the connection";
+  // The active panel goes only when the idle time has passed after its request.
+  ASSERT_TRUE(tavlo::pumpEventsUntil(tavlo::MonotonicClock::now() + 30s,
+                                     [&] { return slave.panelCount() == 0; }));
+  EXPECT_GE(tavlo::MonotonicClock::now() - request, idle);
+}
+
+TEST_F(HmiTest, TheLimitsComeFromTheSettingsAndNoneCanBeSwitchedOff) {
+  struct Case {
+    int32_t maxPanels;
+    int32_t idleSeconds;
+    int32_t loadedPanels;
+    std::chrono::milliseconds loadedIdle;
+  };
+  const Case cases[] = {{2, 5, 2, 5s}, {0, 0, 8, 60s}, {-1, -30, 8, 60s}};
+  for (const Case& c : cases) {
+    tavlo::SettingsKey key =
+        tavlo::SettingsStore::create(kHmiSettingsKey, tavlo::SettingsScope::User);
+    key.setNumber("MaxPanels", c.maxPanels);
+    key.setNumber("PanelIdleTimeout", c.idleSeconds);
+    key.sync();
+    const HmiSlave::Settings settings = HmiSlave::Settings::load();
+    EXPECT_EQ(settings.maxPanels, c.loadedPanels) << c.maxPanels;
+    EXPECT_EQ(settings.idleTimeout, c.loadedIdle) << c.idleSeconds;
   }
 }
 

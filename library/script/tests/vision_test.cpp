@@ -156,7 +156,10 @@ TEST_F(VisionTest, ProcessCognexTriggersAnInspectionAndReportsTheStatus) {
     EXPECT_TRUE(
         log_.has("Acquiring and processing image for Congex vision system", LogLevel::info));
     EXPECT_TRUE(log_.has(c.logged, c.level)) << c.reply;
-    EXPECT_TRUE(log_.has("Vision response string " + c.reply, LogLevel::DEVELOPER));
+    // The reply's line end, escaped.
+    EXPECT_TRUE(
+        log_.has("Vision response string " + c.reply.substr(0, c.reply.size() - 2) + "\\r\\n",
+                 LogLevel::DEVELOPER));
     EXPECT_EQ(peer_.lines().back(), "SE8");
   }
 }
@@ -177,6 +180,21 @@ TEST_F(VisionTest, StatusesOtherThanOneGiveNoValue) {
     EXPECT_EQ(log_.count(logged), 1u) << reply;
     log_.clear();
   }
+}
+
+TEST_F(VisionTest, TheControlCharactersOfAReplyReachTheLogEscaped) {
+  // Bare CRs in a status line would start lines of their own in the log file.
+  peer_.setHandler(camera("busy\r[BatchMode]\renabled=true\x1b[2J\r\n"));
+  auto vision = make();
+  ASSERT_TRUE(connect(*vision));
+  EXPECT_FALSE(vision->ProcessCognex());
+  EXPECT_TRUE(log_.has("Vision - busy\\r[BatchMode]\\renabled=true\\x1b[2J", LogLevel::info));
+  EXPECT_TRUE(log_.has("Vision response string busy\\r[BatchMode]\\renabled=true\\x1b[2J\\r\\n",
+                       LogLevel::DEVELOPER));
+  const std::string text = lib_.logText();
+  for (size_t cr = text.find('\r'); cr != std::string::npos; cr = text.find('\r', cr + 1))
+    ASSERT_EQ(text[cr + 1], '\n') << "a CR that ends no line of the log file";
+  EXPECT_EQ(text.find('\x1b'), std::string::npos);
 }
 
 TEST_F(VisionTest, AValueLineInASecondWriteIsKept) {
@@ -202,13 +220,14 @@ TEST_F(VisionTest, AGreetingAndALateLineAreDroppedAndDoNotShiftLaterValues) {
   auto vision = make();
   ASSERT_TRUE(connect(*vision));
   ASSERT_TRUE(tavlo::pumpEventsUntil(tavlo::MonotonicClock::now() + 5s, [&] {
-    return log_.count("Vision response string Welcome to the camera\r\n") == 1;
+    return log_.count("Vision response string Welcome to the camera\\r\\n") == 1;
   }));
   EXPECT_EQ(vision->GetCognexValue("A", 1), "first");
   EXPECT_EQ(vision->GetCognexValue("A", 2), "second");
-  EXPECT_TRUE(log_.has("Vision - dropped before the next command: Welcome to the camera\r\n",
+  EXPECT_TRUE(log_.has("Vision - dropped before the next command: Welcome to the camera\\r\\n",
                        LogLevel::DEVELOPER));
-  EXPECT_TRUE(log_.has("Vision - dropped before the next command: stray\r\n", LogLevel::DEVELOPER));
+  EXPECT_TRUE(
+      log_.has("Vision - dropped before the next command: stray\\r\\n", LogLevel::DEVELOPER));
 }
 
 TEST_F(VisionTest, ASilentPeerEndsEachWaitAfterItsTimeOutWithAWarning) {
@@ -321,7 +340,7 @@ TEST_F(VisionTest, DvtCamerasGetTheirRequestsAndNoReplyIsKept) {
   ASSERT_TRUE(peer_.waitFor([&] { return peer_.lines().size() == 1; }));
   EXPECT_EQ(peer_.lines(), Lines{"result"});
   ASSERT_TRUE(tavlo::pumpEventsUntil(tavlo::MonotonicClock::now() + 5s, [&] {
-    return log_.count("Vision response string dvt says 5\r\n") == 1;
+    return log_.count("Vision response string dvt says 5\\r\\n") == 1;
   }));
   EXPECT_EQ(vision->GetDVTValue("again"), "") << "DVT replies are not kept";
 }
