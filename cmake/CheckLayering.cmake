@@ -1,8 +1,10 @@
-# Checks the includes of one folder of the library against the folders it may use, and fails the
-# build with the rule when one points the wrong way. Run by the build (see korrin_part in
-# library/CMakeLists.txt) as: cmake -DFOLDER=<dir> -DPART=<name> -DALLOWED=<parts> -DOUTSIDE=<top
-# folders> -DPROJECT_FOLDERS=<top folders> -DSOURCE_DIR=<project> -DSTAMP=<file> -P this file.
-# Lists arrive joined with ",".
+# Checks the includes of one folder against the folders it may use, and fails the build with the
+# rule when one points the wrong way. Run by the build (see korrin_part in library/CMakeLists.txt)
+# as: cmake -DFOLDER=<dir> -DPART=<name> -DALLOWED=<parts> -DOUTSIDE=<top folders>
+# -DPROJECT_FOLDERS=<top folders> -DSOURCE_DIR=<project> -DSTAMP=<file> -P this file.
+# A folder of the library (PART set) may include the library folders ALLOWED and the top folders
+# OUTSIDE; a folder outside the library (NAME set instead of PART, e.g. -DNAME=tuner/) may
+# include only the top folders OUTSIDE (see tuner/CMakeLists.txt). Lists arrive joined with ",".
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -29,7 +31,7 @@ foreach(unit ${units})
     if(NOT top IN_LIST project_folders)
       continue()
     endif()
-    if(top STREQUAL "library")
+    if(top STREQUAL "library" AND PART)
       if(NOT included MATCHES "^library/([^/]+)/")
         continue()
       endif()
@@ -39,18 +41,29 @@ foreach(unit ${units})
     elseif(top IN_LIST outside)
       continue()
     endif()
-    list(JOIN allowed "/, library/" allowed_text)
     list(JOIN outside "/, " outside_text)
-    message(SEND_ERROR
-      "Layering rule broken: ${unit_name} includes \"${included}\".\n"
-      "The rule: library/${PART}/ may include only library/${allowed_text}/ and ${outside_text}/ "
-      "(the allowed direction is written in library/README.md). Move the code down, or hand "
-      "the part what it needs through a narrow seam.")
+    if(PART)
+      list(JOIN allowed "/, library/" allowed_text)
+      message(SEND_ERROR
+        "Layering rule broken: ${unit_name} includes \"${included}\".\n"
+        "The rule: library/${PART}/ may include only library/${allowed_text}/ and "
+        "${outside_text}/ (the allowed direction is written in library/README.md). Move the "
+        "code down, or hand the part what it needs through a narrow seam.")
+    else()
+      message(SEND_ERROR
+        "Layering rule broken: ${unit_name} includes \"${included}\".\n"
+        "The rule: ${NAME} may include only ${outside_text}/ of this project. It shares no code "
+        "with the other folders: give it a copy of its own, or move what both need into "
+        "platform/.")
+    endif()
     set(broken 1)
   endforeach()
 endforeach()
 
 if(broken)
-  message(FATAL_ERROR "library/${PART}/ includes a folder it may not use.")
+  if(PART)
+    message(FATAL_ERROR "library/${PART}/ includes a folder it may not use.")
+  endif()
+  message(FATAL_ERROR "${NAME} includes a folder it may not use.")
 endif()
 file(TOUCH "${STAMP}")

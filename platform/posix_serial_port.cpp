@@ -72,6 +72,12 @@ std::optional<MonotonicClock::time_point> deadlineAfter(uint64_t milliseconds) {
   return MonotonicClock::now() + std::chrono::milliseconds(milliseconds);
 }
 
+// The line as keepLineState found it.
+struct KeptLine {
+  termios settings{};
+  std::optional<int32_t> rate;
+};
+
 }  // namespace
 
 std::unique_ptr<PosixSerialPort> PosixSerialPort::open(std::string_view portName, int& error) {
@@ -232,7 +238,13 @@ SerialIoResult PosixSerialPort::read(std::span<uint8_t> buffer) {
   const SerialTimeouts& t = timeouts_;
   const bool returnAtOnce = t.readInterval == SerialTimeouts::kReturnAtOnce &&
                             t.readMultiplier == 0 && t.readConstant == 0;
-  const uint64_t total = uint64_t{t.readMultiplier} * buffer.size() + t.readConstant;
+  // Both read parts at their largest with a constant between: what has arrived, else the first
+  // bytes to come within the constant.
+  const bool firstBytes = t.readInterval == SerialTimeouts::kReturnAtOnce &&
+                          t.readMultiplier == SerialTimeouts::kReturnAtOnce &&
+                          t.readConstant != 0 && t.readConstant != SerialTimeouts::kReturnAtOnce;
+  const uint64_t total =
+      firstBytes ? t.readConstant : uint64_t{t.readMultiplier} * buffer.size() + t.readConstant;
   const auto deadline = deadlineAfter(total);
   const bool intervalLimited =
       t.readInterval != 0 && t.readInterval != SerialTimeouts::kReturnAtOnce;
@@ -255,7 +267,7 @@ SerialIoResult PosixSerialPort::read(std::span<uint8_t> buffer) {
       result.error = errno;
       return result;
     }
-    if (returnAtOnce) return result;
+    if (returnAtOnce || (firstBytes && result.count > 0)) return result;
     int wait = pollWait(deadline);
     if (intervalLimited && result.count > 0) {
       const int interval = static_cast<int>(std::min<uint32_t>(t.readInterval, 1'000'000'000));
@@ -335,8 +347,41 @@ size_t PosixSerialPort::bytesWaiting() {
   return static_cast<size_t>(waiting);
 }
 
+size_t PosixSerialPort::bytesUnsent() {
+  int unsent = 0;
+  if (::ioctl(fd_, TIOCOUTQ, &unsent) != 0 || unsent < 0) return 0;
+  return static_cast<size_t>(unsent);
+}
+
 void PosixSerialPort::purge() {
   ::tcflush(fd_, TCIOFLUSH);
+}
+
+void PosixSerialPort::purgeInput() {
+  ::tcflush(fd_, TCIFLUSH);
+}
+
+void PosixSerialPort::purgeOutput() {
+  ::tcflush(fd_, TCOFLUSH);
+}
+
+bool PosixSerialPort::keepLineState() {
+  auto kept = std::make_shared<KeptLine>();
+  if (::tcgetattr(fd_, &kept->settings) != 0) return false;
+  kept->rate = lineOutputRate(fd_);
+  keptLine_ = std::move(kept);
+  return true;
+}
+
+bool PosixSerialPort::restoreLineState() {
+  if (!keptLine_) return true;
+  const auto* kept = static_cast<const KeptLine*>(keptLine_.get());
+  if (::tcsetattr(fd_, TCSANOW, &kept->settings) != 0) return false;
+  // termios carries only the standard rate codes: a rate off the list goes back through the
+  // arbitrary-rate interface.
+  if (kept->rate && lineOutputRate(fd_) != kept->rate)
+    return setArbitraryLineRate(fd_, *kept->rate);
+  return true;
 }
 
 }  // namespace tavlo

@@ -1,7 +1,8 @@
 // The serial port on a Linux terminal device: termios line settings, read and write time-outs
 // emulated with poll and a monotonic deadline on a non-blocking descriptor, exclusive use through
-// flock (root ignores TIOCEXCL), purge, bytes waiting and line-error counts (TIOCGICOUNT where the
-// driver keeps them; pseudo-terminals report none).
+// flock (root ignores TIOCEXCL), purge of either queue, bytes waiting and unsent, the line's
+// settings kept and put back, and line-error counts (TIOCGICOUNT where the driver keeps them;
+// pseudo-terminals report none).
 #pragma once
 
 #include <memory>
@@ -38,7 +39,12 @@ class PosixSerialPort final : public SerialPort {
   SerialIoResult write(std::span<const uint8_t> data) override;
   uint32_t takeLineErrors() override;
   size_t bytesWaiting() override;
+  size_t bytesUnsent() override;
   void purge() override;
+  void purgeInput() override;
+  void purgeOutput() override;
+  bool keepLineState() override;
+  bool restoreLineState() override;
 
  private:
   struct Counts {
@@ -53,6 +59,8 @@ class PosixSerialPort final : public SerialPort {
   SerialTimeouts timeouts_;
   std::optional<Counts> counts_;
   std::string settingsFailure_;
+  // The line kept by keepLineState (opaque here, so the header needs no termios).
+  std::shared_ptr<void> keptLine_;
 };
 
 }  // namespace tavlo

@@ -29,8 +29,10 @@ struct SerialLineSettings {
 
 // Time-outs in milliseconds. A read waits at most readMultiplier * bytes asked + readConstant
 // for the bytes asked; readInterval == kReturnAtOnce with both read parts 0 makes a read return
-// at once with what has arrived. A write waits at most writeMultiplier * bytes + writeConstant.
-// A total of 0 means no time-out.
+// at once with what has arrived, and readInterval and readMultiplier both kReturnAtOnce with a
+// readConstant between them makes it return at once with what has arrived, or, when nothing has,
+// wait up to readConstant for a first byte and return with what has arrived then. A write waits
+// at most writeMultiplier * bytes + writeConstant. A total of 0 means no time-out.
 struct SerialTimeouts {
   static constexpr uint32_t kReturnAtOnce = 0xFFFFFFFFu;
   uint32_t readInterval = 0;
@@ -87,8 +89,20 @@ class SerialPort {
   virtual uint32_t takeLineErrors() = 0;
   // Bytes received and not yet read.
   virtual size_t bytesWaiting() = 0;
+  // Bytes written and not yet sent on the line.
+  virtual size_t bytesUnsent() = 0;
   // Discards both queues.
   virtual void purge() = 0;
+  // Discards what was received and not yet read.
+  virtual void purgeInput() = 0;
+  // Discards what was written and not yet sent.
+  virtual void purgeOutput() = 0;
+
+  // Keeps the line's present settings, all that the device holds, for restoreLineState; false
+  // when they cannot be read. A port without settings of its own keeps nothing.
+  virtual bool keepLineState() { return true; }
+  // Puts the kept settings back (nothing when none were kept); false when the device refuses.
+  virtual bool restoreLineState() { return true; }
 };
 
 }  // namespace tavlo

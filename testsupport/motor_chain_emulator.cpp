@@ -442,6 +442,11 @@ std::optional<std::string> MotorChainEmulator::registerCommand(EmulatedMotor& mo
                                                                const std::string& command) {
   const auto valueOf = [&](const std::string& text) -> std::string {
     if (tavlo::parseDecimal(text)) return text;
+    // A status bit by its name, "Bo" for the motor-off bit: 1 or 0.
+    if (text.size() == 2 && text[0] == 'B') {
+      const size_t bit = kBitLetters.find(text[1]);
+      if (bit != std::string_view::npos) return (motor.statusWord() & (1 << bit)) ? "1" : "0";
+    }
     const auto found = motor.variables.find(text);
     return found == motor.variables.end() ? "0" : found->second;
   };
@@ -531,6 +536,7 @@ void MotorChainEmulator::writeAll(std::string_view bytes) {
     const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
+      portBytesTotal_ += static_cast<size_t>(n);
     } else if (n < 0 && errno == EAGAIN) {
       pollfd p{master_, POLLOUT, 0};
       ::poll(&p, 1, 100);

@@ -8,21 +8,23 @@
 // Motors act on the chain commands (ECHO, ECHO_OFF, SLEEP, WAKE, END, SADDRn, BAUDn, OCHN(...)),
 // keep a program memory (LOAD takes bytes until FF FF 20; RCKS reports, UPLOAD sends the program
 // and FF, RUN runs its PRINT lines), and keep registers: "x=value" or "x=y" assignments, "Rx"
-// reports. The motor model answers "RW" with a status word and "RBx" with its bit x, reads
-// inputs ("RIn") and keeps outputs ("On=s", "ROn"); "OFF" sets Bo, "ZS" and "Z" + letter clear
-// bits; "RI" reports the latched index position, "O=v" makes the position read v (switches and
-// index marks stay where they are on the axis). Tamble end positions ("RPr", "RPl") and tables
-// ("al[i]=v", "Ral[i]", ...) are registers like any other. In position mode "G" moves from the
-// position towards P at the speed V and acceleration A over motor time (emulated_motion.h), "RP"
-// reports the moving position, "X" decelerates to a stop and "S" stops at once; limit switches stop
-// moves that run into them; knobs make a motor ignore "G", for good or until "ZS" clears its echo
-// problem ("RBf" 1). In host mode (MD) a motor keeps a trajectory buffer
-// (emulated_trajectory.h): binary position (0xFA) and clock (0xFB) frames right after an address
-// byte, whose 4 bytes are data whatever they look like; "Q" answers the 5-byte status; G runs the
-// slots at the sample period of its RSP reply and PID factor. Motion and trajectories run on the
-// time scale the test sets. A test's command handler answers first.
+// reports; a status bit's name on the right of an assignment ("a=Bo") stores 1 or 0. The motor
+// model answers "RW" with a status word and "RBx" with its bit x, reads inputs ("RIn") and keeps
+// outputs ("On=s", "ROn"); "OFF" sets Bo (motors start with it clear, the servo on), "G" clears
+// it, "ZS" and "Z" + letter clear bits; "RI" reports the latched index position, "O=v" makes the
+// position read v (switches and index marks stay where they are on the axis). Tamble end
+// positions ("RPr", "RPl") and tables ("al[i]=v", "Ral[i]", ...) are registers like any other. In
+// position mode "G" moves from the position towards P at the speed V and acceleration A over motor
+// time (emulated_motion.h), "RP" reports the moving position, "X" decelerates to a stop and "S"
+// stops at once; limit switches stop moves that run into them; knobs make a motor ignore "G", for
+// good or until "ZS" clears its echo problem ("RBf" 1). In host mode (MD) a motor keeps a
+// trajectory buffer (emulated_trajectory.h): binary position (0xFA) and clock (0xFB) frames right
+// after an address byte, whose 4 bytes are data whatever they look like; "Q" answers the 5-byte
+// status; G runs the slots at the sample period of its RSP reply and PID factor. Motion and
+// trajectories run on the time scale the test sets. A test's command handler answers first.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -169,6 +171,9 @@ class MotorChainEmulator {
   std::string receivedBytes() const;
   // Bytes the chain sent back to the port (echoes and replies) since the last clearing.
   size_t returnedByteCount() const;
+  // Every byte written to the port since the emulator began, sendToPort's included (clearing
+  // does not reset it).
+  size_t portBytesTotal() const { return portBytesTotal_; }
   void clearReceived();
   // Waits (bounded) until at least this many bytes have been received since the last clearing.
   bool waitForReceived(size_t count,
@@ -240,6 +245,7 @@ class MotorChainEmulator {
   double timeScale_ = 1.0;
 
   std::mutex writeMutex_;
+  std::atomic<size_t> portBytesTotal_ = 0;
   std::thread thread_;
 };
 

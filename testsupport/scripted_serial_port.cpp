@@ -55,9 +55,27 @@ class ScriptedSerialPort final : public SerialPort {
   }
   uint32_t takeLineErrors() override { return std::exchange(state_->lineErrors, 0u); }
   size_t bytesWaiting() override { return state_->input.size(); }
+  size_t bytesUnsent() override { return state_->unsent; }
   void purge() override {
     state_->input.clear();
+    state_->unsent = 0;
     ++state_->purges;
+  }
+  void purgeInput() override {
+    state_->input.clear();
+    ++state_->inputPurges;
+  }
+  void purgeOutput() override {
+    state_->unsent = 0;
+    ++state_->outputPurges;
+  }
+  bool keepLineState() override {
+    ++state_->lineStatesKept;
+    return true;
+  }
+  bool restoreLineState() override {
+    ++state_->lineStatesRestored;
+    return true;
   }
 
  private:
@@ -104,6 +122,10 @@ void ScriptedSerialLine::clearRecord() {
   state_->lineSettings.clear();
   state_->timeouts.clear();
   state_->purges = 0;
+  state_->inputPurges = 0;
+  state_->outputPurges = 0;
+  state_->lineStatesKept = 0;
+  state_->lineStatesRestored = 0;
 }
 
 }  // namespace tavlo::testing

@@ -38,6 +38,11 @@ class ScriptedSerialLine {
   std::vector<SerialLineSettings> lineSettings() const { return state_->lineSettings; }
   std::vector<SerialTimeouts> timeouts() const { return state_->timeouts; }
   int purges() const { return state_->purges; }
+  int inputPurges() const { return state_->inputPurges; }
+  int outputPurges() const { return state_->outputPurges; }
+  // How often the line's settings were kept and put back.
+  int lineStatesKept() const { return state_->lineStatesKept; }
+  int lineStatesRestored() const { return state_->lineStatesRestored; }
   bool isOpen() const { return state_->openPorts > 0; }
   void clearRecord();
 
@@ -70,6 +75,8 @@ class ScriptedSerialLine {
   void refuseNextOpen(int error) { state_->refuseOpen = error; }
   void refuseLineSettings(bool refuse) { state_->refuseLineSettings = refuse; }
   void refuseTimeouts(bool refuse) { state_->refuseTimeouts = refuse; }
+  // Bytes the port reports as written and not yet sent; an output purge empties them.
+  void setBytesUnsent(size_t count) { state_->unsent = count; }
 
   struct State {
     std::string written;
@@ -78,6 +85,11 @@ class ScriptedSerialLine {
     std::vector<SerialLineSettings> lineSettings;
     std::vector<SerialTimeouts> timeouts;
     int purges = 0;
+    int inputPurges = 0;
+    int outputPurges = 0;
+    int lineStatesKept = 0;
+    int lineStatesRestored = 0;
+    size_t unsent = 0;
     int openPorts = 0;
     std::string input;
     std::function<std::string(std::string_view)> echoOf;

@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git clang clang-format
   libclang-rt-14-dev
   # Qt 6
-  qt6-base-dev qt6-base-dev-tools qt6-serialbus-dev qt6-charts-dev
+  qt6-base-dev qt6-base-dev-tools qt6-serialbus-dev qt6-charts-dev libqt6opengl6-dev
   qt6-multimedia-dev libqt6sql6-sqlite
   # libraries
   libsqlite3-dev sqlite3 libfreexl-dev libdxflib-dev libgsf-1-dev

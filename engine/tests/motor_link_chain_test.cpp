@@ -69,7 +69,10 @@ class CountingPort : public tavlo::SerialPort {
   }
   uint32_t takeLineErrors() override { return port_->takeLineErrors(); }
   size_t bytesWaiting() override { return port_->bytesWaiting(); }
+  size_t bytesUnsent() override { return port_->bytesUnsent(); }
   void purge() override { port_->purge(); }
+  void purgeInput() override { port_->purgeInput(); }
+  void purgeOutput() override { port_->purgeOutput(); }
 
  private:
   std::unique_ptr<tavlo::SerialPort> port_;

@@ -228,6 +228,82 @@ TEST(PosixSerialPortTest, ReadsWithinTheirTimeOuts) {
   EXPECT_EQ(port->bytesWaiting(), 0u);
 }
 
+TEST(PosixSerialPortTest, ReadsWhatHasArrivedOrWaitsForTheFirstBytes) {
+  PseudoTerminal pty;
+  auto port = openOrFail(pty.slaveName());
+  ASSERT_TRUE(port->applyLineSettings({9600, 8, SerialParity::None, 0}));
+  constexpr uint32_t most = SerialTimeouts::kReturnAtOnce;
+  Bytes buffer(8);
+
+  // What has arrived comes at once, however long the constant and however many bytes were asked.
+  port->setTimeouts({most, most, 60000, 0, 0});
+  ASSERT_TRUE(pty.send("ab"));
+  ASSERT_TRUE(waitForBytes(*port, 2));
+  auto start = MonotonicClock::now();
+  SerialIoResult r = port->read(buffer);
+  EXPECT_TRUE(r.ok());
+  EXPECT_EQ(r.count, 2u);
+  EXPECT_LT(MonotonicClock::now() - start, 30s);
+
+  // Nothing there: the read waits for the constant and returns empty.
+  port->setTimeouts({most, most, 60, 0, 0});
+  start = MonotonicClock::now();
+  r = port->read(buffer);
+  EXPECT_TRUE(r.ok());
+  EXPECT_EQ(r.count, 0u);
+  EXPECT_GE(MonotonicClock::now() - start, 60ms);
+
+  // A first byte during the wait ends it with what has come, not with the whole buffer.
+  port->setTimeouts({most, most, 60000, 0, 0});
+  std::thread feeder([&] {
+    std::this_thread::sleep_for(20ms);
+    pty.send("c");
+  });
+  start = MonotonicClock::now();
+  r = port->read(buffer);
+  feeder.join();
+  EXPECT_EQ(r.count, 1u);
+  EXPECT_EQ(buffer[0], 'c');
+  EXPECT_LT(MonotonicClock::now() - start, 30s);
+}
+
+TEST(PosixSerialPortTest, PurgesOneQueueAndCountsWhatIsUnsent) {
+  PseudoTerminal pty;
+  auto port = openOrFail(pty.slaveName());
+  ASSERT_TRUE(port->applyLineSettings({9600, 8, SerialParity::None, 0}));
+  ASSERT_TRUE(pty.send("in"));
+  ASSERT_TRUE(waitForBytes(*port, 2));
+  ASSERT_EQ(port->write(Bytes{'o', 'u', 't'}).count, 3u);
+  // A pseudo-terminal hands written bytes over at once: nothing stays unsent.
+  EXPECT_EQ(port->bytesUnsent(), 0u);
+
+  port->purgeOutput();
+  EXPECT_EQ(port->bytesWaiting(), 2u) << "an output purge leaves what was received";
+  port->purgeInput();
+  EXPECT_EQ(port->bytesWaiting(), 0u);
+  EXPECT_EQ(pty.receiveText(3), "out");
+}
+
+TEST(PosixSerialPortTest, PutsTheKeptLineSettingsBack) {
+  PseudoTerminal pty;
+  auto port = openOrFail(pty.slaveName());
+  for (int32_t kept : {4800, 14400}) {
+    ASSERT_TRUE(port->applyLineSettings({kept, 8, SerialParity::None, 0}));
+    const termios before = pty.attributes();
+    ASSERT_TRUE(port->keepLineState());
+    ASSERT_TRUE(
+        port->applyLineSettings({38400, 8, SerialParity::Even, 2, SerialFlowControl::Both}));
+    ASSERT_EQ(pty.lineRate(), 38400);
+    ASSERT_TRUE(port->restoreLineState());
+    const termios after = pty.attributes();
+    EXPECT_EQ(pty.lineRate(), kept);
+    EXPECT_EQ(after.c_cflag & (CSTOPB | CRTSCTS | PARENB),
+              before.c_cflag & (CSTOPB | CRTSCTS | PARENB))
+        << kept;
+    EXPECT_EQ(after.c_iflag, before.c_iflag) << kept;
+  }
+}
+
 TEST(PosixSerialPortTest, AHungUpLineFailsReadsInsteadOfWaiting) {
   auto pty = std::make_unique<PseudoTerminal>();
   auto port = openOrFail(pty->slaveName());
