@@ -55,4 +55,8 @@ for template in bcd_template.txt smp_template.txt smp_homing.txt mmp_pre_templat
   fi
 done
 
+# The tuning utility, where the main program's tools start it.
+mkdir -p "$demo/utils"
+ln -sfn "$PWD/build/bin/utils/Tuner" "$demo/utils/Tuner"
+
 TAVLO_HOME="$PWD/$demo" exec build/bin/tavlo "$@"

@@ -1,0 +1,7 @@
+# The tuner on the chain emulator: the cost of one sample of a run against a bare position
+# query on the same line, the reading of all gains against the floor of its drains, and the CPU
+# the tuner spends during a run against the run's wall time.
+if(TARGET tavlo_tuner)
+  tavlo_add_benchmark(tuner_bench LIBS tavlo_tuner tavlo_testsupport
+                      SOURCES ${CMAKE_CURRENT_LIST_DIR}/tuner_bench.cpp)
+endif()
