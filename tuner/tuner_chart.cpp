@@ -40,7 +40,8 @@ TunerChart::TunerChart(QWidget* parent)
       timeAxis_(new QValueAxis),
       positionAxis_(new QValueAxis) {
   setObjectName("chart");
-  auto* chart = new QChart;
+  // The view's own chart: a chart set in its place would leave this one to nobody.
+  QChart* chart = this->chart();
   chart->legend()->hide();
   chart->addSeries(series_);
   timeAxis_->setTitleText("Time (milliseconds)");
@@ -51,7 +52,6 @@ TunerChart::TunerChart(QWidget* parent)
   chart->addAxis(positionAxis_, Qt::AlignLeft);
   series_->attachAxis(timeAxis_);
   series_->attachAxis(positionAxis_);
-  setChart(chart);
   setRenderHint(QPainter::Antialiasing);
   setUp(false, 500, true);
 }

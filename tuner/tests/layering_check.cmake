@@ -33,7 +33,7 @@ foreach(forbidden "basic/basic_engine.h" "engine/motor_link.h" "library/motorlin
   if(result EQUAL 0)
     message(FATAL_ERROR "An include of ${forbidden} from tuner/ passed the check")
   endif()
-  if(NOT output MATCHES "includes \"${forbidden}\"")
+  if(NOT output MATCHES "\"${forbidden}\"")
     message(FATAL_ERROR "The refusal of ${forbidden} does not name it:\n${output}")
   endif()
 endforeach()

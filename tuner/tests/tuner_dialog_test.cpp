@@ -146,6 +146,13 @@ TEST_F(TunerDialogTest, StartsWithTheMotorUnknownAndTheInitialGains) {
   for (size_t i = 0; i < kGainFields.size(); ++i)
     EXPECT_EQ(field(kGainFields[i].name)->text(), initial[i]) << kGainFields[i].name;
   EXPECT_TRUE(control<QTreeWidget>("historyList")->isHeaderHidden());
+  EXPECT_NE(dialog->minimumSize(), QSize(700, 400));
+
+  // The smallest size the profile allows, when it names both sides.
+  start({.motors = 1}, {{profile::kWindowMinWidth, 700}, {profile::kWindowMinHeight, 400}});
+  EXPECT_EQ(dialog->minimumSize(), QSize(700, 400));
+  start({.motors = 1}, {{profile::kWindowMinWidth, 700}});
+  EXPECT_NE(dialog->minimumSize(), QSize(700, 400));
 }
 
 TEST_F(TunerDialogTest, InitializeFillsTheSelectorAndSelectsTheDefaultMotor) {
@@ -442,8 +449,8 @@ TEST_F(TunerDialogTest, TheChartScalesItsPositionAxisAsTheOptionsSay) {
   click("runTunerButton");
   ASSERT_EQ(chart->series()->count(), 10);
   EXPECT_EQ(chart->positionAxis()->tickCount(), 11);
-  double lowest = 0;
-  double highest = 0;
+  double lowest = chart->series()->at(0).y();
+  double highest = lowest;
   for (const QPointF& p : chart->series()->points()) {
     lowest = std::min(lowest, p.y());
     highest = std::max(highest, p.y());
