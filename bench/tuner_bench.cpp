@@ -18,6 +18,7 @@
 #include "testsupport/motor_chain_emulator.h"
 #include "testsupport/temp_folder.h"
 #include "tuner/drivon_interface.h"
+#include "tuner/gain_fields.h"
 #include "tuner/link_clock.h"
 #include "tuner/serial_device.h"
 #include "tuner/tuner_link.h"
@@ -89,7 +90,7 @@ void BM_SampleAgainstBareQuery(benchmark::State& state) {
   double bare = 0;
   for (auto _ : state) {
     const std::vector<std::string> times = tuner.run(kSamples);
-    sampled += std::stod(times.back()) / 1000.0 / (kSamples - 1);
+    sampled += tuner::numberAtStart(times.back()) / 1000.0 / (kSamples - 1);
 
     int error = 0;
     const auto port = tavlo::PosixSerialPort::open(tuner.chain.portName(), error);
