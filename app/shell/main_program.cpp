@@ -21,6 +21,7 @@
 #include "app/shell/required.h"
 #include "app/shell/service_locator.h"
 #include "app/shell/shell_state.h"
+#include "app/shell/shell_windows.h"
 #include "app/shell/splash_window.h"
 #include "app/shell/state_settings.h"
 #include "app/shell/stop_signals.h"
@@ -246,6 +247,7 @@ void registerShellClasses() {
   tavlo::registerCreatableClass("Tavlo.ServiceLocator",
                                 [] { return std::make_shared<ServiceLocator>(); });
   tavlo::registerCreatableClass("Tavlo.Profile", [] { return std::make_shared<Profile>(); });
+  registerShellWindows();
   editors::registerMultiMotorProgramWindow();
   editors::registerSingleMotorProgramWindow();
   devices::registerDeviceWindows();

@@ -78,6 +78,7 @@ MainWindow::MainWindow(QWidget* parent)
   resize(1024, 720);
 
   buildMenus();
+  connectAboutEntries();
   buildToolbar();
   buildStatusBar();
   buildRightHandPanel();
@@ -112,6 +113,7 @@ void MainWindow::load() {
   if (configuration)
     configChanged_ = configuration->configChanged.connect(
         [this](const std::string& source) { configurationChanged(source); });
+  subscribeToLogAndCalibration();
 
   const auto user = locator ? locator->user() : nullptr;
   const auto datasets = locator ? locator->datasets() : nullptr;
@@ -299,6 +301,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::unload() {
   configChanged_.disconnect();
+  messagedLogged_.disconnect();
+  calibrationStatusChanged_.disconnect();
   try {
     saveWindowState("Main", *this);
     if (application_) {

@@ -14,8 +14,9 @@
 // main_window_teach.cpp (what the dataset window sets),
 // main_window_commands.cpp (the windows the toolbar and menus open, the company screens),
 // main_window_diagnostics.cpp (the chain repair and the release of the connection),
-// main_window_blink.cpp (blinking motor icons) and main_window_progress.cpp (the progress
-// window).
+// main_window_blink.cpp (blinking motor icons), main_window_progress.cpp (the progress
+// window), main_window_logs.cpp (the log list, the status bar's messages of the log, the homed
+// state) and main_window_about.cpp.
 #pragma once
 
 #include <QMainWindow>
@@ -91,6 +92,13 @@ class MainWindow : public QMainWindow, public MainWindowOperations {
   // other sources change nothing.
   void configurationChanged(const std::string& source);
 
+  // The log list (main_window_logs.cpp): a message that the log let through (message, level),
+  // listed as the chosen filter allows, or shown in the status bar (DISPLAYONLY) or the message
+  // pop-up (LOGWINDOW).
+  void showLoggedMessage(const std::string& message, int16_t level);
+  // The homed state changed: every motor's status panel is refreshed.
+  void calibrationStatusChanged();
+
   // The keys of tbMain's entries, left to right (separators included).
   QStringList toolbarKeys() const;
 
@@ -141,6 +149,11 @@ class MainWindow : public QMainWindow, public MainWindowOperations {
   // Clicks on the status bar's panels, by the panel's key.
   void panelClick(const QString& key);
   void panelDoubleClick(const QString& key);
+  // Listens to the log and to the homed state (load step 4); "Clear Logs" empties the list.
+  void subscribeToLogAndCalibration();
+  bool logFilterPasses(int16_t level) const;
+  // The "About" entries of the help menus show the about box.
+  void connectAboutEntries();
   // Builds the parts of one motor (chain index) as buildMotorPanels does.
   void buildMotorParts(int motorId);
   // The status panel of the motor (chain index); "Element not found" (35601) when there is none.
@@ -172,6 +185,8 @@ class MainWindow : public QMainWindow, public MainWindowOperations {
   QString blinkPicture_;
   // The progress window, made at its first use.
   QPointer<ProgressWindow> progressWindow_;
+  korrin::Event<const std::string&, int16_t>::Connection messagedLogged_;
+  korrin::Event<>::Connection calibrationStatusChanged_;
   bool broughtToFront_ = false;
   bool unloading_ = false;
 };

@@ -94,6 +94,14 @@ inline constexpr WindowKind kBcdEditorWindow{"frmBCDProgramming", "BCD editor"};
 inline constexpr WindowKind kTambleWindow{"frmTamble", "direct motor test"};
 inline constexpr WindowKind kZeqWindow{"frmZEQ", "demo panel"};
 inline constexpr WindowKind kNewBcdWindow{"frmBCD", "new BCD program"};
+inline constexpr WindowKind kLogMessageWindow{"frmLogMessage", "message"};
+inline constexpr WindowKind kAboutWindow{"frmAbout", "about"};
+
+// --- Windows that nothing in the system opens (tests and later callers show them) ---
+
+inline constexpr WindowKind kFloatingLogsWindow{"frmFloatingLogs", "floating log"};
+inline constexpr WindowKind kAboutSpanishWindow{"frmAboutSpanish", "Spanish about"};
+inline constexpr WindowKind kWizardWindow{"frmWizard", "wizard"};
 
 // --- Windows the settings window opens ---
 
