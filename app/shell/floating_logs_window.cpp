@@ -3,7 +3,6 @@
 
 #include <QCloseEvent>
 #include <QGroupBox>
-#include <QListView>
 #include <QPushButton>
 #include <QThread>
 #include <algorithm>
@@ -12,8 +11,10 @@
 
 #include "app/shell/log_list_model.h"
 #include "app/shell/qt_text.h"
+#include "app/shell/scroll_to_end.h"
 #include "app/shell/service_locator.h"
 #include "app/shell/shell_state.h"
+#include "app/shell/uniform_list_view.h"
 #include "library/foundation/log.h"
 
 namespace tavlo::shell {
@@ -44,7 +45,7 @@ int scaled(double value, double ratio) {
 FloatingLogsWindow::FloatingLogsWindow(QWidget* parent)
     : QWidget(parent, Qt::Window),
       frmLogs_(new QGroupBox("Logs", this)),
-      logList_(new QListView(frmLogs_)),
+      logList_(new UniformListView(frmLogs_)),
       cmdClearLogs_(new QPushButton("Clear Logs", frmLogs_)),
       model_(new LogListModel(this)) {
   setObjectName("frmFloatingLogs");
@@ -55,8 +56,6 @@ FloatingLogsWindow::FloatingLogsWindow(QWidget* parent)
   logList_->setObjectName("logList");
   logList_->setGeometry(8, 22, 452, 246);
   logList_->setModel(model_);
-  logList_->setUniformItemSizes(true);
-  logList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   cmdClearLogs_->setObjectName("cmdClearLogs");
   cmdClearLogs_->setGeometry(8, 274, 100, 28);
   cmdClearLogs_->setAutoDefault(false);
@@ -89,7 +88,7 @@ void FloatingLogsWindow::keepGeometries() {
 void FloatingLogsWindow::showLoggedMessage(const std::string& message, int16_t level) {
   Q_ASSERT(QThread::currentThread() == thread());
   model_->append(qtText(message), level);
-  logList_->scrollToBottom();
+  scrollToEndSoon(*logList_);
 }
 
 void FloatingLogsWindow::resizeEvent(QResizeEvent* event) {

@@ -15,12 +15,12 @@
 #include "library/foundation/event.h"
 
 class QGroupBox;
-class QListView;
 class QPushButton;
 
 namespace tavlo::shell {
 
 class LogListModel;
+class UniformListView;
 
 class FloatingLogsWindow : public QWidget {
   Q_OBJECT
@@ -44,7 +44,7 @@ class FloatingLogsWindow : public QWidget {
   void unload();
 
   QGroupBox* frmLogs_;
-  QListView* logList_;
+  UniformListView* logList_;
   QPushButton* cmdClearLogs_;
   LogListModel* model_;
   QSize initialSize_;

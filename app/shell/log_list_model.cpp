@@ -2,6 +2,7 @@
 #include "app/shell/log_list_model.h"
 
 #include <QBrush>
+#include <QDateTime>
 #include <QFont>
 
 #include "app/shell/log_entry_style.h"
@@ -15,7 +16,7 @@ LogListModel::LogListModel(QObject* parent) : QAbstractListModel(parent) {}
 void LogListModel::append(const QString& message, int16_t level) {
   const int row = static_cast<int>(entries_.size());
   beginInsertRows(QModelIndex(), row, row);
-  entries_.push_back({message, QTime::currentTime(), level});
+  entries_.push_back({message, QDateTime::currentMSecsSinceEpoch(), level});
   endInsertRows();
 }
 
@@ -37,7 +38,8 @@ QVariant LogListModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
       return entry.message;
     case Qt::ToolTipRole:
-      return messageReceivedTip(qtText(korrin::timeText(entry.received)));
+      return messageReceivedTip(
+          qtText(korrin::timeText(QDateTime::fromMSecsSinceEpoch(entry.received).time())));
     case Qt::ForegroundRole: {
       const LogEntryStyle style = floatingListStyle(entry.level);
       return style.color ? QVariant(QBrush(*style.color)) : QVariant();

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QAbstractListModel>
-#include <QTime>
 #include <cstdint>
 #include <vector>
 
@@ -28,7 +27,8 @@ class LogListModel : public QAbstractListModel {
  private:
   struct Entry {
     QString message;
-    QTime received;
+    // Milliseconds since the epoch.
+    qint64 received;
     int16_t level;
   };
   std::vector<Entry> entries_;

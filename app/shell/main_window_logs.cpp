@@ -15,6 +15,7 @@
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_controls.h"
 #include "app/shell/qt_text.h"
+#include "app/shell/scroll_to_end.h"
 #include "app/shell/service_locator.h"
 #include "app/shell/shell_state.h"
 #include "app/shell/window_registry.h"
@@ -33,6 +34,23 @@ constexpr int kLogLimit = 100;
 
 using namespace korrin::LogLevel;
 
+// An entry of the list: its tip tells the date and time it arrived, written when it is shown.
+class LogEntry : public QListWidgetItem {
+ public:
+  LogEntry(const QString& message, int16_t level)
+      : QListWidgetItem(message), received_(QDateTime::currentMSecsSinceEpoch()) {
+    setData(kLogLevelRole, level);
+  }
+  QVariant data(int role) const override {
+    if (role != Qt::ToolTipRole) return QListWidgetItem::data(role);
+    return messageReceivedTip(
+        qtText(korrin::dateTimeText(QDateTime::fromMSecsSinceEpoch(received_))));
+  }
+
+ private:
+  qint64 received_;
+};
+
 }  // namespace
 
 void MainWindow::subscribeToLogAndCalibration() {
@@ -45,6 +63,8 @@ void MainWindow::subscribeToLogAndCalibration() {
           std::dynamic_pointer_cast<korrin::Calibration>(locator->calibration()))
     calibrationStatusChanged_ =
         calibration->statusChanged.connect([this] { calibrationStatusChanged(); });
+  // Every entry is one line: the list places its entries without measuring each one.
+  controls_->logList->setUniformItemSizes(true);
   connect(controls_->cmdClearLogs, &QPushButton::clicked, controls_->logList, &QListWidget::clear);
 }
 
@@ -68,10 +88,7 @@ void MainWindow::showLoggedMessage(const std::string& message, int16_t level) {
     const auto user = locator ? locator->user() : nullptr;
     const int limit =
         user && user->userRole() == korrin::UserRoles::DEVELOPER ? kDeveloperLogLimit : kLogLimit;
-    auto* item = new QListWidgetItem(qtText(message));
-    item->setData(kLogLevelRole, level);
-    item->setToolTip(
-        messageReceivedTip(qtText(korrin::dateTimeText(QDateTime::currentDateTime()))));
+    auto* item = new LogEntry(qtText(message), level);
     const LogEntryStyle style = mainListStyle(level);
     if (style.color) item->setForeground(*style.color);
     if (style.bold) {
@@ -84,7 +101,7 @@ void MainWindow::showLoggedMessage(const std::string& message, int16_t level) {
     // at its next message.
     while (c.logList->count() > limit)
       delete c.logList->takeItem(0);
-    c.logList->scrollToItem(item);
+    scrollToEndSoon(*c.logList);
   }
   switch (level) {
     case Error:

@@ -3,10 +3,10 @@
 // real log.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QGroupBox>
 #include <QLabel>
-#include <QListView>
 #include <QPushButton>
 #include <QTest>
 #include <array>
@@ -111,7 +111,7 @@ TEST_F(LogWindowsTest, TheFloatingWindowKeepsEveryMessageUntilClearedOrClosed) {
   ASSERT_EQ(window.entries().rowCount(), 2000);
   EXPECT_EQ(window.entries().index(0).data().toString(), "message 1");
   EXPECT_EQ(window.entries().index(1999).data().toString(), "message 2000");
-  auto* list = ShellFixture::control<QListView>(&window, "logList");
+  auto* list = ShellFixture::control<QAbstractItemView>(&window, "logList");
   QApplication::processEvents();
   EXPECT_TRUE(list->viewport()->rect().intersects(list->visualRect(window.entries().index(1999))))
       << "the newest entry is scrolled into view";
