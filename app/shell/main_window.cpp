@@ -83,6 +83,8 @@ MainWindow::MainWindow(QWidget* parent)
   buildStatusBar();
   buildRightHandPanel();
   connectCommands();
+  connectTeachPendant();
+  connectMonitor();
   load();
 }
 
@@ -141,7 +143,6 @@ void MainWindow::load() {
   statusPanel(bar, "port")
       ->setToolTip(qtText(std::to_string(motorCount()) + " Motors are connected to " + port +
                           " serial port."));
-  jogContinuous_ = false;
   try {
     int16_t profile = kProfileNotGiven;
     required(state.profile).morph("frmMain", profile);

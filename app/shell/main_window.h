@@ -11,6 +11,8 @@
 // main_window_toolbar.cpp, main_window_layout.cpp (the right-hand panel),
 // main_window_status.cpp (status bar and motor panels, configuration changes),
 // main_window_shaping.cpp (profile and role, the motor-dependent parts),
+// main_window_pendant.cpp (sliders, axis captions, jogging, typed positions),
+// main_window_monitor.cpp (the position monitor, servo and brake boxes),
 // main_window_teach.cpp (what the dataset window sets),
 // main_window_commands.cpp (the windows the toolbar and menus open, the company screens),
 // main_window_diagnostics.cpp (the chain repair and the release of the connection),
@@ -22,6 +24,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
+#include <array>
 #include <memory>
 
 #include "app/shell/main_window_operations.h"
@@ -37,6 +40,7 @@ namespace tavlo::shell {
 
 struct MainWindowControls;
 class ProgressWindow;
+class JogController;
 
 class MainWindow : public QMainWindow, public MainWindowOperations {
   Q_OBJECT
@@ -50,11 +54,11 @@ class MainWindow : public QMainWindow, public MainWindowOperations {
             std::shared_ptr<tavlo::Collection> fileNames) override;
   void displayMessage(const std::string& message, std::optional<int> secondsToDisplay,
                       bool isError) override;
-  // The monitor boxes, the motor terminal and the motor monitor come with the main window's
-  // panels; until then these have nothing to act on.
-  void clearMonitorAll() override {}
+  // "Monitor All" and the motor terminal's listen-only box unchecked (their handlers stop the
+  // monitor and the reader); the motor monitor hidden and unloaded when it is loaded.
+  void clearMonitorAll() override;
   void clearDebugOutput() override {}
-  void unloadMotorMonitor() override {}
+  void unloadMotorMonitor() override;
   int speedPercentage() const override;
   int accelerationPercentage() const override;
   void updateStatusBarPanel(int16_t motorId) override;
@@ -77,8 +81,10 @@ class MainWindow : public QMainWindow, public MainWindowOperations {
   const std::string& selectedDatasetKey() const { return selectedDatasetKey_; }
   bool servoClickEnabled() const { return servoClickEnabled_; }
   void setServoClickEnabled(bool enabled) { servoClickEnabled_ = enabled; }
-  bool jogContinuous() const { return jogContinuous_; }
-  void setJogContinuous(bool continuous) { jogContinuous_ = continuous; }
+  // A jog button is held and its motor runs in velocity mode.
+  bool jogContinuous() const;
+  // The jog of axis row r (motor r + 1), main_window_pendant.cpp.
+  JogController& jogController(int row) const;
 
   // The shaping of Profile::morph. shapeForProfile: the complete profile (0) or the Vandry/Oskel
   // profile (1), each with the motor-dependent parts as the chain has motors now; failures of
@@ -88,9 +94,12 @@ class MainWindow : public QMainWindow, public MainWindowOperations {
   void shapeForProfile(int16_t profile);
   void buildMotorPanels(bool motorsPresent);
   // The handler of the configuration-change event (listenConfigEvents_configChanged): for
-  // "main" and "config" the unit and port panels and every motor's status panel are refreshed;
-  // other sources change nothing.
+  // "main" and "config" the unit panel, the sliders (reset), the port panel and every motor's
+  // status panel and axis caption are refreshed; other sources change nothing.
   void configurationChanged(const std::string& source);
+  // The caption of the motor's axis frame: its name and the speed and acceleration the sliders
+  // stand for, in the display unit.
+  void updateAxisCaption(int motorId);
 
   // The log list (main_window_logs.cpp): a message that the log let through (message, level),
   // listed as the chosen filter allows, or shown in the status bar (DISPLAYONLY) or the message
@@ -120,6 +129,22 @@ class MainWindow : public QMainWindow, public MainWindowOperations {
   void buildToolbar();
   void buildStatusBar();
   void buildRightHandPanel();
+  // The behaviour of the teach pendant's sliders, jog buttons and position boxes.
+  void connectTeachPendant();
+  // Both sliders at 0 to 100, steps 1 and 5, at 50 with a Tamble motor on the chain, else 10.
+  void resetSpeedSliders();
+  // Enter in the position box of axis row r: the motor moves to the typed position.
+  void goToTypedPosition(int row);
+  // The position monitor, "Monitor All", "Visual Trace" and each row's servo and brake boxes
+  // (main_window_monitor.cpp).
+  void connectMonitor();
+  void monitorToggled(bool checked);
+  void monitorTick();
+  // The first two motors' positions (display unit) to the dataset window's marker, swapped
+  // when "switchAxes" is "true"; nothing while the window is not loaded.
+  void traceToDatasetWindow(double first, double second);
+  void servoToggled(int row, bool checked);
+  void autoBrakeToggled(int row, bool checked);
 
   void load();
   // The number of motors on the connected chain (0 without a connection).
@@ -176,7 +201,7 @@ class MainWindow : public QMainWindow, public MainWindowOperations {
   std::shared_ptr<tavlo::Collection> fileNames_ = tavlo::Collection::create();
   std::string selectedDatasetKey_;
   bool servoClickEnabled_ = true;
-  bool jogContinuous_ = false;
+  std::array<JogController*, 8> jog_{};
   korrin::Event<const std::string&>::Connection configChanged_;
   // The motor whose status icon blinks (0: none yet), the next tick's phase (false: hide) and
   // the picture the icon shows when a tick cannot ask the motor.

@@ -104,6 +104,10 @@ struct MainWindowControls {
   QTimer* tmrMultithreadStartHack = nullptr;
   // Ticks every 100 ms while a motor's status icon blinks, otherwise off.
   QTimer* tmrMotorBlink = nullptr;
+  // The jog buttons' one-shot timer (300 ms).
+  QTimer* tmrJog = nullptr;
+  // The position monitor (20 ms with simulated motors, 200 ms with real ones).
+  QTimer* tmrMonitor = nullptr;
 };
 
 // Gives a toolbar entry the picture of smallImages of that key (its property "pictureKey"); the

@@ -14,6 +14,7 @@
 #include "app/shell/required.h"
 #include "app/shell/service_locator.h"
 #include "app/shell/shell_state.h"
+#include "app/shell/slide_rates.h"
 #include "app/shell/status_panels.h"
 #include "app/shell/window_registry.h"
 #include "library/foundation/log.h"
@@ -180,6 +181,7 @@ void MainWindow::configurationChanged(const std::string& source) {
       statusPanel(bar, "unit")->setToolTip(u.tip);
     }
   });
+  refresh([&] { resetSpeedSliders(); });
   refresh([&] {
     const std::string port =
         required(required(shellState().serviceLocator).configuration()).portName();
@@ -190,8 +192,10 @@ void MainWindow::configurationChanged(const std::string& source) {
       panel->setToolTip(
           qtText(std::to_string(motors) + " Motors are connected to " + port + " serial port."));
   });
-  for (int i = 1; i <= motorCount(); ++i)
+  for (int i = 1; i <= motorCount(); ++i) {
     updateStatusBarPanel(static_cast<int16_t>(i));
+    refresh([&] { updateAxisCaption(i); });
+  }
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

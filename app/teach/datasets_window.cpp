@@ -356,4 +356,8 @@ void registerDatasetsWindow() {
                         [](QWidget*) -> QWidget* { return new DatasetsWindow; });
 }
 
+void DatasetsWindow::movePosition(double x, double y) {
+  view().movePosition(static_cast<float>(x), static_cast<float>(y));
+}
+
 }  // namespace tavlo::teach

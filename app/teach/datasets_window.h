@@ -63,6 +63,8 @@ class DatasetsWindow : public QWidget, public shell::DatasetWindow {
   // Keeps the Application (not its life: it ends with the main window) for the program
   // windows' notices, and loads the window when it has not loaded yet.
   void init(std::shared_ptr<shell::Application> application) override;
+  // The view's position marker (the main window's monitor with "Visual Trace").
+  void movePosition(double x, double y) override;
   bool isLoaded() const { return loaded_; }
 
   // Rebuilds the tree from the library's datasets; nothing is checked afterwards.
