@@ -81,6 +81,9 @@ class MainWindow : public QMainWindow, public MainWindowOperations {
   const std::string& selectedDatasetKey() const { return selectedDatasetKey_; }
   bool servoClickEnabled() const { return servoClickEnabled_; }
   void setServoClickEnabled(bool enabled) { servoClickEnabled_ = enabled; }
+  // One tick of the position monitor (tmrMonitor): every motor's position, indicators and servo
+  // boxes, then the dataset window's marker with "Visual Trace".
+  void monitorTick();
   // A jog button is held and its motor runs in velocity mode.
   bool jogContinuous() const;
   // The jog of axis row r (motor r + 1), main_window_pendant.cpp.
@@ -139,7 +142,6 @@ class MainWindow : public QMainWindow, public MainWindowOperations {
   // (main_window_monitor.cpp).
   void connectMonitor();
   void monitorToggled(bool checked);
-  void monitorTick();
   // The first two motors' positions (display unit) to the dataset window's marker, swapped
   // when "switchAxes" is "true"; nothing while the window is not loaded.
   void traceToDatasetWindow(double first, double second);
