@@ -121,8 +121,8 @@ class DatasetWindow {
   virtual ~DatasetWindow() = default;
   virtual void init(std::shared_ptr<Application> application) = 0;
   // The position marker of the view at (x, y), in the display unit (the teach pendant's
-  // monitor with "Visual Trace").
-  virtual void movePosition(double x, double y) = 0;
+  // monitor with "Visual Trace"). A window without a view has no marker to move.
+  virtual void movePosition(double /*x*/, double /*y*/) {}
 };
 
 // frmBCDProgramming: loads a BCD program file (".bcd", or a customer program ".cus"); ok tells
