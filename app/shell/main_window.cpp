@@ -85,6 +85,7 @@ MainWindow::MainWindow(QWidget* parent)
   connectCommands();
   connectTeachPendant();
   connectMonitor();
+  connectMotorTerminal();
   load();
 }
 

@@ -13,6 +13,7 @@
 // main_window_shaping.cpp (profile and role, the motor-dependent parts),
 // main_window_pendant.cpp (sliders, axis captions, jogging, typed positions),
 // main_window_monitor.cpp (the position monitor, servo and brake boxes),
+// main_window_terminal.cpp (the motor terminal),
 // main_window_teach.cpp (what the dataset window sets),
 // main_window_commands.cpp (the windows the toolbar and menus open, the company screens),
 // main_window_diagnostics.cpp (the chain repair and the release of the connection),
@@ -41,6 +42,7 @@ namespace tavlo::shell {
 struct MainWindowControls;
 class ProgressWindow;
 class JogController;
+class TerminalList;
 
 class MainWindow : public QMainWindow, public MainWindowOperations {
   Q_OBJECT
@@ -57,7 +59,7 @@ class MainWindow : public QMainWindow, public MainWindowOperations {
   // "Monitor All" and the motor terminal's listen-only box unchecked (their handlers stop the
   // monitor and the reader); the motor monitor hidden and unloaded when it is loaded.
   void clearMonitorAll() override;
-  void clearDebugOutput() override {}
+  void clearDebugOutput() override;
   void unloadMotorMonitor() override;
   int speedPercentage() const override;
   int accelerationPercentage() const override;
@@ -84,6 +86,11 @@ class MainWindow : public QMainWindow, public MainWindowOperations {
   // One tick of the position monitor (tmrMonitor): every motor's position, indicators and servo
   // boxes, then the dataset window's marker with "Visual Trace".
   void monitorTick();
+  // Enter in the motor terminal's request box: the line is sent to the chain and the replies
+  // are listed (a line that sets a motor's homed flag z to anything but 0 is refused).
+  void sendTerminalRequest();
+  // One tick of the listen-only reader (tmrMotorTerminal): the lines the motors sent unasked.
+  void readMotorOutput();
   // A jog button is held and its motor runs in velocity mode.
   bool jogContinuous() const;
   // The jog of axis row r (motor r + 1), main_window_pendant.cpp.
@@ -147,6 +154,10 @@ class MainWindow : public QMainWindow, public MainWindowOperations {
   void traceToDatasetWindow(double first, double second);
   void servoToggled(int row, bool checked);
   void autoBrakeToggled(int row, bool checked);
+  // The motor terminal (main_window_terminal.cpp).
+  void connectMotorTerminal();
+  TerminalList& terminalList() const;
+  void listenOnlyToggled(bool checked);
 
   void load();
   // The number of motors on the connected chain (0 without a connection).

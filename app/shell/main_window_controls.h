@@ -87,6 +87,7 @@ struct MainWindowControls {
   std::array<AxisRow, kAxisRows> axis{};
   // Motor Terminal
   QLineEdit* txtRequest = nullptr;
+  // A TerminalList (terminal_list.h).
   QListWidget* lstResponse = nullptr;
   QPushButton* cmdMotorTerminalClear = nullptr;
   QCheckBox* chkDebug = nullptr;
@@ -108,6 +109,8 @@ struct MainWindowControls {
   QTimer* tmrJog = nullptr;
   // The position monitor (20 ms with simulated motors, 200 ms with real ones).
   QTimer* tmrMonitor = nullptr;
+  // The motor terminal's listen-only reader (200 ms).
+  QTimer* tmrMotorTerminal = nullptr;
 };
 
 // Gives a toolbar entry the picture of smallImages of that key (its property "pictureKey"); the

@@ -20,6 +20,7 @@
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_controls.h"
 #include "app/shell/shape_indicator.h"
+#include "app/shell/terminal_list.h"
 #include "app/shell/wrapping_check_box.h"
 
 namespace tavlo::shell {
@@ -165,7 +166,7 @@ void MainWindow::buildRightHandPanel() {
   auto* terminal = named(new QWidget, "tabMotorTerminal");
   auto* terminalLayout = new QVBoxLayout(terminal);
   terminalLayout->setContentsMargins(4, 4, 4, 4);
-  c.lstResponse = named(new QListWidget, "lstResponse");
+  c.lstResponse = named(new TerminalList, "lstResponse");
   terminalLayout->addWidget(c.lstResponse, 1);
   auto* request = new QHBoxLayout;
   c.txtRequest = named(new QLineEdit, "txtRequest");
