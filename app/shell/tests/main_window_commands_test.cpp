@@ -341,6 +341,17 @@ TEST(MainWindowCommands, TuningTakesTheMotorPartsDownAroundTheModalServoGainWind
   }
   EXPECT_EQ(tuner.made, 2) << "one window per showing";
   EXPECT_TRUE(boxes(fixture).empty());
+
+  // Without the servo gain window the motor parts come back before the failure is shown.
+  unregisterWindow(kTunerWindow.formName);
+  run(main, "tbTuner");
+  const std::vector<Box> shown = boxes(fixture);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(
+      shown[0].text,
+      "Can't execute the command. -> The servo gain window is not available in this version.");
+  EXPECT_EQ(statusPanelKeys(*main.controls().statusBar).size(), 7);
+  EXPECT_TRUE(main.controls().tpTab->isTabEnabled(kTeachPendantTab));
 }
 
 TEST(MainWindowCommands, TheCompanyChoosesItsScreen) {
