@@ -12,6 +12,7 @@
 #include "engine/dri_exception.h"
 #include "engine/engine_log.h"
 #include "platform/posix_serial_port.h"
+#include "platform/serial_port_access.h"
 #include "platform/settings_store.h"
 
 namespace dri {
@@ -74,7 +75,13 @@ void CMotorLink::open() {
   close();
   int error = 0;
   port_ = opener_(portName_, error);
-  if (!port_) throw CDRIException(EngineCode::CannotOpenPort);
+  if (!port_) {
+    // A port the user may not open says so, with the group to join; other failures keep the
+    // code's text.
+    const std::string permission = tavlo::serialPermissionProblem(portName_, error);
+    if (!permission.empty()) throw CDRIException(EngineCode::CannotOpenPort, permission);
+    throw CDRIException(EngineCode::CannotOpenPort);
+  }
   if (!applyLineSettings() || !port_->setQueueSizes(kQueueSize, kQueueSize)) {
     close();
     throw CDRIException(EngineCode::CannotOpenPort);

@@ -41,6 +41,7 @@
 #include "library/script/ethernet.h"
 #include "library/settings/configuration.h"
 #include "platform/automation_error.h"
+#include "platform/serial_port_access.h"
 #include "platform/ui_services.h"
 #include "platform/value_rules.h"
 
@@ -100,6 +101,27 @@ const korrin::Ethernet& ethernetRequests() {
   if (!ethernet) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
   // The library keeps its singleton alive as long as it runs.
   return *ethernet;
+}
+
+// A path as a shell reads it: in single quotes when it holds more than plain characters.
+std::string shellWord(const std::string& text) {
+  const bool plain = !text.empty() && text.find_first_not_of(
+                                          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                          "0123456789/._-+") == std::string::npos;
+  if (plain) return text;
+  std::string quoted = "'";
+  for (char c : text)
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// What a failed login on a database without any account tells the user.
+std::string noAccountMessage(const std::string& database) {
+  return "The settings database " + database +
+         " holds no account yet, so no one can log in with it. An administrator makes the "
+         "first account with the command\n\ntavlo-accounts user " +
+         shellWord(database) +
+         " NAME expert\n\nand NAME then logs in with the password given there.";
 }
 
 }  // namespace
@@ -216,8 +238,11 @@ void LoginDialog::buildControls() {
 
   connect(cmbDatabase_, &QComboBox::currentIndexChanged, this,
           [this] { guarded([this] { databaseChosen(); }); });
-  connect(cmbSimulation_, &QComboBox::currentIndexChanged, this,
-          [this] { guarded([this] { simulationChosen(); }); });
+  connect(cmbSimulation_, &QComboBox::currentIndexChanged, this, [this] {
+    guarded([this] { simulationChosen(); });
+    checkPortAccess();
+  });
+  connect(cmbSerialPorts_, &QComboBox::currentIndexChanged, this, [this] { checkPortAccess(); });
   connect(cmbProfile_, &QComboBox::currentIndexChanged, this,
           [this] { guarded([this] { profileChosen(); }); });
   connect(optSerial_, &QRadioButton::toggled, this, [this](bool on) {
@@ -239,6 +264,11 @@ std::string LoginDialog::chosenDatabase() const {
   return utf8(cmbDatabase_->currentText());
 }
 
+std::string LoginDialog::chosenDatabasePath() const {
+  const ShellState& state = shellState();
+  return state.path(state.dataFolder) + "/" + chosenDatabase();
+}
+
 void LoginDialog::load() {
   isLoggedIn_ = false;
   isDatabaseLoaded_ = false;
@@ -249,6 +279,7 @@ void LoginDialog::load() {
   resetEthernetSettings();
   fillSerialPortList();
   loginTab_->setCurrentIndex(0);
+  checkPortAccess();
   // The user starts by typing the name.
   txtUserName_->setFocus();
 }
@@ -498,6 +529,26 @@ void LoginDialog::showLoginStatus(const std::string& message, bool isError, bool
   }
 }
 
+void LoginDialog::checkPortAccess() {
+  const bool realMotors = cmbSimulation_->currentIndex() == 0 && optSerial_->isChecked();
+  const std::string port = utf8(cmbSerialPorts_->currentText());
+  const std::string problem =
+      realMotors && !port.empty() ? tavlo::serialPortAccessProblem(port) : std::string();
+  if (problem == portProblem_) return;
+  portProblem_ = problem;
+  if (problem.empty()) {
+    showLoginStatus("", false, false);
+    if (QLabel* panel = statusPanel(*sbMessage_, "message")) panel->setToolTip({});
+    return;
+  }
+  // The whole text goes to the log and the panel's tip; the panel itself has room for the gist.
+  windowLog(korrin::LogLevel::WARNING, problem);
+  showLoginStatus(
+      port + ": permission denied, only the group " + tavlo::serialPortGroup(port) + " may open it",
+      true, false);
+  if (QLabel* panel = statusPanel(*sbMessage_, "message")) panel->setToolTip(qtText(problem));
+}
+
 void LoginDialog::loadChosenDatabase() {
   if (isDatabaseLoaded_) return;
   required(locator().linearSlides()).databaseRelatedInit(chosenDatabase());
@@ -522,8 +573,14 @@ void LoginDialog::login() {
       if (!user.validatePublicLogin(name, password)) {
         setMousePointer(MousePointer::Default);
         isLoggedIn_ = false;
-        tavlo::uiServices()->messageBox("Invalid Login or Password, please try again!",
-                                        "Login Error", tavlo::MessageButtons::Ok,
+        std::string message = "Invalid Login or Password, please try again!";
+        // A fresh settings database holds no account: no login with it can succeed until an
+        // administrator makes the first one, so the dialog says how.
+        if (!user.databaseHasAccounts()) {
+          message = noAccountMessage(chosenDatabasePath());
+          windowLog(korrin::LogLevel::WARNING, message);
+        }
+        tavlo::uiServices()->messageBox(message, "Login Error", tavlo::MessageButtons::Ok,
                                         tavlo::MessageIcon::None);
         txtUserName_->setFocus();
         txtUserName_->selectAll();

@@ -61,6 +61,7 @@ class LoginDialog : public QDialog {
  private:
   void buildControls();
   std::string chosenDatabase() const;
+  std::string chosenDatabasePath() const;
   void fillDatabaseList();
   void fillSimulationList();
   void fillProfileList();
@@ -81,6 +82,9 @@ class LoginDialog : public QDialog {
   void replyTimedOut(const std::string& message);
   void exchangeFailed(const std::string& description);
   void showLoginStatus(const std::string& message, bool isError, bool isSuccess);
+  // Shows (and logs once) why this user may not open the chosen serial port, when the motors
+  // are real and connected through it; clears that message once the port may be opened.
+  void checkPortAccess();
   void login();
   void loadChosenDatabase();
   void loginFailed(const std::string& description);
@@ -97,6 +101,8 @@ class LoginDialog : public QDialog {
   QGroupBox* frmSerialSetting_;
   QGroupBox* frmEthernetSetting_;
   QComboBox* cmbSerialPorts_;
+  // The port problem shown in the status bar, empty when none is.
+  std::string portProblem_;
   QPushButton* cmdFind_;
   QListWidget* lstEthernetDrives_;
   QPushButton* cmdConfigure_;

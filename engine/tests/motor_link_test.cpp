@@ -371,6 +371,32 @@ TEST_F(MotorLinkTest, PollLineAssemblesLinesWithoutWaiting) {
   EXPECT_EQ(link_.polledLine(), std::string(44, 'x'));
 }
 
+// A port the user may not open says which and what group may; other refusals keep the code's
+// text.
+TEST_F(MotorLinkTest, APortTheUserMayNotOpenNamesItselfAndItsGroup) {
+  tavlo::testing::TempFolder folder;
+  const std::string device = folder.write("ttyUSB7", "");
+  link_.setPortName(device);
+  for (int error : {EACCES, EPERM, EBUSY, ENOENT}) {
+    SCOPED_TRACE(error);
+    line_.refuseNextOpen(error);
+    try {
+      link_.open();
+      ADD_FAILURE() << "the port opened";
+    } catch (const CDRIException& e) {
+      EXPECT_EQ(e.code(), EngineCode::CannotOpenPort);
+      if (error == EACCES || error == EPERM) {
+        EXPECT_NE(e.message().find("The serial port " + device + " cannot be opened"),
+                  std::string::npos)
+            << e.message();
+        EXPECT_NE(e.message().find("Only members of the group "), std::string::npos);
+      } else {
+        EXPECT_EQ(e.message(), CDRIException::tableMessage(EngineCode::CannotOpenPort, 0));
+      }
+    }
+  }
+}
+
 TEST_F(MotorLinkTest, OpeningFailuresLeaveThePortAsTheirCodeSays) {
   line_.refuseNextOpen(EBUSY);
   EXPECT_EQ(codeOf([&] { link_.open(); }), EngineCode::CannotOpenPort);

@@ -27,6 +27,10 @@ class User : public tavlo::Dispatch {
   // others from table USER of the loaded settings database.
   bool validatePrivateLogin(const std::string& login, const std::string& password);
   bool validatePublicLogin(const std::string& login, const std::string& password);
+  // Whether table USER of the loaded settings database holds any account (a fresh database
+  // holds none, so no login with it can succeed). True when it cannot be read: the failed
+  // login then stands as it is.
+  bool databaseHasAccounts() const;
 
   // Time of day of the login, as text in the user's time format (no date).
   std::string connectTime() const { return connectTime_; }

@@ -145,4 +145,15 @@ bool User::validatePublicLogin(const std::string& login, const std::string& pass
   return false;
 }
 
+bool User::databaseHasAccounts() const {
+  try {
+    const std::shared_ptr<Database> database = loadedSettingsDatabase();
+    const std::shared_ptr<sql::Connection> connection = database ? database->Connection() : nullptr;
+    if (!connection) return true;
+    return connection->prepare("SELECT 1 FROM USER LIMIT 1").step();
+  } catch (const std::exception&) {
+    return true;
+  }
+}
+
 }  // namespace korrin

@@ -43,7 +43,9 @@ fail() {
 # Runs a command with the build tree hidden where a mount namespace can be made, in a clean
 # environment (only what the command needs, and the sanitizers' settings of a sanitizer build).
 hidden=0
-if [ -n "$build" ] && [ "$(id -u)" -eq 0 ] && unshare -m true 2> /dev/null; then
+if [ -n "$build" ] && [ "$(id -u)" -eq 0 ] &&
+  unshare -m --propagation private bash -c 'mount -t tmpfs -o size=1m tmpfs "$0"' "$build" \
+    2> /dev/null; then
   hidden=1
 fi
 # The command line of such a run, in the array "prepared": every step execs the next, so the

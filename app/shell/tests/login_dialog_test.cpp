@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <cerrno>
 #include <fstream>
 
 #include "app/shell/login_dialog.h"
@@ -16,6 +18,8 @@
 #include "library/foundation/user.h"
 #include "library/settings/configuration.h"
 #include "library/settings/settings_schema.h"
+#include "platform/serial_port_access.h"
+#include "testsupport/screenshot.h"
 #include "testsupport/shell_fixture.h"
 
 namespace tavlo::shell {
@@ -222,6 +226,63 @@ TEST_F(LoginDialogTest, APrivateAccountLogsInAndTheDatabaseIsLoadedAfterwards) {
   EXPECT_TRUE(boxes().empty());
   // The password is never written to the log.
   EXPECT_EQ(fixture.logText().find(ShellFixture::kDeveloperPassword), std::string::npos);
+}
+
+// A fresh settings database holds no account: the failed login names the database and the
+// command that makes the first account, in the message and the log.
+TEST_F(LoginDialogTest, ADatabaseWithoutAccountsSaysHowToMakeTheFirstOne) {
+  const std::string fresh = addDatabase("fresh.mdb");
+  auto dialog = openDialog();
+  auto* list = control<QComboBox>(*dialog, "cmbDatabase");
+  list->setCurrentIndex(list->findText("fresh.mdb"));
+  logIn(*dialog, ShellFixture::kExpert, ShellFixture::kExpertPassword);
+  const auto shown = boxes();
+  ASSERT_EQ(shown.size(), 1u);
+  const std::string expected =
+      "The settings database " + fresh +
+      " holds no account yet, so no one can log in with it. An administrator makes the first "
+      "account with the command\n\ntavlo-accounts user " +
+      fresh + " NAME expert\n\nand NAME then logs in with the password given there.";
+  EXPECT_EQ(shown[0].text, expected);
+  EXPECT_EQ(shown[0].title, "Login Error");
+  EXPECT_NE(fixture.logText().find("holds no account yet"), std::string::npos);
+  EXPECT_FALSE(dialog->isLoggedIn());
+  EXPECT_TRUE(dialog->isVisible());
+}
+
+// A serial port that this user may not open (the access check answers as for a user outside the
+// port's group) is named in the status bar and the log, with the group to join; virtual motors
+// need no port, and the message goes.
+TEST_F(LoginDialogTest, APortTheUserMayNotOpenIsNamedWithItsGroup) {
+  const std::string device = fixture.file("ttyUSB5");
+  std::ofstream(device).put('\n');
+  struct RefusedAccess {
+    tavlo::DeviceAccessCheck before =
+        tavlo::replaceDeviceAccessCheck([](const char*) { return EACCES; });
+    ~RefusedAccess() { tavlo::replaceDeviceAccessCheck(before); }
+  } refused;
+  auto dialog = openDialog();
+  control<QComboBox>(*dialog, "cmbSimulation")->setCurrentIndex(0);
+  auto* ports = control<QComboBox>(*dialog, "cmbSerialPorts");
+  ports->addItem(QString::fromStdString(device));
+  ports->setCurrentIndex(ports->count() - 1);
+  auto* status = dialog->findChild<QLabel*>("message");
+  ASSERT_NE(status, nullptr);
+  const std::string group = tavlo::serialPortGroup(device);
+  EXPECT_EQ(status->text().toStdString(),
+            device + ": permission denied, only the group " + group + " may open it");
+  const std::string tip = status->toolTip().toStdString();
+  EXPECT_NE(tip.find("The serial port " + device + " cannot be opened: permission denied"),
+            std::string::npos)
+      << tip;
+  EXPECT_NE(tip.find("sudo adduser "), std::string::npos) << tip;
+  testing::keepScreenshot(*dialog, "login-port-refused");
+  EXPECT_NE(fixture.logText().find("The serial port " + device + " cannot be opened"),
+            std::string::npos);
+
+  control<QComboBox>(*dialog, "cmbSimulation")->setCurrentIndex(3);
+  EXPECT_EQ(status->text(), "");
+  EXPECT_EQ(status->toolTip(), "");
 }
 
 TEST_F(LoginDialogTest, AWrongPasswordLoadsTheDatabaseOnceAndLocksTheList) {
