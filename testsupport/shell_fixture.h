@@ -14,7 +14,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QPushButton>
 #include <QTime>
 #include <QTimer>
 #include <QWidget>
@@ -241,9 +243,28 @@ class ShellFixture {
   MotorChainEmulator& chain() const { return *chain_; }
   // Closes the main window of the direct start as a user does (its unload releases the
   // Application, which leaves the chain at 9600 baud); the closed windows are deleted.
+  // A user other than the developer answers the log-out dialog with OK, and the close goes on
+  // from the event loop (bounded: a close that does not end fails the test).
   void closeMainWindow() {
-    if (shell::MainWindow* main = mainWindow()) main->close();
+    if (shell::MainWindow* main = mainWindow()) {
+      closeAndLogOut(main);
+      QElapsedTimer waited;
+      waited.start();
+      while (mainWindow() && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      EXPECT_EQ(mainWindow(), nullptr) << "the main window did not close";
+    }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  // Asks the main window to close and confirms the log-out dialog when it opens.
+  static void closeAndLogOut(QWidget* main) {
+    main->close();
+    confirmLogout();
+  }
+  // Presses OK in the log-out dialog when it is shown.
+  static void confirmLogout() {
+    if (QWidget* dialog = findWindow("frmLogout"); dialog && dialog->isVisible())
+      if (auto* ok = dialog->findChild<QPushButton*>("cmdOK")) ok->click();
   }
 
   // How long the main window's unload lets programs end.

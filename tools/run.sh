@@ -58,5 +58,8 @@ done
 # The tuning utility, where the main program's tools start it.
 mkdir -p "$demo/utils"
 ln -sfn "$PWD/build/bin/utils/Tuner" "$demo/utils/Tuner"
+# The pages of the Help menu, one folder per profile, brought up to date at every start.
+mkdir -p "$demo/docs"
+cp -R build/bin/docs/. "$demo/docs/"
 
 TAVLO_HOME="$PWD/$demo" exec build/bin/tavlo "$@"

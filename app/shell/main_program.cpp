@@ -84,7 +84,7 @@ void endForSignal(ProgramRun& run) {
     } catch (const std::exception& e) {
       shellLog(korrin::LogLevel::Error, "Can't stop the motors -> " + tavlo::descriptionOf(e));
     }
-    main->close();
+    main->closeWithoutLogout();
     return;
   }
   for (QWidget* window : QApplication::topLevelWidgets())

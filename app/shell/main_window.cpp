@@ -86,6 +86,8 @@ MainWindow::MainWindow(QWidget* parent)
   connectTeachPendant();
   connectMonitor();
   connectMotorTerminal();
+  connectProgramCommands();
+  connectHelpAndHoming();
   load();
 }
 
@@ -117,6 +119,7 @@ void MainWindow::load() {
     configChanged_ = configuration->configChanged.connect(
         [this](const std::string& source) { configurationChanged(source); });
   subscribeToLogAndCalibration();
+  chooseHelpFolder();
 
   const auto user = locator ? locator->user() : nullptr;
   const auto datasets = locator ? locator->datasets() : nullptr;
@@ -170,6 +173,7 @@ void MainWindow::load() {
     c.tbMain->removeAction(findChild<QAction*>("tbSimulationSeparator"));
   }
   showMotorsFound();
+  loadRecentPrograms();
   configurationChanged("main");
 
   c.chkVisualTrace->setEnabled(false);
@@ -203,7 +207,9 @@ void MainWindow::runBatchPrograms() {
       name = item.toString();
       windowLog(korrin::LogLevel::info, "Running program " + name);
       if (!application_) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
-      application_->spawnMMP(programsFolder + "/" + name, true, true);
+      const std::string path = programsFolder + "/" + name;
+      addMRUFile(path);
+      application_->spawnMMP(path, true, true);
     } catch (const std::exception& e) {
       windowLog(korrin::LogLevel::Error,
                 "Can't run program " + name + " -> " + tavlo::descriptionOf(e));
@@ -288,6 +294,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
+  // Every user but the developer confirms the log-out first (the close comes again after OK).
+  if (!logoutConfirmed_ && !askToLogOut()) {
+    event->ignore();
+    return;
+  }
   // Inside a yield (a long operation, a wait) the unload would end the program under that
   // operation: the programs are asked to stop and the close comes again from the main loop.
   if (tavlo::longOperationRunning() || tavlo::eventPumpDepth() > 0) {
@@ -323,6 +334,8 @@ void MainWindow::unload() {
     windowLog(korrin::LogLevel::DEVELOPER,
               "Got error while unloading frmMain -> " + tavlo::descriptionOf(e));
   }
+  // Also after a failure the Application ends here: the chain is left at 9600 baud.
+  application_.reset();
   endProgram(kExitSuccess);
 }
 

@@ -27,6 +27,8 @@
 #include <QStringList>
 #include <array>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/shell/main_window_operations.h"
 #include "library/foundation/event.h"
@@ -39,6 +41,7 @@ class IMotor;
 
 namespace tavlo::shell {
 
+class LogoutDialog;
 struct MainWindowControls;
 class ProgressWindow;
 class JogController;
@@ -73,6 +76,11 @@ class MainWindow : public QMainWindow, public MainWindowOperations {
   void stopBlinkMotorIcon() override;
   void displayProgressBar(bool display, int32_t value, const std::string& message, int16_t min,
                           int16_t max) override;
+  // The recent programs (main_window_programs.cpp), most recent first.
+  void addMRUFile(const std::string& file) override;
+  const std::vector<std::string>& recentPrograms() const { return recentPrograms_; }
+  bool isLogout() const override { return isLogout_; }
+  void setIsLogout(bool logout) override { isLogout_ = logout; }
 
   const std::shared_ptr<Application>& application() const { return application_; }
   const std::shared_ptr<tavlo::Collection>& fileNames() const { return fileNames_; }
@@ -121,12 +129,36 @@ class MainWindow : public QMainWindow, public MainWindowOperations {
   // The keys of tbMain's entries, left to right (separators included).
   QStringList toolbarKeys() const;
 
+  // Closes the window without the log-out question (the process is told to end).
+  void closeWithoutLogout();
+
   // Stop: the general program stop, all motors stopped at once, every motor's program stopped.
   void stopAll();
   // The batch start (the one-shot timer armed at the end of the load): for every program file
   // name handed to init, in order, "Running program <name>" and its window opened and run,
   // minimised. A program that cannot be opened is logged and the next one runs.
   void runBatchPrograms();
+
+  // The program commands (main_window_programs.cpp). newProgram: the New Program wizard, modal.
+  // openProgram: the Open dialog, then the chosen file to the recent programs and opened by its
+  // ending. openRecentProgram: the entry's file to the head of the list and opened when it
+  // exists. openMostRecentProgram: the "Programs" button. openProgramFile: ".mmp", ".smp" and
+  // ".bcd" (exactly, lower case) each open their window; other endings nothing.
+  void newProgram();
+  void openProgram();
+  void openRecentProgram(const std::string& file);
+  void openMostRecentProgram();
+  void openProgramFile(const std::string& file);
+  // The BCD editor loads the file and is shown (modeless, with the focus) when it could.
+  void openBcdEditor(const std::string& file);
+
+  // Help and homing (main_window_help_homing.cpp). The help pages of the profile chosen at load
+  // (empty: none); showHelpTopic opens the page of topic 1 to 11. The homing commands home one
+  // motor or every motor in chain order, in direction -1 or +1, and refresh their panels.
+  const std::string& helpFolder() const { return helpFolder_; }
+  void showHelpTopic(int topic);
+  void homeAllMotors(int16_t direction);
+  void homeOneMotor(int16_t motorId, int16_t direction);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -208,6 +240,15 @@ class MainWindow : public QMainWindow, public MainWindowOperations {
   void showBlinkingIcon();
   void restoreBlinkingIcon();
   void unload();
+  // The log-out dialog's answer (main_window_logout.cpp).
+  bool askToLogOut();
+  void logoutAnswered();
+  void connectProgramCommands();
+  void connectRecentEntry(QAction& entry);
+  void connectHelpAndHoming();
+  void chooseHelpFolder();
+  void loadRecentPrograms();
+  void rebuildRecentMenu();
 
   std::unique_ptr<MainWindowControls> controls_;
   std::shared_ptr<Application> application_;
@@ -227,6 +268,12 @@ class MainWindow : public QMainWindow, public MainWindowOperations {
   korrin::Event<>::Connection calibrationStatusChanged_;
   bool broughtToFront_ = false;
   bool unloading_ = false;
+  std::vector<std::string> recentPrograms_;
+  std::string helpFolder_;
+  bool isLogout_ = false;
+  // Set once the user confirmed the log-out: the close then goes on without asking again.
+  bool logoutConfirmed_ = false;
+  QPointer<LogoutDialog> logoutDialog_;
 };
 
 }  // namespace tavlo::shell

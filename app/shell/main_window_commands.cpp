@@ -137,9 +137,7 @@ void MainWindow::openCompanyScreen() {
   if (company == "brenik") {
     const std::string file =
         shellState().path(shellState().programsFolder) + "/" + company + ".cus";
-    bool ok = false;
-    windowAs<BcdEditorWindow>(loadWindow(kBcdEditorWindow)).init(file, ok);
-    if (ok) showWindow(kBcdEditorWindow, true);
+    openBcdEditor(file);
   } else if (company == "ulvo") {
     showWindow(kTambleWindow, false);
   } else if (company == "zeq") {

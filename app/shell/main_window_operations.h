@@ -63,6 +63,12 @@ class MainWindowOperations {
   virtual void displayProgressBar(bool /*display*/, int32_t /*value*/,
                                   const std::string& /*message*/, int16_t /*min*/,
                                   int16_t /*max*/) {}
+  // Puts a program file at the head of the recent programs (stored under "file1" to "file10" of
+  // "State") and rebuilds the File menu's entries; failures are ignored.
+  virtual void addMRUFile(const std::string& /*file*/) {}
+  // The answer of the log-out dialog while the window is asked to close: true to close.
+  virtual bool isLogout() const { return false; }
+  virtual void setIsLogout(bool /*logout*/) {}
 };
 
 // The main window among the loaded windows of the GUI thread, or null.

@@ -94,6 +94,8 @@ inline constexpr WindowKind kBcdEditorWindow{"frmBCDProgramming", "BCD editor"};
 inline constexpr WindowKind kTambleWindow{"frmTamble", "direct motor test"};
 inline constexpr WindowKind kZeqWindow{"frmZEQ", "demo panel"};
 inline constexpr WindowKind kNewBcdWindow{"frmBCD", "new BCD program"};
+// The New Program wizard that New Program opens.
+inline constexpr WindowKind kProgramsetsWindow{"frmProgramsets", "new program wizard"};
 inline constexpr WindowKind kLogMessageWindow{"frmLogMessage", "message"};
 inline constexpr WindowKind kAboutWindow{"frmAbout", "about"};
 
@@ -123,6 +125,14 @@ class DatasetWindow {
   // The position marker of the view at (x, y), in the display unit (the teach pendant's
   // monitor with "Visual Trace"). A window without a view has no marker to move.
   virtual void movePosition(double /*x*/, double /*y*/) {}
+};
+
+// frmProgramsets: the New Program wizard; init hands it the Application for the programs it
+// opens.
+class ProgramsetsWindow {
+ public:
+  virtual ~ProgramsetsWindow() = default;
+  virtual void init(std::shared_ptr<Application> application) = 0;
 };
 
 // frmBCDProgramming: loads a BCD program file (".bcd", or a customer program ".cus"); ok tells

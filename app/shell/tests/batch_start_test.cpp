@@ -120,7 +120,7 @@ TEST_F(BatchStartTest, WithoutTheAdministratorsPermissionNothingRuns) {
     bool windowShown = false;
     f.onWindow("frmMain", [&](QWidget* main) {
       windowShown = true;
-      main->close();
+      ShellFixture::closeAndLogOut(main);
     });
 
     EXPECT_EQ(f.run(batch({"one.mmp"})), shell::kExitFailure);
@@ -178,7 +178,7 @@ TEST_F(BatchStartTest, AMissingOrStrayProgramNameEndsTheStartBeforeTheDatabase) 
     bool windowShown = false;
     f.onWindow("frmMain", [&](QWidget* main) {
       windowShown = true;
-      main->close();
+      ShellFixture::closeAndLogOut(main);
     });
     EXPECT_EQ(f.run(batch(c.words)), shell::kExitFailure);
     EXPECT_FALSE(windowShown);
@@ -266,7 +266,7 @@ TEST_F(BatchStartTest, RunsTheNamedProgramsMinimisedUntilTheMainWindowCloses) {
     simulation = library.flags().simulation;
     setUp = chain.receivedBytes();
     chain.clearReceived();
-    main->close();
+    ShellFixture::closeAndLogOut(main);
   });
   bool interactive = false;
   for (const char* name : {"frmSplash", "frmLogin"})
@@ -353,7 +353,7 @@ TEST(BatchStartWithProgramWindows, ClosingTheMainWindowStopsTheRunningProgramAnd
     }
     chain.clearReceived();
     loopRan = runMainLoopUntil([&] { return !chain.receivedBytes().empty(); });
-    main->close();
+    ShellFixture::closeAndLogOut(main);
   });
 
   shell::ProgramOptions options = f.options();

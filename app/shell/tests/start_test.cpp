@@ -69,7 +69,7 @@ TEST(InteractiveStart, VirtualMotorsReachTheMainWindowAndClosingEndsTheProgram) 
     message = panel->text();
     messageTip = panel->toolTip();
     main->findChild<QAction*>("tbStop")->trigger();
-    main->close();
+    ShellFixture::closeAndLogOut(main);
   });
   EXPECT_EQ(f.run(), kExitSuccess);
   for (const auto& call : f.ui().calls())
@@ -121,7 +121,7 @@ TEST(InteractiveStart, VirtualMotorsTakeTheMuteFromTheUsersState) {
     f.onWindow("frmMain", [&](QWidget* main) {
       muted = f.library().library().flags().simulationMute;
       simulation = f.library().library().flags().simulation;
-      main->close();
+      ShellFixture::closeAndLogOut(main);
     });
     EXPECT_EQ(f.run(), kExitSuccess);
     EXPECT_EQ(muted, row.muted);
@@ -155,7 +155,7 @@ TEST(InteractiveStart, ARealChainIsSetUpAndLeftAt9600WhenTheMainWindowCloses) {
     // A faster rate meanwhile: the end must bring the chain back to 9600.
     shellState().linearSlides->getCommunication()->setBaudRate(38400);
     chain.clearReceived();
-    main->close();
+    ShellFixture::closeAndLogOut(main);
   });
   EXPECT_EQ(f.run(), kExitSuccess);
   EXPECT_EQ(motorsFound, 3);
@@ -201,7 +201,7 @@ TEST(InteractiveStart, APortThatCannotBeOpenedShowsItsErrorInTheMainWindow) {
   f.onWindow("frmMain", [&](QWidget* main) {
     mainShown = main->isVisible();
     if (auto* panel = main->findChild<QLabel*>("message")) message = panel->text().toStdString();
-    main->close();
+    ShellFixture::closeAndLogOut(main);
   });
   EXPECT_EQ(f.run(), kExitSuccess);
   EXPECT_TRUE(mainShown);
@@ -228,7 +228,7 @@ TEST(InteractiveStart, TheMainWindowComesBackWhereItWasClosed) {
         main->resize(800, 560);
       }
       geometry = QRect(main->pos(), main->size());
-      main->close();
+      ShellFixture::closeAndLogOut(main);
     });
     EXPECT_EQ(f.run(), kExitSuccess);
     EXPECT_EQ(geometry, QRect(123, 77, 800, 560)) << "start " << start;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QPushButton>
 
 #include "app/shell/main_window.h"
 #include "app/shell/tests/threads/stand_in_application_test.h"
@@ -217,6 +218,8 @@ TEST_F(ApplicationProgramsTest, ClosingTheMainWindowEndsEveryProgram) {
       // Once, inside the operation's yield.
       closeAsked = true;
       main->close();
+      // The user logs out; the close then waits for the operation's return.
+      if (auto* ok = main->findChild<QPushButton*>("cmdOK")) ok->click();
       closedDuringOperation = !mainAlive.isNull() && mainAlive->isVisible();
       probe->endOperation();
     }
