@@ -329,6 +329,7 @@ TEST(MainWindowClosing, ARunningProgramGoesOnWhileTheDialogIsUpAndOkStopsItAskin
 TEST(MainWindowClosing, AFailureInsideTheUnloadStillLeavesTheChainAt9600) {
   ShellFixture fixture;
   bool armed = false;
+  registerShellClasses();
   setMultiMotorWindowMaker([&armed] { return new FailingProgramWindow(armed); });
   MainWindow& main =
       fixture.startDirectly({.motors = 2, .emulated = true, .role = korrin::UserRoles::DEVELOPER});
