@@ -263,8 +263,10 @@ class ShellFixture {
   }
   // Presses OK in the log-out dialog when it is shown.
   static void confirmLogout() {
-    if (QWidget* dialog = findWindow("frmLogout"); dialog && dialog->isVisible())
-      if (auto* ok = dialog->findChild<QPushButton*>("cmdOK")) ok->click();
+    // A dialog answered earlier may still wait for its deletion: the shown one counts.
+    for (QWidget* dialog : QApplication::topLevelWidgets())
+      if (dialog->objectName() == "frmLogout" && dialog->isVisible())
+        if (auto* ok = dialog->findChild<QPushButton*>("cmdOK")) ok->click();
   }
 
   // How long the main window's unload lets programs end.

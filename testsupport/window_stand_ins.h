@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/shell/main_window_operations.h"
 #include "app/shell/window_registry.h"
 
 namespace tavlo::testing {
@@ -19,6 +20,23 @@ class RecordingMotorMonitor : public QWidget, public shell::MotorMonitorWindow {
 
  private:
   std::vector<int16_t>& inits_;
+};
+
+// The main window as the log-out dialog sees it: records the answer it was given.
+class LogoutAnswerRecorder : public shell::MainWindowOperations {
+ public:
+  void init(std::shared_ptr<shell::Application>, std::shared_ptr<Collection>) override {}
+  void displayMessage(const std::string&, std::optional<int>, bool) override {}
+  void clearMonitorAll() override {}
+  void clearDebugOutput() override {}
+  void unloadMotorMonitor() override {}
+  int speedPercentage() const override { return 0; }
+  int accelerationPercentage() const override { return 0; }
+  void updateStatusBarPanel(int16_t) override {}
+  void setSelectedDataset(const std::string&) override {}
+  bool isLogout() const override { return logout; }
+  void setIsLogout(bool value) override { logout = value; }
+  bool logout = false;
 };
 
 }  // namespace tavlo::testing

@@ -29,6 +29,7 @@
 #include "testsupport/screenshot.h"
 #include "testsupport/shell_fixture.h"
 #include "testsupport/sqlite_cli.h"
+#include "testsupport/window_stand_ins.h"
 
 namespace tavlo::shell {
 namespace {
@@ -38,23 +39,6 @@ using namespace std::chrono_literals;
 using testing::ShellFixture;
 
 constexpr const char* kInvalidName = "Please enter a valid database name.";
-
-// The main window's side of the dialog: the answer it was given.
-class AnswerRecorder : public MainWindowOperations {
- public:
-  void init(std::shared_ptr<Application>, std::shared_ptr<Collection>) override {}
-  void displayMessage(const std::string&, std::optional<int>, bool) override {}
-  void clearMonitorAll() override {}
-  void clearDebugOutput() override {}
-  void unloadMotorMonitor() override {}
-  int speedPercentage() const override { return 0; }
-  int accelerationPercentage() const override { return 0; }
-  void updateStatusBarPanel(int16_t) override {}
-  void setSelectedDataset(const std::string&) override {}
-  bool isLogout() const override { return logout; }
-  void setIsLogout(bool value) override { logout = value; }
-  bool logout = false;
-};
 
 // The settings file "plant.mdb" loaded by the library while "InteractiveDatabase" names another.
 class LogoutDialogTest : public ::testing::Test {
@@ -104,7 +88,7 @@ class LogoutDialogTest : public ::testing::Test {
   }
 
   ShellFixture fixture;
-  AnswerRecorder answer;
+  testing::LogoutAnswerRecorder answer;
 };
 
 TEST_F(LogoutDialogTest, TheDialogNamesTheLoadedDatabaseAndTheBoxFollowsSaveAs) {

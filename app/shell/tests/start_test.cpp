@@ -1,7 +1,9 @@
 // The interactive start of the main program, run in process offscreen on the real windows:
 // splash, login, Application, main window, closing; cancelling and failed starts; and the
 // executable itself.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -9,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
@@ -185,6 +188,64 @@ TEST(InteractiveStart, ARealChainIsSetUpAndLeftAt9600WhenTheMainWindowCloses) {
     EXPECT_NE(p, std::string::npos) << log;
   EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << log;
   EXPECT_EQ(log.find("Got error -> "), std::string::npos) << log;
+}
+
+// An operator's close: the log-out dialog first (Cancel keeps everything), then OK closes the
+// program windows, leaves the chain at 9600 baud with every motor reset and frees the port.
+TEST(InteractiveStart, AnOperatorLogsOutAndTheChainIsLeftAt9600WithThePortFree) {
+  ShellFixture f;
+  testing::MotorChainEmulator chain({.motors = 2});
+  f.setConfigValue("softwareMotors", "0");
+  f.setConfigValue("port", chain.portName());
+  f.library().folder().write("programs/one.mmp", "Sub Main\nEnd Sub\n");
+  registerShellClasses();
+  f.onWindow("frmLogin", [&](QWidget* login) {
+    chooseVirtualMotors(login, 0);
+    logIn(login, ShellFixture::kExpert, ShellFixture::kExpertPassword);
+  });
+  bool keptOnCancel = false;
+  bool programOpen = false;
+  QPointer<QWidget> mainWindow;
+  f.onWindow("frmMain", [&](QWidget* main) {
+    mainWindow = main;
+    f.ui().queueFileName(f.file("programs/one.mmp"));
+    main->findChild<QAction*>("mnuOpenProgram")->trigger();
+  });
+  f.onWindow("frmMultiMotorProgramming", [&](QWidget*) {
+    programOpen = true;
+    QWidget* main = mainWindow.data();
+    if (!main) return;
+    main->close();
+    QWidget* logout = ShellFixture::findWindow("frmLogout");
+    if (!logout) return;
+    QTest::mouseClick(logout->findChild<QPushButton*>("cmdCancel"), Qt::LeftButton);
+    keptOnCancel =
+        main->isVisible() && ShellFixture::findWindow("frmMultiMotorProgramming")->isVisible();
+    // A faster rate meanwhile: the end must bring the chain back to 9600.
+    shellState().linearSlides->getCommunication()->setBaudRate(38400);
+    chain.clearReceived();
+    ShellFixture::closeAndLogOut(main);
+  });
+  EXPECT_EQ(f.run(), kExitSuccess);
+  EXPECT_TRUE(programOpen);
+  EXPECT_TRUE(keptOnCancel);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty()) << "the program window closed too";
+  const std::string wire = chain.receivedBytes();
+  EXPECT_NE(wire.find("\x80"
+                      "ZS\r"),
+            std::string::npos)
+      << "every motor reset";
+  EXPECT_NE(wire.find("\x80"
+                      "BAUD9600\r"),
+            std::string::npos);
+  for (int i = 1; i <= 2; ++i)
+    EXPECT_EQ(chain.motor(i).baudRate, 9600) << i;
+  // Nobody holds the port any more.
+  const int fd = ::open(chain.portName().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  ::close(fd);
 }
 
 // A port that cannot be opened: the failure is logged and shown, and the main window opens.
