@@ -5,6 +5,7 @@
 
 #include "library/foundation/text_file.h"
 #include "platform/file_replacement.h"
+#include "platform/automation_error.h"
 
 namespace tavlo::editors {
 
@@ -41,6 +42,16 @@ std::optional<std::string> writeWholeFile(const std::string& path, std::string_v
   if (const int error = replaceFileContent(path, bytes))
     return std::system_category().message(error);
   return std::nullopt;
+}
+
+std::optional<std::string> backupProgramFile(const std::string& path) {
+  std::string bytes;
+  try {
+    bytes = korrin::readFileBytes(path);
+  } catch (const std::exception& e) {
+    return tavlo::descriptionOf(e);
+  }
+  return writeWholeFile(path + ".bak", bytes);
 }
 
 }  // namespace tavlo::editors

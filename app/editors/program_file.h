@@ -21,4 +21,9 @@ std::string readProgramText(const std::string& path);
 // it). None on success, else the reason.
 std::optional<std::string> writeWholeFile(const std::string& path, std::string_view bytes);
 
+// Keeps the program's bytes, unchanged, in path + ".bak" before the program is overwritten:
+// written beside it under a passing name and renamed to the ".bak" name. None on success, else
+// the reason (the program is then to be left as it is).
+std::optional<std::string> backupProgramFile(const std::string& path);
+
 }  // namespace tavlo::editors

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/devices/device_windows.h"
+#include "app/editors/bcd_windows.h"
 #include "app/editors/multi_motor_program_form.h"
 #include "app/editors/single_motor_program_form.h"
 #include "app/editors/syntax_file.h"
@@ -250,6 +251,7 @@ void registerShellClasses() {
   registerShellWindows();
   editors::registerMultiMotorProgramWindow();
   editors::registerSingleMotorProgramWindow();
+  editors::registerBcdWindows();
   devices::registerDeviceWindows();
   teach::registerDatasetsWindow();
 }

@@ -94,6 +94,8 @@ inline constexpr WindowKind kBcdEditorWindow{"frmBCDProgramming", "BCD editor"};
 inline constexpr WindowKind kTambleWindow{"frmTamble", "direct motor test"};
 inline constexpr WindowKind kZeqWindow{"frmZEQ", "demo panel"};
 inline constexpr WindowKind kNewBcdWindow{"frmBCD", "new BCD program"};
+// The Import's dataset chooser.
+inline constexpr WindowKind kDatasetChooserWindow{"frmBCDChooseNodes", "dataset chooser"};
 // The New Program wizard that New Program opens.
 inline constexpr WindowKind kProgramsetsWindow{"frmProgramsets", "new program wizard"};
 inline constexpr WindowKind kLogMessageWindow{"frmLogMessage", "message"};
@@ -141,6 +143,14 @@ class BcdEditorWindow {
  public:
   virtual ~BcdEditorWindow() = default;
   virtual void init(const std::string& fileName, bool& ok) = 0;
+};
+
+// frmBCDChooseNodes: shown modally by the Import, which then reads the main window's
+// selectedDataset (the chosen dataset's tree key, or the empty text when none was chosen).
+class DatasetChooserWindow {
+ public:
+  virtual ~DatasetChooserWindow() = default;
+  virtual void init(const std::string& fileName, bool importMode) = 0;
 };
 
 // frmSimulateInput: the rule of one simulated input; init names the motor (chain index), the

@@ -1,0 +1,131 @@
+// Creating an empty BCD program: name check, backup, path, breadcrumb file, editor.
+#include "app/editors/new_bcd_dialog.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/editors/bcd_services.h"
+#include "app/editors/program_file.h"
+#include "app/shell/main_window_operations.h"
+#include "app/shell/shell_state.h"
+#include "app/shell/window_registry.h"
+#include "library/datasets/data_set.h"
+#include "library/datasets/data_sets.h"
+#include "library/foundation/log.h"
+#include "library/foundation/utils.h"
+#include "library/model/node_path.h"
+#include "library/script/program_data.h"
+#include "platform/automation_error.h"
+
+namespace tavlo::editors {
+namespace {
+
+constexpr const char* kTitle = "Create New Program";
+
+void failed(const std::string& text) {
+  shell::windowLog(korrin::LogLevel::Error, text);
+  bcdBox(text, kTitle, MessageButtons::Ok, MessageIcon::Exclamation);
+}
+
+}  // namespace
+
+NewBcdDialog::NewBcdDialog(QWidget* owner)
+    : QDialog(owner), txtProgramName_(new QLineEdit), cmdCreate_(new QPushButton("Create")) {
+  setObjectName("frmBCD");
+  setWindowTitle("Create BCD program");
+  auto* frame = new QGroupBox;
+  frame->setObjectName("frmInner");
+  auto* heading = new QLabel("Please enter BCD program name");
+  QFont bold = heading->font();
+  bold.setBold(true);
+  heading->setFont(bold);
+  txtProgramName_->setObjectName("txtProgramName");
+  cmdCreate_->setObjectName("cmdCreate");
+  auto* grid = new QGridLayout(frame);
+  grid->addWidget(heading, 0, 0, 1, 3);
+  grid->addWidget(new QLabel("Program Name"), 1, 0);
+  grid->addWidget(txtProgramName_, 1, 1);
+  grid->addWidget(new QLabel(".bcd"), 1, 2);
+  grid->addWidget(cmdCreate_, 2, 1, Qt::AlignRight);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(frame);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  connect(cmdCreate_, &QPushButton::clicked, this, [this] { create(); });
+}
+
+void NewBcdDialog::create() {
+  // 1.
+  const std::string typed = txtProgramName_->text().toStdString();
+  const std::string name = txtProgramName_->text().trimmed().toStdString();
+  const std::string fileName = name + ".bcd";
+  const shell::ShellState& state = shell::shellState();
+  const std::string fullPath = state.path(state.programsFolder) + "/" + fileName;
+  std::shared_ptr<korrin::DataSet> global;
+  std::shared_ptr<korrin::NodePath> path;
+  try {
+    // 2.
+    korrin::ProgramData& programs = bcdProgramData();
+    if (!programs.isValidProgramName(typed)) {
+      bcdBox("Program name is not valid. Please enter the valid program name.",
+             "Invalid program name", MessageButtons::Ok, MessageIcon::Exclamation);
+      return;
+    }
+    // 3. The old program is kept byte for byte before anything is overwritten; without its
+    // backup nothing goes on.
+    if (programs.isExistingProgramName(fullPath)) {
+      if (bcdBox("There is an existing program with the same name. Are you sure you want to "
+                 "overwrite it?\rIf you answer yes, old program will be moved to " +
+                     fileName + ".bak",
+                 kTitle, MessageButtons::YesNo, MessageIcon::Exclamation) != MessageAnswer::Yes)
+        return;
+      if (const std::optional<std::string> error = backupProgramFile(fullPath)) {
+        failed("Can't keep the old program in " + fullPath + ".bak -> " + *error +
+               ". The program was not created.");
+        return;
+      }
+    }
+    // 5. (The dialog stays shown until the end: a modal dialog hidden would end its showing, and
+    // a failure below keeps it open.)
+    global = bcdDataSets().GLOBAL_DATASET();
+    auto created = korrin::NodePath::create();
+    created->setPathType(1);
+    path = global->insertPath(created);
+    if (!path) {
+      failed("Can't store the path of the program " + fullPath + ". The program was not created.");
+      return;
+    }
+    path->setName("BCD_" + name);
+    global->updatePath(path, 1);
+    // 6. A program file that cannot be written takes its path away again.
+    const std::string breadcrumb = std::to_string(path->key()) + "path." +
+                                   std::to_string(global->key()) + "paths." +
+                                   std::to_string(global->key()) + "dataset.root";
+    if (!bcdUtils().writeFileReporting(fullPath, breadcrumb, false)) {
+      global->deletePath(path);
+      failed("Can't write the program " + fullPath + ". The program was not created.");
+      return;
+    }
+  } catch (const std::exception& e) {
+    if (path && global) global->deletePath(path);
+    failed("Can't create the program " + fullPath + " -> " + descriptionOf(e));
+    return;
+  }
+  // 7. to 9.
+  try {
+    if (shell::MainWindowOperations* main = bcdMainWindow()) main->addMRUFile(fullPath);
+    bool ok = false;
+    shell::windowAs<shell::BcdEditorWindow>(shell::loadWindow(shell::kBcdEditorWindow))
+        .init(fullPath, ok);
+    if (ok) shell::showWindow(shell::kBcdEditorWindow, false);
+  } catch (const std::exception& e) {
+    shell::windowLog(korrin::LogLevel::Error,
+                     "Can't open the program " + fullPath + " -> " + descriptionOf(e));
+  }
+  accept();
+}
+
+}  // namespace tavlo::editors
