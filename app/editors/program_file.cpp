@@ -4,8 +4,8 @@
 #include <system_error>
 
 #include "library/foundation/text_file.h"
-#include "platform/file_replacement.h"
 #include "platform/automation_error.h"
+#include "platform/file_replacement.h"
 
 namespace tavlo::editors {
 
