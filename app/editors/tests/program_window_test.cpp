@@ -202,7 +202,12 @@ TEST_F(ProgramWindowTest, ClosingIsRefusedWhileTheProgramRuns) {
     EXPECT_TRUE(form->closeRetryTimer().isActive());
     EXPECT_EQ(form->closeRetryTimer().interval(), 100);
     if (c.endsBeforeRetry) {
+      // The retry waits until the program has ended (a loaded machine may take longer than the
+      // retry's 100 ms to end it), then fires.
+      form->closeRetryTimer().stop();
       form->engine().stop();
+      ASSERT_TRUE(fx.waitFor([&] { return ProgramWindowFixture::ended(form); }));
+      form->closeRetryTimer().start();
       ASSERT_TRUE(fx.waitFor([&] { return alive.isNull(); }, 10s));
     } else {
       ASSERT_TRUE(fx.waitFor([&] { return !form->closeRetryTimer().isActive(); }, 5s));

@@ -103,7 +103,13 @@ TEST(MainWindowBlink, DuringAStreamingRunTheTicksSendNothing) {
   });
   EXPECT_TRUE(streaming);
   EXPECT_EQ(sent, "");
-  EXPECT_EQ(pictures, (QStringList{"", picture, "", picture}));
+  // The real timer (100 ms) also ticks while the run starts, so the phase the test's ticks begin
+  // in depends on the machine's speed: they alternate between no picture and the icon's own.
+  ASSERT_EQ(pictures.size(), 4);
+  EXPECT_EQ(QStringList({pictures[0], pictures[1]}).join(","),
+            pictures[0].isEmpty() ? "," + picture : picture + ",");
+  EXPECT_EQ(pictures[2], pictures[0]);
+  EXPECT_EQ(pictures[3], pictures[1]);
   EXPECT_EQ(fixture.logText().find("Can't blink"), std::string::npos) << fixture.logText();
   main.stopBlinkMotorIcon();
   EXPECT_EQ(panelPictureKey(motor1), picture);
