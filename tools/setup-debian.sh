@@ -19,6 +19,8 @@ packages=(
   lua5.4 xvfb xauth
   # the printed pages of the program editors, read back from PDF files (pdfinfo, pdftotext)
   poppler-utils
+  # faces metric-compatible with the fonts the windows name (Courier New of the dataset view)
+  fonts-liberation2
   # screenshots of the real program under Xvfb (tools/screenshots.sh)
   xdotool x11-apps imagemagick
   # the German locale definition, compiled by tests that run under a comma decimal point

@@ -68,7 +68,8 @@ class MainWindow : public QMainWindow, public MainWindowOperations {
   int accelerationPercentage() const override;
   void updateStatusBarPanel(int16_t motorId) override;
   void setSelectedDataset(const std::string& datasetKey) override;
-  // The graphics menu's marks and the "Visual Trace" box (main_window_teach.cpp).
+  // The graphics menu, its marks and the "Visual Trace" box (main_window_teach.cpp).
+  QMenu* graphicsMenu() override;
   void setSwitchAxesChecked(bool checked) override;
   void setSnapToGridChecked(bool checked) override;
   void clearVisualTrace() override;

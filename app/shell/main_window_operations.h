@@ -9,6 +9,8 @@
 
 #include "platform/collection.h"
 
+class QMenu;
+
 namespace tavlo::shell {
 
 class Application;
@@ -44,6 +46,9 @@ class MainWindowOperations {
   // cancelled); at load the global dataset's key.
   virtual void setSelectedDataset(const std::string& datasetKey) = 0;
 
+  // The graphics pop-up menu (mnuInvisibleGraphics: "Grid...", "Snap to grid", "Switch X-Y
+  // Axes", "Clear All") that the dataset window's view pops up and whose entries it handles.
+  virtual QMenu* graphicsMenu() { return nullptr; }
   // The graphics menu's marks "Switch X-Y Axes" and "Snap to grid", and the "Visual Trace" box
   // (the position monitor then stops moving the dataset view's marker), as the dataset window
   // sets them. A window without those controls has nothing to set.

@@ -1,5 +1,5 @@
 // What the dataset window sets on the main window: the graphics menu's "Switch X-Y Axes" and
-// "Snap to grid" marks, and the "Visual Trace" box.
+// "Snap to grid" marks, the "Visual Trace" box and the graphics menu its view pops up.
 #include <QAction>
 #include <QCheckBox>
 
@@ -18,6 +18,10 @@ void MainWindow::setSnapToGridChecked(bool checked) {
 
 void MainWindow::clearVisualTrace() {
   if (QCheckBox* box = controls_->chkVisualTrace) box->setChecked(false);
+}
+
+QMenu* MainWindow::graphicsMenu() {
+  return controls_->mnuInvisibleGraphics;
 }
 
 }  // namespace tavlo::shell

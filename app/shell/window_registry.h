@@ -112,6 +112,10 @@ inline constexpr WindowKind kWizardWindow{"frmWizard", "wizard"};
 inline constexpr WindowKind kExternalIOWindow{"frmExternalIO", "external I/O"};
 inline constexpr WindowKind kSimulateInputWindow{"frmSimulateInput", "input simulation"};
 
+// --- Windows the dataset window opens ---
+
+inline constexpr WindowKind kGridOptionsWindow{"frmGridOptions", "grid options"};
+
 // frmMotorMonitor: shows one motor; init selects it (chain index).
 class MotorMonitorWindow {
  public:

@@ -21,6 +21,7 @@
 #include "app/shell/status_panels.h"
 #include "app/teach/dataset_tree.h"
 #include "app/teach/dataset_view.h"
+#include "app/teach/grid_options_dialog.h"
 #include "app/teach/teach_services.h"
 #include "app/teach/toolbar_pictures.h"
 #include "app/teach/wrapping_toolbar.h"
@@ -141,8 +142,9 @@ void DatasetsWindow::buildToolbar() {
   connect(toolbarButton("deleteSelected"), &QAction::triggered, this,
           [this] { handle("Can't delete the selection", [this] { deleteSelected(); }); });
 
-  // The pointer over the toolbar (its buttons included) or the tree hides the view's crosshair.
-  std::vector<QWidget*> watched{toolbar_, tree_->viewport()};
+  // The pointer over the toolbar (its buttons included), the tree, the splitter's bar or the
+  // window's own free space hides the view's crosshair.
+  std::vector<QWidget*> watched{toolbar_, tree_->viewport(), splitter_->handle(1), this};
   for (QWidget* child : toolbar_->findChildren<QWidget*>())
     watched.push_back(child);
   for (QWidget* widget : watched) {
@@ -204,6 +206,7 @@ void DatasetsWindow::load() {
   configListener_ =
       config.configChanged.connect([this](const std::string& source) { configChanged(source); });
   removeToolbarButtons();
+  connectGraphicsMenu();
   shell::restoreWindowState("Dataset", *this);
 
   const double stored = tavlo::val(shell::getState(kSplitterSetting, ""));
@@ -235,6 +238,7 @@ void DatasetsWindow::unload() {
     shell::saveWindowState("Dataset", *this);
     shell::saveState(kSplitterSetting, static_cast<int64_t>(splitterPercent_));
     configListener_.disconnect();
+    disconnectGraphicsMenu();
     if (shell::MainWindowOperations* main = shell::loadedMainWindow()) main->clearVisualTrace();
     application_.reset();
   } catch (const std::exception& e) {
@@ -352,6 +356,7 @@ void DatasetsWindow::setStatusText(const QString& text) {
 }
 
 void registerDatasetsWindow() {
+  registerGridOptionsDialog();
   shell::registerWindow(shell::kDatasetWindow.formName,
                         [](QWidget*) -> QWidget* { return new DatasetsWindow; });
 }

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/shell/window_registry.h"
 #include "library/foundation/event.h"
@@ -119,12 +120,18 @@ class DatasetsWindow : public QWidget, public shell::DatasetWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The view's pointer handlers trap their failures as the window's own handlers do.
+  friend class DatasetView;
+
   void buildToolbar();
   void connectTree();
   void load();
   void unload();
   void configChanged(const std::string& source);
   void removeToolbarButtons();
+  // The main window's graphics menu entries, handled while the window is loaded.
+  void connectGraphicsMenu();
+  void disconnectGraphicsMenu();
   void applySplitterPercent();
   void splitterMoved();
   void setStatusText(const QString& text);
@@ -196,6 +203,7 @@ class DatasetsWindow : public QWidget, public shell::DatasetWindow {
   // Set while a label edit is decided: a rebuild then waits until the editor has closed.
   bool decidingLabel_ = false;
   korrin::Event<const std::string&>::Connection configListener_;
+  std::vector<QMetaObject::Connection> graphicsMenuConnections_;
 };
 
 // Registers the window's maker under its form name with the window registry.

@@ -247,7 +247,10 @@ void generateArcSegment(std::vector<Vector3>& points, const Vector3& center, con
 }
 
 std::shared_ptr<NodePath> generateArcPath(const NodePath& arcPath) {
-  const int16_t system = currentCoordinateSystem();
+  return generateArcPath(arcPath, currentCoordinateSystem());
+}
+
+std::shared_ptr<NodePath> generateArcPath(const NodePath& arcPath, int16_t system) {
   const AxisPitchRatios ratios = slidesPitchRatios();
   const auto centerNode = namedNode(arcPath, "center");
   const auto startNode = namedNode(arcPath, "start");

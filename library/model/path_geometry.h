@@ -33,8 +33,11 @@ std::shared_ptr<NodePath> generateConnectedPath(const NodePath& linearPath, doub
 // angle of "start", otherwise one partial arc. Centre, start and end nearly on one line take the
 // plane from the direction point. A missing named point fails with object variable not set (91);
 // a plane that cannot be defined gives no points and an Error line; an arc without a direction
-// or without a radius gives the start point alone and a warning. Keyed like the arc path.
+// or without a radius gives the start point alone and a warning. Keyed like the arc path. The
+// geometry is done in the current coordinate system, or in the one given (the result's axes are
+// then those of that system).
 std::shared_ptr<NodePath> generateArcPath(const NodePath& arcPath);
+std::shared_ptr<NodePath> generateArcPath(const NodePath& arcPath, int16_t system);
 
 // Appends the points of an arc in the plane frame (its plane parallel to XY, heights along Z, in
 // scaled counts) around center from the angle of start to the angle of end, in the turn that

@@ -88,51 +88,63 @@ class ScopedQtLocale {
   QLocale saved_;
 };
 
-// A view that records the window's calls (and still does what the view does).
+// A view that records the window's calls (and still does what the view does); the calls the
+// view makes to itself while it draws are not recorded.
 class RecordingView : public teach::DatasetView {
  public:
   explicit RecordingView(teach::DatasetsWindow& window) : DatasetView(window) {}
   void refreshGraphics() override {
-    calls.push_back("refreshGraphics");
-    DatasetView::refreshGraphics();
+    record("refreshGraphics", [&] { DatasetView::refreshGraphics(); });
   }
   void hideCrosshair() override {
     ++crosshairHidden;
     DatasetView::hideCrosshair();
   }
   void plotAll(bool show) override {
-    calls.push_back("plotAll " + flag(show));
-    DatasetView::plotAll(show);
+    record("plotAll " + flag(show), [&] { DatasetView::plotAll(show); });
   }
   void plotDataset(QTreeWidgetItem* item, bool show) override {
-    calls.push_back("plotDataset " + keyOf(item) + " " + flag(show));
-    DatasetView::plotDataset(item, show);
+    record("plotDataset " + keyOf(item) + " " + flag(show),
+           [&] { DatasetView::plotDataset(item, show); });
   }
   void plotNodes(QTreeWidgetItem* item, bool show) override {
-    calls.push_back("plotNodes " + keyOf(item) + " " + flag(show));
-    DatasetView::plotNodes(item, show);
+    record("plotNodes " + keyOf(item) + " " + flag(show),
+           [&] { DatasetView::plotNodes(item, show); });
   }
   void plotPaths(QTreeWidgetItem* item, bool show) override {
-    calls.push_back("plotPaths " + keyOf(item) + " " + flag(show));
-    DatasetView::plotPaths(item, show);
+    record("plotPaths " + keyOf(item) + " " + flag(show),
+           [&] { DatasetView::plotPaths(item, show); });
   }
   void plotNode(const std::shared_ptr<korrin::Node>& node, bool show) override {
-    calls.push_back("plotNode " + (node ? node->name() : std::string("none")) + " " + flag(show));
-    DatasetView::plotNode(node, show);
+    record("plotNode " + (node ? node->name() : std::string("none")) + " " + flag(show),
+           [&] { DatasetView::plotNode(node, show); });
   }
   void plotPath(const std::shared_ptr<korrin::NodePath>& path, bool show) override {
-    calls.push_back("plotPath " + (path ? path->name() : std::string("none")) + " " + flag(show));
-    DatasetView::plotPath(path, show);
+    record("plotPath " + (path ? path->name() : std::string("none")) + " " + flag(show),
+           [&] { DatasetView::plotPath(path, show); });
   }
 
   std::vector<std::string> calls;
   int crosshairHidden = 0;
 
  private:
+  template <class Work>
+  void record(std::string call, Work work) {
+    if (depth_ == 0) calls.push_back(std::move(call));
+    ++depth_;
+    try {
+      work();
+    } catch (...) {
+      --depth_;
+      throw;
+    }
+    --depth_;
+  }
   static std::string flag(bool show) { return show ? "1" : "0"; }
   static std::string keyOf(QTreeWidgetItem* item) {
     return teach::DatasetTree::keyOf(item).toStdString();
   }
+  int depth_ = 0;
 };
 
 struct DatasetWindowOptions {
