@@ -229,7 +229,7 @@ TEST_F(BatchExecutableTest, ALogThatCannotBeOpenedEndsTheBatchRunOnStandardError
 }
 
 TEST_F(BatchExecutableTest, ALogTurnOverOntoTheNameOfAnOlderFileNeitherAsksNorStops) {
-  if (!allowBatchRuns()) GTEST_SKIP() << "needs root: the settings file must belong to root";
+  ASSERT_NO_FATAL_FAILURE(allowBatchRuns());
   home.write("logs/logs.txt", std::string(1048577, 'o'));
   // Turned-over files of this minute and the next, whichever the start meets.
   std::vector<std::string> older;
