@@ -78,8 +78,10 @@ void MainWindow::connectTeachPendant() {
   c.tmrJog->setObjectName("tmrJog");
   c.tmrJog->setSingleShot(true);
   c.tmrJog->setInterval(JogController::kHoldMilliseconds);
-  for (auto [slider, prefix] :
+  for (const auto& entry :
        {std::pair{c.sldPercentageSpeed, "V = "}, std::pair{c.sldPercentageAcceleration, "A = "}}) {
+    QSlider* const slider = entry.first;
+    const char* const prefix = entry.second;
     connect(slider, &QSlider::valueChanged, this, [this, slider, prefix](int value) {
       slider->setToolTip(prefix + QString::number(value) + "%");
       trapped("Can't show the axis captions -> ", [this] {
