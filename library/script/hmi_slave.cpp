@@ -104,6 +104,7 @@ class HmiSlave::PanelCheck final : public QModbusTcpConnectionObserver {
   void dropWhenIdle(QTcpSocket* client, const std::string& peer) const {
     auto* idle = new QTimer(client);
     idle->setSingleShot(true);
+    idle->setTimerType(Qt::PreciseTimer);  // a coarse timer may fire up to 5 % early
     idle->setInterval(idleTimeout_);
     const std::string line =
         "HMI panel " + peer + " dropped after " + durationText(idleTimeout_) + " without a request";

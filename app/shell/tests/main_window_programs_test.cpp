@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "app/shell/application.h"
 #include "app/shell/main_program.h"
@@ -121,6 +122,9 @@ class MainWindowProgramsTest : public ::testing::Test {
   MainWindowProgramsTest() {
     // The real multi-motor program window; the single-motor editor as a stand-in.
     registerShellClasses();
+    // The BCD editor as a stand-in, registered after the program's own makers it replaces.
+    bcdEditor.emplace("frmBCDProgramming",
+                      [this](QWidget*) { return new BcdEditorStandIn(bcdOpened); });
     setSingleMotorWindowMaker([this] {
       auto* window = new SingleMotorStandIn(smpOpened);
       smpWindows.emplace_back(window);
@@ -145,8 +149,7 @@ class MainWindowProgramsTest : public ::testing::Test {
   Texts smpOpened;
   std::vector<QPointer<QWidget>> smpWindows;
   Texts bcdOpened;
-  ScopedWindowRegistration bcdEditor{"frmBCDProgramming",
-                                     [this](QWidget*) { return new BcdEditorStandIn(bcdOpened); }};
+  std::optional<ScopedWindowRegistration> bcdEditor;
 };
 
 TEST_F(MainWindowProgramsTest, TheRecentListMovesAddsAndDropsAsTheStateShows) {
