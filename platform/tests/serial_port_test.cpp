@@ -274,14 +274,15 @@ TEST(PosixSerialPortTest, PurgesOneQueueAndCountsWhatIsUnsent) {
   ASSERT_TRUE(pty.send("in"));
   ASSERT_TRUE(waitForBytes(*port, 2));
   ASSERT_EQ(port->write(Bytes{'o', 'u', 't'}).count, 3u);
-  // A pseudo-terminal hands written bytes over at once: nothing stays unsent.
+  // The other end has the written bytes before the purge, which could otherwise drop them while
+  // the kernel still passes them on (a loaded machine defers that work).
+  EXPECT_EQ(pty.receiveText(3), "out");
   EXPECT_EQ(port->bytesUnsent(), 0u);
 
   port->purgeOutput();
   EXPECT_EQ(port->bytesWaiting(), 2u) << "an output purge leaves what was received";
   port->purgeInput();
   EXPECT_EQ(port->bytesWaiting(), 0u);
-  EXPECT_EQ(pty.receiveText(3), "out");
 }
 
 TEST(PosixSerialPortTest, PutsTheKeptLineSettingsBack) {
