@@ -54,6 +54,8 @@ TEST(MainWindowBlink, TheIconAlternatesAndStoppingRestoresIt) {
   main.startBlinkMotorIcon(2);
   EXPECT_TRUE(timer.isActive());
   EXPECT_EQ(timer.interval(), 100);
+  // The test ticks by hand: a real tick on a slow machine would shift the phases below.
+  timer.stop();
   EXPECT_EQ(panelPictureKey(motor2), "");
   // The motor is no longer homed: the shown phase tells it.
   shellState().serviceLocator->configuration()->storeConfigValue("simulation_isHomed_2", "0");
