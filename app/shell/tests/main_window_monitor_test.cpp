@@ -14,6 +14,7 @@
 #include "app/shell/main_window_controls.h"
 #include "app/shell/shape_indicator.h"
 #include "app/shell/shell_state.h"
+#include "app/shell/tests/pendant_test_helpers.h"
 #include "app/shell/window_registry.h"
 #include "library/model/node.h"
 #include "library/model/node_path.h"
@@ -31,30 +32,11 @@ namespace {
 
 using testing::EmulatedMotor;
 using testing::ShellFixture;
-using Texts = std::vector<std::string>;
+using namespace pendant_tests;
 
 constexpr uint32_t kSet = 0x80;
 constexpr uint32_t kClear = 0x80FF80;
 constexpr uint32_t kGrey = 0xE0E0E0;
-
-Texts takeCommands(ShellFixture& fixture, int motor) {
-  Texts lines = fixture.chain().motor(motor).commands;
-  fixture.chain().updateMotor(motor, [](EmulatedMotor& m) { m.commands.clear(); });
-  return lines;
-}
-
-korrin::Configuration& configuration() {
-  return *shellState().serviceLocator->configuration();
-}
-
-class ScopedQtLocale {
- public:
-  explicit ScopedQtLocale(const QLocale& locale) { QLocale::setDefault(locale); }
-  ~ScopedQtLocale() { QLocale::setDefault(saved_); }
-
- private:
-  QLocale saved_;
-};
 
 std::vector<uint32_t> indicatorColours(const AxisRow& row) {
   return {row.shpNegativeLimit->fillColor(), row.shpPositiveLimit->fillColor(),

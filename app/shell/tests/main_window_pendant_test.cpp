@@ -18,6 +18,7 @@
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_controls.h"
 #include "app/shell/shell_state.h"
+#include "app/shell/tests/pendant_test_helpers.h"
 #include "library/settings/configuration.h"
 #include "testsupport/shell_fixture.h"
 
@@ -26,27 +27,7 @@ namespace {
 
 using testing::EmulatedMotor;
 using testing::ShellFixture;
-using Texts = std::vector<std::string>;
-
-// The lines the emulated motor acted on since the last call.
-Texts takeCommands(ShellFixture& fixture, int motor) {
-  Texts lines = fixture.chain().motor(motor).commands;
-  fixture.chain().updateMotor(motor, [](EmulatedMotor& m) { m.commands.clear(); });
-  return lines;
-}
-
-korrin::Configuration& configuration() {
-  return *shellState().serviceLocator->configuration();
-}
-
-class ScopedQtLocale {
- public:
-  explicit ScopedQtLocale(const QLocale& locale) { QLocale::setDefault(locale); }
-  ~ScopedQtLocale() { QLocale::setDefault(saved_); }
-
- private:
-  QLocale saved_;
-};
+using namespace pendant_tests;
 
 // Counts of WARNING lines holding the text.
 size_t occurrences(const std::string& log, const std::string& text) {

@@ -17,6 +17,7 @@
 #include "app/shell/main_window_controls.h"
 #include "app/shell/main_window_operations.h"
 #include "app/shell/terminal_list.h"
+#include "app/shell/tests/pendant_test_helpers.h"
 #include "app/shell/window_registry.h"
 #include "testsupport/screenshot.h"
 #include "testsupport/shell_fixture.h"
@@ -27,13 +28,7 @@ namespace {
 
 using testing::EmulatedMotor;
 using testing::ShellFixture;
-using Texts = std::vector<std::string>;
-
-Texts takeCommands(ShellFixture& fixture, int motor) {
-  Texts lines = fixture.chain().motor(motor).commands;
-  fixture.chain().updateMotor(motor, [](EmulatedMotor& m) { m.commands.clear(); });
-  return lines;
-}
+using namespace pendant_tests;
 
 size_t occurrences(const std::string& log, const std::string& text) {
   size_t count = 0;
