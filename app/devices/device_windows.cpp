@@ -2,6 +2,7 @@
 #include "app/devices/device_windows.h"
 
 #include "app/devices/configuration_window.h"
+#include "app/devices/motor_monitor_window.h"
 #include "app/shell/window_registry.h"
 
 namespace tavlo::devices {
@@ -9,6 +10,8 @@ namespace tavlo::devices {
 void registerDeviceWindows() {
   shell::registerWindow(shell::kConfigurationWindow.formName,
                         [](QWidget*) { return new ConfigurationWindow; });
+  shell::registerWindow(shell::kMotorMonitorWindow.formName,
+                        [](QWidget*) { return new MotorMonitor; });
 }
 
 }  // namespace tavlo::devices

@@ -4,7 +4,8 @@
 
 namespace tavlo::devices {
 
-// Registers frmConfiguration (the slide configuration window, modeless).
+// Registers frmConfiguration (the slide configuration window) and frmMotorMonitor (the motor
+// monitor), modeless.
 void registerDeviceWindows();
 
 }  // namespace tavlo::devices

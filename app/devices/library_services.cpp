@@ -3,6 +3,8 @@
 
 #include "library/motion/linear_slides.h"
 #include "library/motorlink/imotor.h"
+#include "platform/automation_error.h"
+#include "platform/value_rules.h"
 
 namespace tavlo::devices {
 
@@ -12,6 +14,13 @@ int32_t connectedMotorCount() {
 
 korrin::IMotor& connectedMotor(int32_t index) {
   return shell::required(linearSlides().motors()->itemAs<korrin::IMotor>(index));
+}
+
+int32_t statusWord(korrin::IMotor& motor) {
+  double value = 0;
+  if (!tavlo::parseNumber(motor.getResponseOf("RW"), value))
+    throw tavlo::AutomationError(tavlo::ErrorNumber::TypeMismatch);
+  return tavlo::toInt32(value);
 }
 
 }  // namespace tavlo::devices

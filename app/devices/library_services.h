@@ -49,5 +49,8 @@ inline korrin::Calibration& calibration() {
 int32_t connectedMotorCount();
 // Connected motor i (1 to the count); the collection's error beyond it.
 korrin::IMotor& connectedMotor(int32_t index);
+// The motor's status word: its "RW" reply as a whole number; a reply that is no number fails
+// with type mismatch (13).
+int32_t statusWord(korrin::IMotor& motor);
 
 }  // namespace tavlo::devices
