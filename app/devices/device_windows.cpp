@@ -3,6 +3,8 @@
 
 #include "app/devices/configuration_window.h"
 #include "app/devices/motor_monitor_window.h"
+#include "app/devices/serial_terminal_window.h"
+#include "app/devices/tamble_window.h"
 #include "app/shell/window_registry.h"
 
 namespace tavlo::devices {
@@ -12,6 +14,9 @@ void registerDeviceWindows() {
                         [](QWidget*) { return new ConfigurationWindow; });
   shell::registerWindow(shell::kMotorMonitorWindow.formName,
                         [](QWidget*) { return new MotorMonitor; });
+  shell::registerWindow(shell::kTambleWindow.formName, [](QWidget*) { return new TambleWindow; });
+  shell::registerWindow(shell::kSerialTerminalWindow.formName,
+                        [](QWidget*) { return new SerialTerminalWindow; });
 }
 
 }  // namespace tavlo::devices

@@ -4,8 +4,9 @@
 
 namespace tavlo::devices {
 
-// Registers frmConfiguration (the slide configuration window) and frmMotorMonitor (the motor
-// monitor), modeless.
+// Registers frmConfiguration (the slide configuration window), frmMotorMonitor (the motor
+// monitor), frmTamble (the direct motor test screen) and frmSerial (its serial terminal), each
+// modeless.
 void registerDeviceWindows();
 
 }  // namespace tavlo::devices

@@ -3,6 +3,9 @@
 
 #include <QLocale>
 #include <cmath>
+#include <limits>
+
+#include "platform/value_rules.h"
 
 namespace tavlo::devices {
 namespace {
@@ -28,6 +31,15 @@ std::optional<double> typedNumber(const QString& text) {
   const double value = userLocale().toDouble(text.trimmed(), &ok);
   if (!ok || !std::isfinite(value)) return std::nullopt;
   return value;
+}
+
+std::optional<int32_t> typedWholeNumber(const QString& text) {
+  const std::optional<double> value = typedNumber(text);
+  if (!value) return std::nullopt;
+  const double whole = tavlo::roundHalfEven(*value);
+  if (whole < std::numeric_limits<int32_t>::min() || whole > std::numeric_limits<int32_t>::max())
+    return std::nullopt;
+  return static_cast<int32_t>(whole);
 }
 
 }  // namespace tavlo::devices

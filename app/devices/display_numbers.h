@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <optional>
 
 namespace tavlo::devices {
@@ -15,5 +16,9 @@ QString displayNumber(double value);
 // The number the text holds in the user's locale, blanks around it allowed; nullopt for an empty
 // text, a text that is no number, or one with group separators.
 std::optional<double> typedNumber(const QString& text);
+
+// The typed number (as typedNumber) rounded to a 32-bit whole number, halves to the even
+// neighbour ("0.5" is 0, "2.5" is 2); nullopt when there is none or it lies beyond 32 bits.
+std::optional<int32_t> typedWholeNumber(const QString& text);
 
 }  // namespace tavlo::devices

@@ -17,6 +17,7 @@ class Configuration;
 class IMotor;
 class LinearSlides;
 class Measurement;
+class Serial;
 class User;
 class Utils;
 }  // namespace korrin
@@ -44,6 +45,8 @@ inline const korrin::User& user() {
 inline korrin::Calibration& calibration() {
   return shell::required(std::dynamic_pointer_cast<korrin::Calibration>(locator().calibration()));
 }
+// The library's generic serial port ("-serial." of scripts).
+korrin::Serial& serialPort();
 
 // The number of connected motors (LinearSlides.motors).
 int32_t connectedMotorCount();

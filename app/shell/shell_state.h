@@ -54,6 +54,9 @@ struct ShellState {
   // How long the main window's progress window holds the GUI thread after each showing (events
   // keep flowing).
   std::chrono::milliseconds progressWait{2000};
+  // How long the direct motor test screen's "Move to MIN" and "Move to MAX" wait after sending
+  // the move (events keep flowing).
+  std::chrono::milliseconds directTestMoveWait{2000};
 
   // The loaded windows, in order of loading; a window drops out when it is deleted.
   std::vector<QPointer<QWidget>> loadedForms;

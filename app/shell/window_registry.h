@@ -93,6 +93,7 @@ inline constexpr WindowKind kSimulationWindow{"frmSimulation", "animation"};
 inline constexpr WindowKind kBcdEditorWindow{"frmBCDProgramming", "BCD editor"};
 inline constexpr WindowKind kTambleWindow{"frmTamble", "direct motor test"};
 inline constexpr WindowKind kZeqWindow{"frmZEQ", "demo panel"};
+inline constexpr WindowKind kSerialTerminalWindow{"frmSerial", "serial terminal"};
 inline constexpr WindowKind kNewBcdWindow{"frmBCD", "new BCD program"};
 // The Import's dataset chooser.
 inline constexpr WindowKind kDatasetChooserWindow{"frmBCDChooseNodes", "dataset chooser"};

@@ -85,12 +85,19 @@ Serial::Serial(PortOpener opener) : opener_(std::move(opener)) {
 
 Serial::~Serial() = default;
 
-void Serial::logFailure(const std::string& action, const std::string& description) const {
+void Serial::logFailure(const std::string& action, const std::string& description) {
+  lastFailure_ = description;
   logMessage(LogLevel::Error, action + " ->" + description);
+}
+
+void Serial::logClosed(const std::string& line) {
+  lastFailure_ = line;
+  logMessage(LogLevel::Error, line);
 }
 
 void Serial::OpenPort(int16_t portNum, int32_t baudRate, const std::string& parity,
                       int16_t dataBits, double stopBit, int16_t handshake) {
+  lastFailure_.clear();
   try {
     Error().validateBaudRate(baudRate);
     tavlo::SerialLineSettings line;
@@ -139,8 +146,9 @@ void Serial::OpenPort(int16_t portNum, int32_t baudRate, const std::string& pari
 }
 
 std::string Serial::ReadPort() {
+  lastFailure_.clear();
   if (!port_) {
-    logMessage(LogLevel::Error, "Serial port for reading is closed.");
+    logClosed("Serial port for reading is closed.");
     return {};
   }
   try {
@@ -161,8 +169,9 @@ std::string Serial::ReadPort() {
 }
 
 void Serial::WritePort(const std::string& data) {
+  lastFailure_.clear();
   if (!port_) {
-    logMessage(LogLevel::Error, "Serial port for writing is closed.");
+    logClosed("Serial port for writing is closed.");
     return;
   }
   try {
@@ -185,6 +194,7 @@ void Serial::WritePort(const std::string& data) {
 }
 
 void Serial::ClosePort() {
+  lastFailure_.clear();
   try {
     port_.reset();
   } catch (const std::exception& failure) {

@@ -41,6 +41,10 @@ class Serial final : public tavlo::Dispatch {
   void ClosePort();
 
   bool isOpen() const { return static_cast<bool>(port_); }
+  // Why the last OpenPort, ReadPort, WritePort or ClosePort failed, as its log line describes it
+  // ("Serial port for writing is closed." for a closed port); empty when that call succeeded.
+  // For windows that report a port that did not open; not part of the script interface.
+  const std::string& lastFailure() const { return lastFailure_; }
   // The number and settings text ("9600,N,8,1") of the open port, or of the last one opened.
   int16_t portNumber() const { return portNumber_; }
   const std::string& settings() const { return settings_; }
@@ -49,13 +53,17 @@ class Serial final : public tavlo::Dispatch {
   const tavlo::ClassInfo& classInfo() const override;
 
  private:
-  void logFailure(const std::string& action, const std::string& description) const;
+  // Logs "<action> -><description>" and keeps the description as the last failure.
+  void logFailure(const std::string& action, const std::string& description);
+  // Logs a closed port's line and keeps it as the last failure.
+  void logClosed(const std::string& line);
 
   PortOpener opener_;
   std::unique_ptr<tavlo::SerialPort> port_;
   int16_t portNumber_ = 1;
   std::string settings_ = "9600,N,8,1";
   int16_t handshaking_ = 0;
+  std::string lastFailure_;
 };
 
 }  // namespace korrin

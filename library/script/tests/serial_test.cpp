@@ -278,6 +278,28 @@ TEST_F(SerialTest, ClosedPortTextsAndASecondPortRefusedWhileOneIsOpen) {
   EXPECT_TRUE(other.isOpen());
 }
 
+TEST_F(SerialTest, KeepsTheDescriptionOfTheLastCallsFailure) {
+  Serial serial;
+  Serial holder;
+  open(holder, {});
+  ASSERT_TRUE(holder.isOpen());
+  open(serial, {});
+  EXPECT_EQ(serial.lastFailure(), "COM7 (" + pty_.slaveName() + ") is in use by another program");
+  serial.WritePort("x");
+  EXPECT_EQ(serial.lastFailure(), "Serial port for writing is closed.");
+  serial.ReadPort();
+  EXPECT_EQ(serial.lastFailure(), "Serial port for reading is closed.");
+
+  holder.ClosePort();
+  open(serial, {.handshake = 0});
+  EXPECT_EQ(serial.lastFailure(), "") << "a call that succeeds clears it";
+  serial.WritePort("a\xE2\x82\xAC");
+  EXPECT_EQ(serial.lastFailure(),
+            "the character U+20AC cannot be sent: each character must be one byte (Latin-1)");
+  serial.WritePort("b");
+  EXPECT_EQ(serial.lastFailure(), "");
+}
+
 TEST(SerialScriptedPortTest, HandsDataBitsParityAndHandshakeToThePort) {
   TempLibrary lib;
   ScriptedSerialLine line;
