@@ -1,15 +1,13 @@
-// Rounding, numeric parsing, number formatting and pattern matching of the Basic run time.
+// Rounding, numeric parsing and number formatting of the Basic run time.
 #include "platform/value_rules.h"
 
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 #include "platform/automation_error.h"
 #include "platform/number_text.h"
-#include "platform/text_case.h"
 
 namespace tavlo {
 
@@ -229,115 +227,6 @@ std::string numberToText(double value, int digitCount) {
   return out;
 }
 
-// Decodes UTF-8 into code points; invalid bytes stand for themselves.
-std::u32string decodeUtf8(std::string_view text) {
-  std::u32string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    if (i + static_cast<size_t>(extra) >= text.size()) extra = 0;  // truncated sequence
-    char32_t cp = extra == 0 ? c : (c & (0x3F >> extra));
-    bool valid = true;
-    for (int k = 1; k <= extra; ++k) {
-      const unsigned char cc = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
-      if ((cc & 0xC0) != 0x80) {
-        valid = false;
-        break;
-      }
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (!valid) {
-      cp = c;
-      extra = 0;
-    }
-    out += cp;
-    i += static_cast<size_t>(extra) + 1;
-  }
-  return out;
-}
-
-struct PatternItem {
-  enum Kind { Literal, AnyOne, AnyRun, Digit, Set };
-  explicit PatternItem(Kind k) : kind(k) {}
-  Kind kind;
-  char32_t literal = 0;
-  bool negated = false;
-  std::vector<std::pair<char32_t, char32_t>> ranges;
-};
-
-std::vector<PatternItem> compilePattern(const std::u32string& pattern) {
-  std::vector<PatternItem> items;
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    const char32_t c = pattern[i];
-    if (c == U'?') {
-      items.emplace_back(PatternItem::AnyOne);
-    } else if (c == U'*') {
-      if (items.empty() || items.back().kind != PatternItem::AnyRun) {
-        items.emplace_back(PatternItem::AnyRun);
-      }
-    } else if (c == U'#') {
-      items.emplace_back(PatternItem::Digit);
-    } else if (c == U'[') {
-      PatternItem set(PatternItem::Set);
-      size_t j = i + 1;
-      if (j < pattern.size() && pattern[j] == U'!') {
-        set.negated = true;
-        ++j;
-      }
-      bool closed = false;
-      while (j < pattern.size()) {
-        if (pattern[j] == U']') {
-          closed = true;
-          break;
-        }
-        char32_t low = pattern[j];
-        char32_t high = low;
-        if (j + 2 < pattern.size() && pattern[j + 1] == U'-' && pattern[j + 2] != U']') {
-          high = pattern[j + 2];
-          if (high < low) throw AutomationError(ErrorNumber::InvalidPatternString);
-          j += 2;
-        }
-        set.ranges.emplace_back(low, high);
-        ++j;
-      }
-      if (!closed) throw AutomationError(ErrorNumber::InvalidPatternString);
-      i = j;
-      // "[]" matches the empty string: it consumes nothing.
-      if (!set.ranges.empty() || set.negated) items.push_back(std::move(set));
-    } else {
-      PatternItem literal(PatternItem::Literal);
-      literal.literal = c;
-      items.push_back(std::move(literal));
-    }
-  }
-  return items;
-}
-
-bool matchOne(const PatternItem& item, char32_t c) {
-  switch (item.kind) {
-    case PatternItem::Literal:
-      return item.literal == c;
-    case PatternItem::AnyOne:
-      return true;
-    case PatternItem::Digit:
-      return c >= U'0' && c <= U'9';
-    case PatternItem::Set: {
-      bool inSet = false;
-      for (const auto& [low, high] : item.ranges) {
-        if (c >= low && c <= high) {
-          inSet = true;
-          break;
-        }
-      }
-      return inSet != item.negated;
-    }
-    case PatternItem::AnyRun:
-      return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 std::string doubleToText(double value) {
@@ -346,35 +235,6 @@ std::string doubleToText(double value) {
 
 std::string singleToText(float value) {
   return numberToText(static_cast<double>(value), 7);
-}
-
-bool like(std::string_view text, std::string_view pattern, bool ignoreCase) {
-  const std::string foldedText = ignoreCase ? foldCase(text) : std::string(text);
-  const std::string foldedPattern = ignoreCase ? foldCase(pattern) : std::string(pattern);
-  const std::u32string s = decodeUtf8(foldedText);
-  const std::vector<PatternItem> items = compilePattern(decodeUtf8(foldedPattern));
-
-  // Greedy matching with one backtrack point for the last "*": linear in practice and never
-  // exponential.
-  size_t si = 0, pi = 0;
-  size_t starItem = std::string::npos, starText = 0;
-  while (si < s.size()) {
-    if (pi < items.size() && items[pi].kind == PatternItem::AnyRun) {
-      starItem = pi++;
-      starText = si;
-    } else if (pi < items.size() && matchOne(items[pi], s[si])) {
-      ++pi;
-      ++si;
-    } else if (starItem != std::string::npos) {
-      pi = starItem + 1;
-      si = ++starText;
-    } else {
-      return false;
-    }
-  }
-  while (pi < items.size() && items[pi].kind == PatternItem::AnyRun)
-    ++pi;
-  return pi == items.size();
 }
 
 }  // namespace tavlo

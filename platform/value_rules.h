@@ -43,7 +43,8 @@ std::string singleToText(float value);
 
 // The Like operator: "?" any one character, "*" any run, "#" one digit, "[list]" one character of
 // the list (ranges "a-z"), "[!list]" one character not in the list. Characters are Unicode code
-// points of UTF-8 text. A malformed pattern fails with invalid pattern string (93).
+// points of UTF-8 text. A malformed pattern fails with invalid pattern string (93). The last
+// patterns of each thread stay compiled (platform/like_pattern.h holds one for a caller).
 bool like(std::string_view text, std::string_view pattern, bool ignoreCase = false);
 
 }  // namespace tavlo

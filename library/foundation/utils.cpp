@@ -9,6 +9,7 @@
 #include "library/foundation/error_codes.h"
 #include "library/foundation/library_links.h"
 #include "library/foundation/timed_wait.h"
+#include "platform/automation_error.h"
 #include "platform/member_table.h"
 #include "platform/value_rules.h"
 
@@ -28,6 +29,32 @@ std::string padOctet(int16_t value) {
 }
 
 }  // namespace
+
+std::optional<ArrayAssignment> parseArrayAssignment(std::string_view line,
+                                                    std::string_view arrayName) {
+  try {
+    // Any name ("*") needs no pattern: the checks below ask for more than "*?*?*=*" would.
+    const bool anyName = arrayName == "*";
+    if (!anyName && !tavlo::like(line, std::string(arrayName) + "?*?*=*")) return std::nullopt;
+    const size_t equals = line.find('=');
+    if (line.find('=', equals + 1) != std::string_view::npos) return std::nullopt;
+    const std::string_view left = line.substr(0, equals);
+    const size_t open = left.find('[');
+    const size_t close = left.find(']');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open)
+      return std::nullopt;
+    const std::string_view name = left.substr(0, open);
+    if (!anyName && !tavlo::like(name, arrayName)) return std::nullopt;
+    double index = 0;
+    double value = 0;
+    if (!tavlo::parseNumber(left.substr(open + 1, close - open - 1), index) ||
+        !tavlo::parseNumber(line.substr(equals + 1), value))
+      return std::nullopt;
+    return ArrayAssignment{std::string(name), tavlo::toInt16(index), tavlo::toInt32(value)};
+  } catch (const tavlo::AutomationError&) {
+    return std::nullopt;  // a malformed name pattern, or a number out of range
+  }
+}
 
 Utils::Utils()
     : generator_(
@@ -118,31 +145,13 @@ std::vector<std::string> Utils::splitTokens(const std::string& text,
 
 std::shared_ptr<tavlo::Collection> Utils::getTokensFromArrayAssignment(
     const std::string& line, const std::string& arrayName) const {
-  try {
-    if (!tavlo::like(line, arrayName + "?*?*=*")) return nullptr;
-    const std::vector<std::string> sides = splitTokens(line, "=");
-    if (sides.size() != 2) return nullptr;
-    const std::string& left = sides[0];
-    const size_t open = left.find('[');
-    const size_t close = left.find(']');
-    if (open == std::string::npos || close == std::string::npos || close < open) return nullptr;
-    const std::string name = left.substr(0, open);
-    if (!tavlo::like(name, arrayName)) return nullptr;
-    double index = 0;
-    double value = 0;
-    if (!tavlo::parseNumber(left.substr(open + 1, close - open - 1), index) ||
-        !tavlo::parseNumber(sides[1], value))
-      return nullptr;
-    const int16_t wholeIndex = tavlo::toInt16(index);
-    const int32_t wholeValue = tavlo::toInt32(value);
-    auto tokens = tavlo::Collection::create();
-    tokens->add(tavlo::Variant(name));
-    tokens->add(tavlo::Variant(std::to_string(wholeIndex)));
-    tokens->add(tavlo::Variant(std::to_string(wholeValue)));
-    return tokens;
-  } catch (const tavlo::AutomationError&) {
-    return nullptr;
-  }
+  const std::optional<ArrayAssignment> assignment = parseArrayAssignment(line, arrayName);
+  if (!assignment) return nullptr;
+  auto tokens = tavlo::Collection::create();
+  tokens->add(tavlo::Variant(assignment->name));
+  tokens->add(tavlo::Variant(std::to_string(assignment->index)));
+  tokens->add(tavlo::Variant(std::to_string(assignment->value)));
+  return tokens;
 }
 
 void Utils::wait(double numberOfSeconds) const {

@@ -8,12 +8,27 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/collection.h"
 #include "platform/dispatch.h"
 
 namespace korrin {
+
+// An assignment to an element of an array, as a line such as "ab[3]=120" makes it.
+struct ArrayAssignment {
+  std::string name;
+  int16_t index = 0;
+  int32_t value = 0;
+};
+
+// The assignment that a line makes to an array whose name matches `arrayName` (a Like pattern,
+// "*" for any name): one "=", the index in "[]" and the value as numbers with blanks around them
+// allowed, rounded to a 16-bit index and a 32-bit value. Nullopt when the line is none, a
+// malformed name pattern included.
+std::optional<ArrayAssignment> parseArrayAssignment(std::string_view line,
+                                                    std::string_view arrayName);
 
 class Utils : public tavlo::Dispatch {
  public:

@@ -15,20 +15,11 @@
 #include "library/settings/settings_links.h"
 #include "platform/automation_error.h"
 #include "platform/collection.h"
+#include "platform/like_pattern.h"
 #include "platform/member_table.h"
-#include "platform/value_rules.h"
 
 namespace korrin {
 namespace {
-
-// The motor at this position of the slides' list; a missing position fails as the list does.
-std::shared_ptr<IMotor> chainMotor(int16_t position) {
-  std::shared_ptr<tavlo::Collection> motors = chainMotors();
-  if (!motors) motors = tavlo::Collection::create();
-  std::shared_ptr<IMotor> motor = motors->itemAs<IMotor>(position);
-  if (!motor) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
-  return motor;
-}
 
 // The text between the first and the second "=" (all the rest when there is only one).
 std::string secondField(const std::string& command) {
@@ -38,6 +29,16 @@ std::string secondField(const std::string& command) {
   return command.substr(first + 1,
                         second == std::string::npos ? std::string::npos : second - first - 1);
 }
+
+// The command forms with arguments that the interpreter knows, compiled once.
+const tavlo::LikePattern kReadBufferCommand("RB?");
+const tavlo::LikePattern kRelativeMoveCommand("D=*");
+const tavlo::LikePattern kPositionCommand("P=*");
+const tavlo::LikePattern kAccelerationCommand("A=*");
+const tavlo::LikePattern kVelocityCommand("V=*");
+const tavlo::LikePattern kReadOutputCommand("RO?");
+const tavlo::LikePattern kReadInputCommand("RI?");
+const tavlo::LikePattern kSetOutputCommand("O?=*");
 
 // One character of the command as a 16-bit number (a non-digit is a type mismatch).
 int16_t characterNumber(char c) {
@@ -97,18 +98,17 @@ void CommunicationSimulation::WriteCommand(const std::string& command) {
   const std::string rest = command.substr(1);
   // The replies are queued once every motor has run the command: a motor's own query empties
   // the queue, which would otherwise drop the replies of the motors before it.
-  std::vector<std::string> replies;
-  auto run = [&](int16_t index) {
-    std::string reply = interpretCommand(index, rest);
-    if (!reply.empty()) replies.push_back(std::move(reply));
-  };
   if (motorIndex != 0) {
-    run(motorIndex);
-  } else {
-    const std::shared_ptr<tavlo::Collection> motors = chainMotors();
-    const int32_t count = motors ? motors->count() : 0;
-    for (int32_t i = 1; i <= count; ++i)
-      run(static_cast<int16_t>(i));
+    std::string reply = interpretCommand(motorIndex, rest);
+    if (!reply.empty()) replies_.push_back(std::move(reply));
+    return;
+  }
+  std::vector<std::string> replies;
+  const std::shared_ptr<tavlo::Collection> motors = chainMotors();
+  const int32_t count = motors ? motors->count() : 0;
+  for (int32_t i = 1; i <= count; ++i) {
+    std::string reply = interpretCommand(static_cast<int16_t>(i), rest);
+    if (!reply.empty()) replies.push_back(std::move(reply));
   }
   for (std::string& reply : replies)
     replies_.push_back(std::move(reply));
@@ -127,17 +127,33 @@ std::string CommunicationSimulation::getResponseOf(const std::string& command) {
   return ReadResponse();
 }
 
+std::shared_ptr<IMotor> CommunicationSimulation::chainMotor(int16_t position) {
+  std::shared_ptr<tavlo::Collection> motors = chainMotors();
+  if (!motors) motors = tavlo::Collection::create();
+  const tavlo::Variant& item = motors->item(position);
+  if (item.isObject()) {
+    // While the motor kept last lives, no other object can sit at its address.
+    const std::shared_ptr<tavlo::Dispatch> object = item.toObject();
+    if (object && object.get() == lastItemObject_) {
+      if (std::shared_ptr<IMotor> motor = lastMotor_.lock()) return motor;
+    }
+  }
+  std::shared_ptr<IMotor> motor = item.toObjectOf<IMotor>();
+  if (!motor) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
+  lastItemObject_ = item.toObject().get();
+  lastMotor_ = motor;
+  return motor;
+}
+
 std::string CommunicationSimulation::interpretCommand(int16_t motorIndex,
                                                       const std::string& command) {
   const std::shared_ptr<IMotor> motor = chainMotor(motorIndex);
-  auto is = [&](std::string_view pattern) { return tavlo::like(command, pattern); };
+  auto is = [&](const tavlo::LikePattern& form) { return form.matches(command); };
   auto field = [&] { return replyToInt32(secondField(command)); };
   auto lastNumber = [&] { return characterNumber(command.back()); };
 
   if (command == "z=0") {
     motor->invalidateHoming();
-  } else if (is("RB?")) {
-    return motor->getResponseOf(command);
   } else if (command == "RP") {
     return std::to_string(motor->position());
   } else if (command == "RA") {
@@ -164,19 +180,21 @@ std::string CommunicationSimulation::interpretCommand(int16_t motorIndex,
     motor->Reset(NO_VALUE);
   } else if (command == "RSP") {
     return std::to_string(24576) + "/477K";
-  } else if (is("D=*")) {
+  } else if (is(kReadBufferCommand)) {
+    return motor->getResponseOf(command);
+  } else if (is(kRelativeMoveCommand)) {
     motor->setRelativePosition(field());
-  } else if (is("P=*")) {
+  } else if (is(kPositionCommand)) {
     motor->setPosition(field());
-  } else if (is("A=*")) {
+  } else if (is(kAccelerationCommand)) {
     motor->setAcceleration(field());
-  } else if (is("V=*")) {
+  } else if (is(kVelocityCommand)) {
     motor->setVelocity(field());
-  } else if (is("RO?")) {
+  } else if (is(kReadOutputCommand)) {
     return std::to_string(motor->getOutputState(lastNumber()));
-  } else if (is("RI?")) {
+  } else if (is(kReadInputCommand)) {
     return std::to_string(motor->getInputState(lastNumber()));
-  } else if (is("O?=*")) {
+  } else if (is(kSetOutputCommand)) {
     motor->setOutputState(characterNumber(command[1]), replyToInt16(secondField(command)));
   } else if (command == "END") {
   } else if (command == "BCD_ON") {

@@ -15,6 +15,8 @@
 
 namespace korrin {
 
+class IMotor;
+
 class CommunicationSimulation final : public ICommunication {
  public:
   // The engine's write time-outs; nothing is ever written through them.
@@ -58,11 +60,17 @@ class CommunicationSimulation final : public ICommunication {
  private:
   // Runs one command on the motor at that position of the slides' motor list; its reply or "".
   std::string interpretCommand(int16_t motorIndex, const std::string& command);
+  // The motor at that position of the slides' motor list; a missing position fails as the list
+  // does. The motor found last is kept with the list item it came from, so that the commands
+  // of a terminal or a script to one motor skip the type check of the item.
+  std::shared_ptr<IMotor> chainMotor(int16_t position);
 
   std::shared_ptr<dri::IDRIComm> host_;
   std::deque<std::string> replies_;
   int32_t baudRate_ = 0;
   std::string portName_;
+  const tavlo::Dispatch* lastItemObject_ = nullptr;
+  std::weak_ptr<IMotor> lastMotor_;
 };
 
 }  // namespace korrin

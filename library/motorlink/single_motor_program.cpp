@@ -158,12 +158,9 @@ std::shared_ptr<Error> SingleMotorProgram::buildTamble(const std::string& progra
     if (trimmed.empty() || trimmed.front() == '\'') continue;
     const size_t comment = line.find('\'');
     if (comment != std::string::npos) line.resize(comment);
-    // Index and value rewritten as numbers; what stands before the name stays.
-    const std::shared_ptr<tavlo::Collection> tokens =
-        parseTableLine(tavlo::trimBlanks(line))
-            ? libraryUtils().getTokensFromArrayAssignment(line, "*")
-            : nullptr;
-    if (!tokens || tokens->count() != 3) {
+    // Index and value rewritten as numbers; the blanks before the name stay.
+    const std::optional<TableLine> assignment = parseTableLine(tavlo::trimBlanks(line));
+    if (!assignment) {
       auto record = std::make_shared<Error>();
       record->setLine(static_cast<int32_t>(n));
       record->setMessage("Invalid format");
@@ -171,8 +168,9 @@ std::shared_ptr<Error> SingleMotorProgram::buildTamble(const std::string& progra
       record->setCode(0);
       return record;
     }
-    output += tokens->item(1).toString() + "[" + tokens->item(2).toString() +
-              "]=" + tokens->item(3).toString() + "\r\n";
+    output.append(line, 0, line.size() - tavlo::trimLeadingBlanks(line).size());
+    output += assignment->text();
+    output += "\r\n";
   }
   // As the library's text writer writes a buffer, followed by one more line end; a file that
   // cannot be written fails the build, so that no earlier download file passes for this one.

@@ -1,9 +1,7 @@
 // Tamble table lines.
 #include "library/motorlink/table_line.h"
 
-#include "library/foundation/library_links.h"
 #include "library/foundation/utils.h"
-#include "platform/collection.h"
 
 namespace korrin {
 
@@ -12,14 +10,11 @@ std::string TableLine::text() const {
 }
 
 std::optional<TableLine> parseTableLine(std::string_view line) {
-  const Utils& utils = libraryUtils();
-  for (const char* table : {"al", "VEL", "ACC", "MODE"}) {
-    const std::shared_ptr<tavlo::Collection> tokens =
-        utils.getTokensFromArrayAssignment(std::string(line), table);
-    if (!tokens || tokens->count() != 3) continue;
-    return TableLine{tokens->item(1).toString(),
-                     static_cast<int16_t>(std::stoi(tokens->item(2).toString())),
-                     std::stoi(tokens->item(3).toString())};
+  std::optional<ArrayAssignment> assignment = parseArrayAssignment(line, "*");
+  if (!assignment) return std::nullopt;
+  for (const std::string_view table : {"al", "VEL", "ACC", "MODE"}) {
+    if (assignment->name == table)
+      return TableLine{std::move(assignment->name), assignment->index, assignment->value};
   }
   return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/automation_error.h"
+#include "platform/like_pattern.h"
 #include "platform/text_case.h"
 #include "platform/variant.h"
 #include "testsupport/comma_locale.h"
@@ -159,6 +160,46 @@ TEST(ValueRulesTest, LikePatterns) {
   EXPECT_TRUE(like("ÄRGER", "ä*", true));
   EXPECT_EQ(errorOf([] { like("a", "[a-"); }), 93);
   EXPECT_EQ(errorOf([] { like("a", "[z-a]"); }), 93);
+}
+
+TEST(ValueRulesTest, CompiledPatternMatchesManyTexts) {
+  // One compiled pattern against texts that pass and fail at each of its items, including a
+  // backtrack over multi-byte characters and bytes that are no valid UTF-8.
+  const LikePattern pattern("AB[0-9]*é?#");
+  struct Case {
+    const char* text;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"AB1é x5", false}, {"AB1 é x5", false}, {"AB1éé5", true},         {"AB1ééé5", true},
+      {"AB1é5", false},   {"ab1éé5", false},   {"AB1\xFF\xC3éx5", true}, {"AB", false},
+      {"AX1éé5", false},  {"AB1éé", false},    {"AB1éé55", true},        {"", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pattern.matches(c.text), c.matches) << c.text;
+    EXPECT_EQ(like(c.text, "AB[0-9]*é?#"), c.matches) << c.text;
+  }
+  const LikePattern noCase("ab*Ä", true);
+  EXPECT_TRUE(noCase.matches("ABxä"));
+  EXPECT_TRUE(noCase.matches("aB\u212Aä"));  // the Kelvin sign folds to a shorter "k"
+  EXPECT_FALSE(noCase.matches("ÄBxä"));
+  EXPECT_FALSE(noCase.matches("abxa"));
+  EXPECT_EQ(errorOf([] { LikePattern("[!"); }), 93);
+}
+
+TEST(ValueRulesTest, LikeKeepsResultsAcrossManyPatterns) {
+  // More patterns than like keeps compiled, used in turn twice: every result stays right as
+  // compiled patterns are replaced, and a malformed pattern fails each time it is used.
+  for (int round = 0; round < 2; ++round) {
+    for (int n = 0; n < 40; ++n) {
+      const std::string number = std::to_string(n);
+      EXPECT_TRUE(like("M" + number + "=7", "M" + number + "=#")) << n;
+      EXPECT_FALSE(like("M" + number + "x=7", "M" + number + "=#")) << n;
+      EXPECT_TRUE(like("m" + number, "M" + number, true)) << n;
+      EXPECT_FALSE(like("m" + number, "M" + number)) << n;
+    }
+    EXPECT_EQ(errorOf([] { like("a", "[b"); }), 93);
+  }
 }
 
 TEST(ValueRulesTest, CaseInsensitiveCompare) {

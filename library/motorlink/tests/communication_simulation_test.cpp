@@ -136,6 +136,26 @@ TEST_F(SimulatedChainTest, RepliesReadBackOnceInOrder) {
   EXPECT_FALSE(m(3).isMoving());
 }
 
+TEST_F(SimulatedChainTest, CommandsReachTheMotorNowInTheList) {
+  EXPECT_EQ(sim_->getResponseOf("1RP"), "1000");
+  // The list refilled in another order, then the first motor gone and a new one in its place:
+  // each command reaches the motor the list holds when it runs.
+  chain({motors_[2], motors_[0], motors_[1]});
+  EXPECT_EQ(sim_->getResponseOf("1RP"), "3000");
+  EXPECT_EQ(sim_->getResponseOf("2RP"), "1000");
+  MotorSimulation::Options options;
+  options.random = [](int32_t, int32_t) { return 7000; };
+  auto replacement = std::make_shared<MotorSimulation>(options);
+  replacement->init(1, sim_, 4000);
+  motors_[2] = replacement;
+  chain({replacement, motors_[0], motors_[1]});
+  EXPECT_EQ(sim_->getResponseOf("1RP"), "7000");
+  auto& list = *lib_.library().linearSlides()->motors();
+  list.clear();
+  list.add(tavlo::Variant(std::string("no motor")), "1");
+  EXPECT_EQ(errorNumber([&] { sim_->getResponseOf("1RP"); }), tavlo::ErrorNumber::TypeMismatch);
+}
+
 TEST_F(SimulatedChainTest, HomingResetAndServoForms) {
   ASSERT_TRUE(m(1).home(500, 1, false, 10000, 100));
   sim_->WriteCommand("1z=0");
