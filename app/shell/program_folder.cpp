@@ -63,6 +63,42 @@ void copyUnlessPresent(const fs::path& source, const fs::path& target) {
   if (linked != 0 && linkError != EEXIST) fail("Cannot make the file", target, linkError);
 }
 
+// Brings a help page of the install into the user's folder when it is missing there or older than
+// the installed one (an upgrade brings new pages). The copy is renamed into place, so a reader
+// never sees half a page.
+void refreshCopy(const fs::path& source, const fs::path& target) {
+  std::error_code error;
+  const auto installed = fs::last_write_time(source, error);
+  if (error) fail("Cannot read", source, error.value());
+  const auto copied = fs::last_write_time(target, error);
+  if (!error && copied >= installed) return;
+  const fs::path partial =
+      target.parent_path() / ("." + target.filename().string() + "." + std::to_string(::getpid()));
+  if (!fs::copy_file(source, partial, fs::copy_options::overwrite_existing, error))
+    fail("Cannot copy " + source.string() + " to", partial, error.value());
+  fs::last_write_time(partial, installed, error);
+  if (::rename(partial.c_str(), target.c_str()) != 0) {
+    const int renameError = errno;
+    fs::remove(partial, error);
+    fail("Cannot make the file", target, renameError);
+  }
+}
+
+// The help pages of the install (docs/<profile>/...) into the user's "docs" folder.
+void copyHelpPages(const fs::path& installedDocs, const fs::path& docs) {
+  std::error_code error;
+  if (!fs::is_directory(installedDocs, error)) return;
+  fs::recursive_directory_iterator files(installedDocs, error);
+  if (error) fail("Cannot read the folder", installedDocs, error.value());
+  for (const fs::directory_entry& file : files) {
+    const fs::path target = docs / file.path().lexically_relative(installedDocs);
+    if (file.is_directory(error))
+      makeFolder(target);
+    else if (file.is_regular_file(error))
+      refreshCopy(file.path(), target);
+  }
+}
+
 }  // namespace
 
 FolderEnvironment FolderEnvironment::ofProcess() {
@@ -112,6 +148,7 @@ void prepareProgramFolder(const ProgramFolderChoice& choice) {
     if (!file.is_regular_file(error)) continue;
     copyUnlessPresent(file.path(), choice.folder / "data" / file.path().filename());
   }
+  copyHelpPages(choice.installedData / "docs", choice.folder / "docs");
 }
 
 }  // namespace tavlo::shell

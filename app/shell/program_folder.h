@@ -40,8 +40,9 @@ ProgramFolderChoice chooseProgramFolder(const std::filesystem::path& executableF
 
 // Makes the program folder and its subfolders ("data", "programs", "logs", "utils", "images",
 // "docs") where they are missing and copies each installed data file that the data folder lacks
-// into it. A file that is there is never replaced. Throws std::runtime_error naming the folder or
-// file that could not be made.
+// into it. A file that is there is never replaced. The installed help pages are copied into "docs"
+// where they are missing or older than the installed ones. Throws std::runtime_error naming the
+// folder or file that could not be made.
 void prepareProgramFolder(const ProgramFolderChoice& choice);
 
 }  // namespace tavlo::shell

@@ -80,7 +80,8 @@ for command in "${commands[@]}"; do
 done
 [ -n "$libdir" ] || fail "no library folder lib/<multiarch>/tavlo below $prefix"
 [ -x "$prefix/libexec/tavlo/korrin-xls-reader" ] || fail "the sheet reader is not in libexec/tavlo"
-for file in data.mdb smp_syntax.txt tavlo.wav smp_template.txt examples/ebc_demo_devices.json; do
+for file in data.mdb smp_syntax.txt tavlo.wav smp_template.txt examples/ebc_demo_devices.json \
+  docs/tavlo/topic1.html docs/Ovix/topic11.html; do
   [ -f "$data/$file" ] || fail "$data/$file is not installed"
 done
 for file in applications/tavlo.desktop icons/hicolor/scalable/apps/tavlo.svg \
@@ -187,6 +188,8 @@ if start_main_program; then
   for file in smp_syntax.txt tavlo.wav smp_template.txt; do
     cmp -s "$data/$file" "$folder/data/$file" || fail "the first start's $file differs"
   done
+  cmp -s "$data/docs/tavlo/topic1.html" "$folder/docs/tavlo/topic1.html" ||
+    fail "the first start brought no help pages"
   # A user's change survives the next start, as does every other byte of the folder.
   printf "' the plant's own line\r\n" >> "$folder/data/smp_template.txt"
   first=$(fingerprint)

@@ -92,6 +92,9 @@ TEST(MainWindowBlink, DuringAStreamingRunTheTicksSendNothing) {
   const QString picture = panelPictureKey(motor1);
   ASSERT_FALSE(picture.isEmpty());
   main.startBlinkMotorIcon(1);
+  // The test ticks by hand: each tick lets events run, and a real tick among them on a slow
+  // machine would shift the phases below.
+  main.controls().tmrMotorBlink->stop();
 
   std::string sent = "(not run)";
   QStringList pictures;
@@ -105,13 +108,7 @@ TEST(MainWindowBlink, DuringAStreamingRunTheTicksSendNothing) {
   });
   EXPECT_TRUE(streaming);
   EXPECT_EQ(sent, "");
-  // The real timer (100 ms) also ticks while the run starts, so the phase the test's ticks begin
-  // in depends on the machine's speed: they alternate between no picture and the icon's own.
-  ASSERT_EQ(pictures.size(), 4);
-  EXPECT_EQ(QStringList({pictures[0], pictures[1]}).join(","),
-            pictures[0].isEmpty() ? "," + picture : picture + ",");
-  EXPECT_EQ(pictures[2], pictures[0]);
-  EXPECT_EQ(pictures[3], pictures[1]);
+  EXPECT_EQ(pictures, QStringList({"", picture, "", picture}));
   EXPECT_EQ(fixture.logText().find("Can't blink"), std::string::npos) << fixture.logText();
   main.stopBlinkMotorIcon();
   EXPECT_EQ(panelPictureKey(motor1), picture);

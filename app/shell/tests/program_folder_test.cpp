@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -36,6 +37,7 @@ struct Install {
     prefix.write("share/tavlo/data.mdb", "fresh database");
     prefix.write("share/tavlo/smp_syntax.txt", "keywords");
     prefix.write("share/tavlo/examples/ebc_demo_devices.json", "{}");
+    prefix.write("share/tavlo/docs/tavlo/topic1.html", "help page");
   }
 };
 
@@ -120,6 +122,32 @@ TEST(ProgramFolder, TheFirstStartMakesTheFolderAndASecondStartReplacesNothing) {
   for ([[maybe_unused]] const auto& file : fs::directory_iterator(folder / "data"))
     ++files;
   EXPECT_EQ(files, 2u);
+}
+
+TEST(ProgramFolder, TheHelpPagesComeFromTheInstallAndAnUpgradeBringsNewOnes) {
+  Install install;
+  TempFolder home;
+  const ProgramFolderChoice choice =
+      chooseProgramFolder(install.bin, {"", "", home.path().string()});
+  prepareProgramFolder(choice);
+  const fs::path page = home.path() / ".local/share/tavlo/docs/tavlo/topic1.html";
+  EXPECT_EQ(contentOf(page), "help page");
+
+  // A start with the same install copies nothing again; an upgrade's newer page replaces the
+  // copy.
+  std::ofstream(page, std::ios::trunc) << "copy of the same page";
+  fs::last_write_time(page, fs::last_write_time(install.data / "docs/tavlo/topic1.html"));
+  prepareProgramFolder(choice);
+  EXPECT_EQ(contentOf(page), "copy of the same page");
+  std::ofstream(install.data / "docs/tavlo/topic1.html", std::ios::trunc) << "upgraded page";
+  fs::last_write_time(install.data / "docs/tavlo/topic1.html",
+                      fs::last_write_time(page) + std::chrono::seconds(5));
+  prepareProgramFolder(choice);
+  EXPECT_EQ(contentOf(page), "upgraded page");
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& file : fs::directory_iterator(page.parent_path()))
+    ++files;
+  EXPECT_EQ(files, 1u) << "no partial copy is left behind";
 }
 
 TEST(ProgramFolder, AFolderThatCannotBeMadeIsNamed) {
