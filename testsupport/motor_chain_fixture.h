@@ -95,8 +95,9 @@ class MotorChainFixture {
     ChainConnection c;
     c.link = std::make_shared<korrin::Communication>();
     c.link->OpenPort(chain.portName(), 9600);
-    c.link->getObject()->setTimeout(readTimeout);
+    // Addressing waits out the engine's own time-out once, whatever the queries' time-out is.
     c.link->initMotors(8);
+    c.link->getObject()->setTimeout(readTimeout);
     c.allMotors = std::make_shared<korrin::Motor>();
     c.allMotors->init(0, c.link, 4000);
     slides.setAllMotors(c.allMotors);

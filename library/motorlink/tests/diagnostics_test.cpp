@@ -25,6 +25,9 @@ using Lines = std::vector<std::string>;
 
 // The bound of a repair move's wait in these tests, on a clock that advances 50 ms a reading.
 constexpr int32_t kMoveTimeOut = 2;
+// Every motor of these tests answers: a long read time-out costs nothing, and the default
+// (400 ms) was missed by a loaded machine, which turned the answer into a repair failure.
+constexpr int32_t kLoadedMachineReadTimeout = 3000;
 
 // What a motor's emulator is reset to between cases: standing at 0, every knob off.
 void standStill(EmulatedMotor& m) {
@@ -42,7 +45,8 @@ void standStill(EmulatedMotor& m) {
 
 class DiagnosticsTest : public ::testing::Test {
  protected:
-  explicit DiagnosticsTest(std::vector<int16_t> types = {1, 1, 1}) : fx_({.types = types}) {
+  explicit DiagnosticsTest(std::vector<int16_t> types = {1, 1, 1})
+      : fx_({.types = types, .readTimeout = kLoadedMachineReadTimeout}) {
     // The waits' bound counts polls (40 of them), the moves run on real time: a thousandfold
     // speed-up still let 40 quick polls of a loaded machine pass within one move of half a
     // millisecond. Here every move of these tests is over within a microsecond, before the
