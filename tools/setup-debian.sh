@@ -16,6 +16,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   python3 python3-ezdxf python3-xlwt python3-aiosmtpd python3-olefile
+  # gsf createole: compound files of another writer for the tuner's history tests
+  libgsf-bin
   lua5.4 xvfb xauth
   # the printed pages of the program editors, read back from PDF files (pdfinfo, pdftotext)
   poppler-utils

@@ -1,0 +1,144 @@
+// The history file's storage: read whole under an exclusive lock, written whole and renamed.
+#include "tuner/ole_file_manager.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "tuner/tuner_messages.h"
+
+namespace tuner {
+namespace {
+
+std::optional<std::string> readLocked(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  std::string bytes(static_cast<size_t>(info.st_size), '\0');
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n =
+        ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  bytes.resize(done);
+  return bytes;
+}
+
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+int replaceWholeFile(const std::string& path, std::string_view bytes, tavlo::FileDescriptor* held) {
+  std::string temp = folderOf(path) + "/.tuner-XXXXXX";
+  tavlo::FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
+  if (fd.get() < 0) return errno;
+  const auto fail = [&](int error) {
+    ::unlink(temp.c_str());
+    return error;
+  };
+  // Locked before it takes the file's place, so no other holder sees it unlocked.
+  if (held && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return fail(errno);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(errno);
+    done += static_cast<size_t>(n);
+  }
+  if (::fsync(fd.get()) != 0) return fail(errno);
+  if (::rename(temp.c_str(), path.c_str()) != 0) return fail(errno);
+  if (held) *held = std::move(fd);
+  return 0;
+}
+
+bool COleFileManager::writeWhole(const std::string& name, const CompoundElement& root) {
+  const std::optional<std::string> bytes = composeCompoundFile(root);
+  if (!bytes) return false;
+  tavlo::FileDescriptor lock;
+  if (replaceWholeFile(name, *bytes, &lock) != 0) return false;
+  // The old file's lock goes with its descriptor; the new file is locked already.
+  lock_ = std::move(lock);
+  return true;
+}
+
+bool COleFileManager::CreateFile(const std::string& name) {
+  CloseFile();
+  CompoundElement root;
+  root.storage = true;
+  if (!writeWhole(name, root)) {
+    showTunerMessage("Error Creating Root Storage File");
+    return false;
+  }
+  fileName_ = name;
+  root_ = std::move(root);
+  return true;
+}
+
+bool COleFileManager::OpenFile(const std::string& name) {
+  CloseFile();
+  tavlo::FileDescriptor fd(::open(name.c_str(), O_RDWR | O_CLOEXEC));
+  std::optional<std::string> bytes;
+  if (fd.get() >= 0 && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) bytes = readLocked(fd.get());
+  std::optional<CompoundElement> root;
+  if (bytes) root = parseCompoundFile(*bytes);
+  if (!root) {
+    showTunerMessage("Error OPENING Root Storage File");
+    return false;
+  }
+  fileName_ = name;
+  lock_ = std::move(fd);
+  root_ = std::move(root);
+  return true;
+}
+
+bool COleFileManager::HasElement(std::string_view name) const {
+  return root_ && root_->child(name) != nullptr;
+}
+
+CompoundElement* COleFileManager::CreateSubStorage(std::string_view name) {
+  if (!root_) return nullptr;
+  root_->remove(name);
+  CompoundElement storage;
+  storage.name = std::string(name);
+  storage.storage = true;
+  root_->children.push_back(std::move(storage));
+  if (!Commit()) {
+    root_->children.pop_back();
+    return nullptr;
+  }
+  ++streamCount_;
+  return &root_->children.back();
+}
+
+CompoundElement* COleFileManager::OpenSubStorage(std::string_view name) {
+  if (!root_) return nullptr;
+  CompoundElement* storage = root_->child(name);
+  return storage && storage->storage ? storage : nullptr;
+}
+
+bool COleFileManager::DeleteElement(CompoundElement& storage, std::string_view name) {
+  return storage.remove(name) && Commit();
+}
+
+bool COleFileManager::Commit() {
+  return root_ && writeWhole(fileName_, *root_);
+}
+
+void COleFileManager::CloseFile() {
+  root_.reset();
+  lock_.reset();
+  fileName_.clear();
+}
+
+}  // namespace tuner

@@ -1,0 +1,67 @@
+// COleFileManager: the tuner's history file, a compound file with one storage "History" and one
+// stream per run. A file is read whole into memory when it opens and held with an exclusive lock
+// until it closes; every change is written as a whole new file beside the old one and renamed
+// over it, so a failure (a full disk, a crash) leaves the old file whole. Failures to create or
+// open the file show their boxes here.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/file_descriptor.h"
+#include "tuner/compound_file.h"
+
+namespace tuner {
+
+inline constexpr const char* kHistoryStorage = "History";
+
+class COleFileManager {
+ public:
+  COleFileManager() = default;
+  ~COleFileManager() { CloseFile(); }
+  COleFileManager(const COleFileManager&) = delete;
+  COleFileManager& operator=(const COleFileManager&) = delete;
+
+  // Closes what is open and creates the file new and empty (replacing one that exists), held
+  // open; false after "Error Creating Root Storage File".
+  bool CreateFile(const std::string& name);
+  // Opens an existing compound file, held open; false after "Error OPENING Root Storage File"
+  // (missing, locked by another holder, unreadable, or no compound file).
+  bool OpenFile(const std::string& name);
+  // Whether the top-level storage lists an element of that name (without regard to case).
+  bool HasElement(std::string_view name) const;
+  // Creates the sub-storage (replacing an element of that name) and writes the file; null when
+  // no file is open or the write fails.
+  CompoundElement* CreateSubStorage(std::string_view name);
+  // The listed sub-storage of that name; null when there is none.
+  CompoundElement* OpenSubStorage(std::string_view name);
+  // Removes the element from the storage and writes the file; false when either fails.
+  bool DeleteElement(CompoundElement& storage, std::string_view name);
+  // Writes the file as it stands in memory; false when the write fails (the old file stays).
+  bool Commit();
+  // Releases the file and its lock.
+  void CloseFile();
+
+  bool isOpen() const { return root_.has_value(); }
+  const std::string& fileName() const { return fileName_; }
+  // Sub-storages created through this manager.
+  int streamCount() const { return streamCount_; }
+
+ private:
+  // Writes the tree as the file's new content and takes the lock over to it.
+  bool writeWhole(const std::string& name, const CompoundElement& root);
+
+  std::string fileName_;
+  tavlo::FileDescriptor lock_;
+  std::optional<CompoundElement> root_;
+  int streamCount_ = 0;
+};
+
+// Replaces the file's content with bytes through a new file beside it that is renamed over it
+// (the old content stays whole when this fails). The new file stays open and locked when held
+// is given (it takes the descriptor). 0 or the error number.
+int replaceWholeFile(const std::string& path, std::string_view bytes,
+                     tavlo::FileDescriptor* held = nullptr);
+
+}  // namespace tuner
