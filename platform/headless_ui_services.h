@@ -68,6 +68,8 @@ class HeadlessUiServices : public UiServices {
                            MessageIcon icon) override;
   std::optional<std::string> inputBox(std::string_view prompt, std::string_view title,
                                       std::string_view defaultText) override;
+  // File dialogs are recorded with args directory, filter and, when the request names one, the
+  // default extension.
   std::optional<std::string> openFileName(const FileDialogRequest& request) override;
   std::optional<std::string> saveFileName(const FileDialogRequest& request) override;
   // Recorded as "saveFileName".

@@ -280,12 +280,9 @@ std::shared_ptr<OpenDialog> HeadlessUiServices::showInputBox(
 std::optional<std::string> HeadlessUiServices::nextFileName(std::string_view kind,
                                                             const FileDialogRequest& request) {
   std::lock_guard lock(mutex_);
-  calls_.push_back({std::string(kind),
-                    request.fileName,
-                    request.title,
-                    0,
-                    0,
-                    {request.directory, request.filter}});
+  std::vector<std::string> args{request.directory, request.filter};
+  if (!request.defaultExtension.empty()) args.push_back(request.defaultExtension);
+  calls_.push_back({std::string(kind), request.fileName, request.title, 0, 0, std::move(args)});
   if (fileNames_.empty()) return std::nullopt;
   std::optional<std::string> answer = std::move(fileNames_.front());
   fileNames_.pop_front();

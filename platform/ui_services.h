@@ -43,6 +43,8 @@ struct FileDialogRequest {
   std::string fileName;
   // Filters as "Description|*.ext;*.ext2|Description 2|*.*".
   std::string filter;
+  // Added to a typed file name that has no extension (without the dot); empty: none.
+  std::string defaultExtension = {};
 };
 
 // The answer of a save dialog: the file and the entry of the dialog's filter that was chosen,

@@ -30,9 +30,17 @@ QString qtFilter(const std::string& filter) {
   const QStringList parts = qs(filter).split('|');
   QStringList out;
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    // A filter may end with an empty pair ("...|*.ext||"): it names no entry.
+    if (parts[i].isEmpty() && parts[i + 1].isEmpty()) continue;
     out << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
   }
   return out.join(";;");
+}
+
+// Where a file dialog starts: the folder, with the file name when the request gives one.
+QString startPath(const FileDialogRequest& request) {
+  return request.fileName.empty() ? qs(request.directory)
+                                  : qs(request.directory) + "/" + qs(request.fileName);
 }
 
 class QtProcess : public ProcessHandle {
@@ -199,13 +207,13 @@ std::optional<std::string> QtUiServices::inputBox(std::string_view prompt, std::
 }
 
 std::optional<std::string> QtUiServices::openFileName(const FileDialogRequest& request) {
-  const QString start = request.fileName.empty()
-                            ? qs(request.directory)
-                            : qs(request.directory) + "/" + qs(request.fileName);
-  const QString file = QFileDialog::getOpenFileName(dialogParent(), qs(request.title), start,
-                                                    qtFilter(request.filter));
-  if (file.isEmpty()) return std::nullopt;
-  return file.toStdString();
+  QFileDialog dialog(dialogParent(), qs(request.title), startPath(request),
+                     qtFilter(request.filter));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setDefaultSuffix(qs(request.defaultExtension));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().first().toStdString();
 }
 
 std::optional<std::string> QtUiServices::saveFileName(const FileDialogRequest& request) {
@@ -215,16 +223,15 @@ std::optional<std::string> QtUiServices::saveFileName(const FileDialogRequest& r
 }
 
 std::optional<SaveFileChoice> QtUiServices::saveFileChoice(const FileDialogRequest& request) {
-  const QString start = request.fileName.empty()
-                            ? qs(request.directory)
-                            : qs(request.directory) + "/" + qs(request.fileName);
   const QString filters = qtFilter(request.filter);
-  QString chosenFilter;
-  const QString file = QFileDialog::getSaveFileName(dialogParent(), qs(request.title), start,
-                                                    filters, &chosenFilter);
-  if (file.isEmpty()) return std::nullopt;
-  const qsizetype entry = filters.split(";;").indexOf(chosenFilter);
-  return SaveFileChoice{file.toStdString(), entry < 0 ? 1 : static_cast<int>(entry) + 1};
+  QFileDialog dialog(dialogParent(), qs(request.title), startPath(request), filters);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix(qs(request.defaultExtension));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  const qsizetype entry = filters.split(";;").indexOf(dialog.selectedNameFilter());
+  return SaveFileChoice{dialog.selectedFiles().first().toStdString(),
+                        entry < 0 ? 1 : static_cast<int>(entry) + 1};
 }
 
 std::optional<PrintChoice> QtUiServices::printDialog(const PrintRequest& request) {

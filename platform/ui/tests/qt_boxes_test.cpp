@@ -124,6 +124,25 @@ TEST(QtUiServicesDialogsTest, TheSaveDialogGivesTheFileAndTheChosenFilterEntry) 
   EXPECT_EQ(choice->filterIndex, 2);
 }
 
+TEST(QtUiServicesDialogsTest, FileDialogsAddTheDefaultExtensionToANameWithoutOne) {
+  QTemporaryDir folder;
+  const std::string typed = folder.path().toStdString() + "/runs";
+  QtUiServices services;
+  QStringList filters;
+  whenShown<QFileDialog>([&](QFileDialog& dialog) {
+    filters = dialog.nameFilters();
+    dialog.selectFile(QString::fromStdString(typed));
+    static_cast<QDialog&>(dialog).accept();
+  });
+  FileDialogRequest request{"Save As", folder.path().toStdString(), "",
+                            "Tuner History files (*.tnh)|*.tnh||"};
+  request.defaultExtension = "tnh";
+  const std::optional<SaveFileChoice> choice = services.saveFileChoice(request);
+  ASSERT_TRUE(choice.has_value());
+  EXPECT_EQ(choice->fileName, typed + ".tnh");
+  EXPECT_EQ(filters.size(), 1) << "the closing empty pair names no entry";
+}
+
 TEST(QtUiServicesDialogsTest, TheFontDialogGivesTheChosenFontOrNothing) {
   QtUiServices services;
   whenShown<QFontDialog>([](QFontDialog& dialog) {
