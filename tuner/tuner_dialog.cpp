@@ -117,6 +117,11 @@ void CTunerDlg::buildControls() {
   historyList_->setEditTriggers(QAbstractItemView::EditKeyPressed |
                                 QAbstractItemView::SelectedClicked);
   historyLabel->setBuddy(historyList_);
+  connect(historyList_, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* current) { showEntry(current); });
+  connect(historyList_, &QTreeWidget::itemChanged, this,
+          [this](QTreeWidgetItem* item) { onLabelEdited(item); });
+  connect(historyList_, &QTreeWidget::itemDoubleClicked, this, [this] { OnEdit(); });
 
   setupButton_ = commandButton("Set&up...", "setupButton");
   auto* initButton = commandButton("Initiali&ze", "initializeButton");
@@ -127,8 +132,6 @@ void CTunerDlg::buildControls() {
   connect(getButton_, &QPushButton::clicked, this, [this] { OnGetTuning(); });
   connect(setButton, &QPushButton::clicked, this, [this] { OnSetTuning(); });
   connect(runButton_, &QPushButton::clicked, this, [this] { OnRunTuner(); });
-  // The setup dialog is not built yet.
-  setupButton_->setEnabled(false);
   auto* buttons = new QVBoxLayout;
   for (QPushButton* button : {setupButton_, initButton, getButton_, setButton, runButton_})
     buttons->addWidget(button);
@@ -168,6 +171,11 @@ void CTunerDlg::buildMenus() {
   saveAsAction_ = entry(file, "Save &As...", "saveAsAction");
   file->addSeparator();
   QAction* exitAction = entry(file, "E&xit", "exitAction");
+  connect(newAction_, &QAction::triggered, this, [this] { OnNew(); });
+  connect(openAction_, &QAction::triggered, this, [this] { OnOpen(); });
+  connect(saveAction_, &QAction::triggered, this, [this] { OnSave(); });
+  connect(saveAsAction_, &QAction::triggered, this, [this] { OnSaveAs(); });
+  // Closing the window asks as Exit does.
   connect(exitAction, &QAction::triggered, this, &QDialog::close);
 
   QMenu* edit = bar->addMenu("&Edit");
@@ -185,6 +193,12 @@ void CTunerDlg::buildMenus() {
   deleteAllAction_ = entry(history, "Delete &All", "deleteAllAction");
   history->addSeparator();
   editAction_ = entry(history, "&Edit...", "editAction");
+  connect(previousAction_, &QAction::triggered, this, [this] { OnPrevious(); });
+  connect(nextAction_, &QAction::triggered, this, [this] { OnNext(); });
+  connect(lastAction_, &QAction::triggered, this, [this] { OnLast(); });
+  connect(deleteAction_, &QAction::triggered, this, [this] { OnDelete(); });
+  connect(deleteAllAction_, &QAction::triggered, this, [this] { OnDeleteAll(); });
+  connect(editAction_, &QAction::triggered, this, [this] { OnEdit(); });
 
   QMenu* motor = bar->addMenu("&Motor");
   motor->setObjectName("motorMenu");
@@ -210,9 +224,9 @@ void CTunerDlg::buildMenus() {
   connect(contents, &QAction::triggered, this, [this] { OnHelpContents(); });
   connect(about, &QAction::triggered, this, [this] { OnAbout(); });
 
-  // The commands of the history files and the setup dialog are not built yet.
-  for (QAction* action : {newAction_, openAction_, setupAction_})
-    action->setEnabled(false);
+  // The setup dialog is not built yet.
+  setupAction_->setEnabled(false);
+  setupButton_->setEnabled(false);
 
   for (QMenu* menu : {file, edit, history, motor, help})
     connect(menu, &QMenu::aboutToShow, this, [this] { updateMenuStates(); });
@@ -425,6 +439,7 @@ void CTunerDlg::OnRunTuner() {
   const Gains remembered = gains_;
   if (!takeOverGains()) return;
   showWaitWindowForLongRun();
+  RunEnd end = RunEnd::Sampled;
   try {
     handover_.suspend(settings_.portName);
     if (settings_.autoSettuning) {
@@ -443,20 +458,14 @@ void CTunerDlg::OnRunTuner() {
     request.peakAcceleration = settings_.peakAcceleration;
     request.peakVelocity = settings_.peakVelocity;
     request.samples = settings_.samples;
-    if (TuningRun(link_, settings_.portName, request, positionTexts_, timeTexts_) ==
-        RunEnd::Sampled)
-      plot();
+    end = TuningRun(link_, settings_.portName, request, positionTexts_, timeTexts_);
+    if (end == RunEnd::Sampled) plot();
   } catch (...) {
     failCommand(std::current_exception(), kRunHint);
     return;
   }
   handover_.resume();
-  recordRun();
-}
-
-void CTunerDlg::recordRun() {
-  // The history of runs takes the run here; until it does, the run ends with its plot.
-  hideWaitWindow();
+  recordRun(end);
 }
 
 void CTunerDlg::OnCopy() {

@@ -7,12 +7,16 @@
 
 #include <QDialog>
 #include <array>
+#include <ctime>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tuner/gain_fields.h"
+#include "tuner/ole_file_manager.h"
 #include "tuner/port_handover.h"
 #include "tuner/tuner_link.h"
 #include "tuner/tuner_profile.h"
@@ -23,9 +27,12 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace tuner {
 
+enum class RunEnd;
+struct HistoryRecord;
 class TunerChart;
 class WaitWindow;
 
@@ -72,12 +79,42 @@ class CTunerDlg : public QDialog {
   // Shows the gains in the fields.
   void showGains();
 
+  // --- History of runs (File and History menus) ---
+  inline static const std::string kHistoryFilter = "Tuner History files (*.tnh)|*.tnh||";
+  void OnNew();
+  void OnOpen();
+  // True when the working file was copied to the user's file.
+  bool OnSave();
+  bool OnSaveAs();
+  // Exit and closing the window: true when the program may end (then the working file is gone
+  // and the window's place is in the profile).
+  bool OnExit();
+  void OnPrevious();
+  void OnNext();
+  void OnLast();
+  void OnDelete();
+  void OnDeleteAll();
+  void OnEdit();
+  // Lists the runs of a history file: the chosen file is copied over the working file first
+  // (unless it is the working file itself, as at start).
+  void loadHistoryFile(const std::string& chosen);
+  // The working file: the profile's InstallDir + "History.tnh"; without an InstallDir, the
+  // user's data folder "Tuner".
+  std::string workingFilePath() const;
+  bool modified() const { return modified_; }
+  const std::string& currentFile() const { return currentFile_; }
+  // The wall clock of the recorded runs' names and labels (seconds since 1970).
+  void setClock(std::function<std::time_t()> clock) { clock_ = std::move(clock); }
+  // Sets the list column to its contents, at least to the list's base width.
+  void fitListColumn();
+
   // The run settings (what the setup dialog keeps).
   TunerSettings& settings() { return settings_; }
   TunerChart* chart() const { return chart_; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void buildControls();
@@ -96,8 +133,26 @@ class CTunerDlg : public QDialog {
   // An error that left a command: the wait window hidden, the error shown with the hint, the
   // port given back to other programs.
   void failCommand(std::exception_ptr error, const char* hint);
-  // The end of a run: the history records it.
-  void recordRun();
+  // The end of a run: the history records it (not a run cancelled before it sampled).
+  void recordRun(RunEnd end);
+  // The History storage of the open working file, or null after a failure's message.
+  CompoundElement* openHistoryStorage();
+  // Shows the record of a list entry: gains, run settings and samples.
+  void showEntry(QTreeWidgetItem* item);
+  void showRecord(const HistoryRecord& record);
+  // Makes the entry the current and selected one, scrolled into view (which shows its record).
+  void selectEntry(QTreeWidgetItem* item);
+  void onLabelEdited(QTreeWidgetItem* item);
+  void addEntry(const QString& label, const std::string& streamName);
+  // The question before unsaved runs are left: Yes saves (false when that fails or is
+  // cancelled), No goes on, Cancel stops (false).
+  bool saveChangesFirst();
+  bool saveTo(const std::string& target);
+  // currentFile and the profile's MRUFile1.
+  void rememberFile(const std::string& file);
+  void setFileCaption(const std::string& file);
+  void clearShownRun();
+  std::optional<std::string> chooseHistoryFile(bool save);
 
   TunerLink link_;
   TunerSettings settings_;
@@ -106,6 +161,14 @@ class CTunerDlg : public QDialog {
   std::vector<std::string> positionTexts_;
   std::vector<std::string> timeTexts_;
   int selectedIndex_ = 0;
+
+  COleFileManager historyFile_;
+  bool modified_ = false;
+  std::string currentFile_;
+  int listBaseWidth_ = 0;
+  // While the list is filled or changed by the program: no record is shown, no label stored.
+  bool listing_ = false;
+  std::function<std::time_t()> clock_;
 
   QComboBox* motorCombo_ = nullptr;
   std::array<QLineEdit*, kGainFields.size()> gainEdits_{};

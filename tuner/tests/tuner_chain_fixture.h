@@ -6,8 +6,11 @@
 #pragma once
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,45 @@ inline LinkLimits shortLimits() {
   return limits;
 }
 
+// Points an environment variable at a value for its lifetime.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnvironment() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// The user's data and runtime folders (the working history file, the single-instance lock) in
+// temporary folders of their own.
+class ScopedUserFolders {
+ public:
+  ScopedUserFolders()
+      : data_("XDG_DATA_HOME", temp_.file("data")),
+        runtime_("XDG_RUNTIME_DIR", temp_.file("runtime")) {
+    std::filesystem::create_directories(temp_.file("runtime"));
+  }
+  std::string dataFolder() const { return temp_.file("data"); }
+  std::string runtimeFolder() const { return temp_.file("runtime"); }
+
+ private:
+  tavlo::testing::TempFolder temp_;
+  ScopedEnvironment data_;
+  ScopedEnvironment runtime_;
+};
+
 class TunerChainFixture {
  public:
   explicit TunerChainFixture(tavlo::testing::MotorChainEmulator::Options options,
@@ -51,6 +93,7 @@ class TunerChainFixture {
   TunerLink link() { return TunerLink{device_, profile_, limits_}; }
   tavlo::HeadlessUiServices& ui() { return *ui_; }
   const std::string& portName() const { return chain_.portName(); }
+  const ScopedUserFolders& userFolders() const { return userFolders_; }
   // How often the device tried to open a port.
   int opens() const { return opens_; }
   // Called at every opening before the port opens; it may throw, as a failing system would.
@@ -68,6 +111,7 @@ class TunerChainFixture {
 
  private:
   tavlo::testing::ScopedSettingsFolders folders_;
+  ScopedUserFolders userFolders_;
   std::shared_ptr<tavlo::HeadlessUiServices> ui_ = std::make_shared<tavlo::HeadlessUiServices>();
   tavlo::testing::MotorChainEmulator chain_;
   tavlo::testing::AnsweredSerialPorts ports_;

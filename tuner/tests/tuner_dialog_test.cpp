@@ -295,13 +295,15 @@ TEST_F(TunerDialogTest, AMotorFallingSilentIsReportedAndPutBackOffAt9600) {
       << "servo off and the position-error limit back, once at 9600";
   EXPECT_EQ(motor.variables.at("E"), "1234");
   EXPECT_TRUE(motor.statusBits & kMotorOffBit);
+  // The run is recorded as far as it went and shown from its record: the positions read, 0 for
+  // the missing ones and for every time.
+  ASSERT_EQ(control<QTreeWidget>("historyList")->topLevelItemCount(), 1);
   const auto& positions = dialog->positionTexts();
   ASSERT_EQ(positions.size(), 20u);
   for (size_t i = 0; i < positions.size(); ++i)
-    EXPECT_EQ(positions[i].empty(), i >= 5) << i;
+    EXPECT_TRUE(i < 5 ? !positions[i].empty() : positions[i] == "0") << i;
   for (const std::string& t : dialog->timeTexts())
-    EXPECT_EQ(t, "");
-  EXPECT_EQ(dialog->chart()->series()->count(), 1) << "the chart is not redrawn";
+    EXPECT_EQ(t, "0");
 }
 
 TEST_F(TunerDialogTest, GainsAreWrittenBeforeARunWhenSetSoOrWhenTheUserAgrees) {

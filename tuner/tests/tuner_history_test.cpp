@@ -1,0 +1,469 @@
+// The history of runs in the main dialog, offscreen on an emulated chain with the clock
+// injected: recording, showing, deleting, moving through the list, relabelling, New, Open, Save,
+// Save As and Exit, and the faults the history must not have (runs of one second, unsaved runs
+// thrown away at Exit, an unreadable history replaced, a relabel that rewrites the run, a
+// cancelled run stored, runs beyond 1024 hidden, the working file copied onto itself).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QTreeWidget>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "testsupport/screenshot.h"
+#include "tuner/history_record.h"
+#include "tuner/ole_file_manager.h"
+#include "tuner/tests/tuner_chain_fixture.h"
+#include "tuner/tuner_dialog.h"
+
+namespace tuner {
+namespace {
+
+using tavlo::MessageAnswer;
+using tavlo::testing::EmulatedMotor;
+using testing::TunerChainFixture;
+
+constexpr int kMotorOffBit = 1 << 7;
+constexpr std::time_t kFirstRun = 1700000000;
+
+std::string fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool fileExists(const std::string& path) {
+  return std::ifstream(path).good();
+}
+
+// The records of a history file by stream name, read with a manager of the test's own.
+std::map<std::string, HistoryRecord> storedRuns(const std::string& path) {
+  std::map<std::string, HistoryRecord> runs;
+  COleFileManager file;
+  if (!file.OpenFile(path)) return runs;
+  if (CompoundElement* history = file.OpenSubStorage(kHistoryStorage))
+    for (const CompoundElement& element : history->children)
+      if (std::optional<HistoryRecord> record = decodeRecord(element.bytes))
+        runs[element.name] = *record;
+  return runs;
+}
+
+// Writes a history file whose History storage holds the given streams.
+void writeHistory(const std::string& path,
+                  const std::vector<std::pair<std::string, std::string>>& streams) {
+  COleFileManager file;
+  ASSERT_TRUE(file.CreateFile(path));
+  CompoundElement* history = file.CreateSubStorage(kHistoryStorage);
+  ASSERT_NE(history, nullptr);
+  for (const auto& [name, bytes] : streams)
+    history->children.push_back({name, false, bytes, {}});
+  ASSERT_TRUE(file.Commit());
+}
+
+HistoryRecord recordOf(int32_t kp, int32_t samples, const std::string& label = "a run") {
+  HistoryRecord record;
+  record.label = label;
+  record.peakAcceleration = 1000;
+  record.peakVelocity = 2000;
+  record.samples = samples;
+  record.positionOffset = 300;
+  record.gains = {kp, 0, 0, 0, 1, 0, 0, 0};
+  for (int32_t i = 0; i < samples; ++i)
+    record.pairs.push_back({10 * i, i});
+  return record;
+}
+
+class TunerHistoryTest : public ::testing::Test {
+ protected:
+  TunerHistoryTest() {
+    fixture = std::make_unique<TunerChainFixture>(
+        tavlo::testing::MotorChainEmulator::Options{.motors = 1, .addressed = true});
+    fixture->profile().setNumber(profile::kSamples, 5);
+    // Changed gains go to the motor without a question.
+    fixture->profile().setNumber(profile::kAutoSettuning, 1);
+    for (int m = 1; m <= fixture->chain().motorCount(); ++m)
+      fixture->chain().updateMotor(m, [](EmulatedMotor& motor) {
+        motor.statusBits |= kMotorOffBit;
+        motor.variables["E"] = "1234";
+      });
+    dialog = std::make_unique<CTunerDlg>(fixture->link());
+    dialog->setClock([this] { return now; });
+    dialog->show();
+  }
+  ~TunerHistoryTest() override {
+    dialog.reset();
+    fixture.reset();
+  }
+
+  QTreeWidget* list() { return dialog->findChild<QTreeWidget*>("historyList"); }
+  QStringList labels() {
+    QStringList texts;
+    for (int i = 0; i < list()->topLevelItemCount(); ++i)
+      texts << list()->topLevelItem(i)->text(0);
+    return texts;
+  }
+  int current() { return list()->indexOfTopLevelItem(list()->currentItem()); }
+  std::string working() { return dialog->workingFilePath(); }
+  void typeGain(const char* gain, const QString& text) {
+    auto* edit = dialog->findChild<QLineEdit*>(QString("edit") + gain);
+    edit->setText(text);
+  }
+  QString gainShown(const char* gain) {
+    return dialog->findChild<QLineEdit*>(QString("edit") + gain)->text();
+  }
+  // One run at the clock's time; the clock then moves on by step seconds.
+  void run(std::time_t step = 10) {
+    dialog->OnRunTuner();
+    now += step;
+  }
+  std::vector<std::string> boxes() { return fixture->boxes(); }
+  bool enabledWhenShown(const char* action) {
+    emit dialog->findChild<QMenu*>("historyMenu")->aboutToShow();
+    emit dialog->findChild<QMenu*>("fileMenu")->aboutToShow();
+    return dialog->findChild<QAction*>(action)->isEnabled();
+  }
+
+  std::unique_ptr<TunerChainFixture> fixture;
+  std::unique_ptr<CTunerDlg> dialog;
+  std::time_t now = kFirstRun;
+};
+
+TEST_F(TunerHistoryTest, EveryRunIsRecordedAtOnceAndListed) {
+  EXPECT_EQ(working(), fixture->userFolders().dataFolder() + "/Tuner/History.tnh");
+  for (int kp : {11, 22, 33}) {
+    typeGain("KP", QString::number(kp));
+    run();
+  }
+  ASSERT_TRUE(boxes().empty()) << boxes().front();
+  EXPECT_EQ(labels(), (QStringList{QString::fromStdString(runLabel(kFirstRun)),
+                                   QString::fromStdString(runLabel(kFirstRun + 10)),
+                                   QString::fromStdString(runLabel(kFirstRun + 20))}));
+  EXPECT_EQ(current(), 2);
+  EXPECT_TRUE(dialog->modified());
+  const auto runs = storedRuns(working());
+  ASSERT_EQ(runs.size(), 3u);
+  const int kps[] = {11, 22, 33};
+  for (int i = 0; i < 3; ++i) {
+    const HistoryRecord& record = runs.at(std::to_string(kFirstRun + 10 * i));
+    EXPECT_EQ(record.label, runLabel(kFirstRun + 10 * i));
+    EXPECT_EQ(record.gains[0], kps[i]);
+    EXPECT_EQ(record.samples, 5);
+    EXPECT_EQ(record.positionOffset, 500);
+    ASSERT_EQ(record.pairs.size(), 5u);
+    EXPECT_EQ(record.pairs[0].time, 0);
+  }
+  // A picture of the list with a label being edited.
+  dialog->resize(980, 560);
+  dialog->OnEdit();
+  if (auto* editor = list()->viewport()->findChild<QLineEdit*>()) {
+    editor->selectAll();
+    editor->insert("Best so far");
+    tavlo::testing::keepScreenshot(*dialog, "tuner-history-label-edit");
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QApplication::processEvents();
+  }
+  // The shown run is the stored one.
+  const HistoryRecord& last = runs.at(std::to_string(kFirstRun + 20));
+  for (size_t i = 0; i < last.pairs.size(); ++i)
+    EXPECT_EQ(dialog->positionTexts()[i], std::to_string(last.pairs[i].position));
+}
+
+TEST_F(TunerHistoryTest, ShowingAnOlderEntryPutsItsRunInForce) {
+  typeGain("KP", "10");
+  run();
+  dialog->settings().samples = 7;
+  dialog->settings().positionOffset = 800;
+  dialog->settings().autoScale = true;
+  typeGain("KP", "20");
+  run();
+  ASSERT_EQ(list()->topLevelItemCount(), 2);
+  EXPECT_EQ(dialog->positionTexts().size(), 7u);
+
+  dialog->OnPrevious();
+  EXPECT_EQ(current(), 0);
+  EXPECT_EQ(gainShown("KP"), "10");
+  EXPECT_EQ(dialog->settings().samples, 5);
+  EXPECT_EQ(dialog->settings().positionOffset, 500);
+  EXPECT_FALSE(dialog->settings().autoScale);
+  EXPECT_EQ(dialog->positionTexts().size(), 5u);
+  EXPECT_EQ(fixture->profile().number(profile::kSamples), 5) << "the profile is not written";
+  // The next run takes the shown run's settings.
+  const size_t earlier = fixture->commands(1).size();
+  run();
+  const auto all = fixture->commands(1);
+  const std::vector<std::string> commands(all.begin() + static_cast<std::ptrdiff_t>(earlier),
+                                          all.end());
+  EXPECT_NE(std::find(commands.begin(), commands.end(), "P=500"), commands.end());
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "RP"), 5);
+}
+
+TEST_F(TunerHistoryTest, PreviousNextLastDeleteAndDeleteAllMoveAndKeepTheFile) {
+  EXPECT_FALSE(enabledWhenShown("deleteAction"));
+  for (int kp : {1, 2, 3}) {
+    typeGain("KP", QString::number(kp));
+    run();
+  }
+  for (const char* action : {"previousAction", "nextAction", "lastAction", "deleteAction",
+                             "deleteAllAction", "editAction", "saveAction", "saveAsAction"})
+    EXPECT_TRUE(enabledWhenShown(action)) << action;
+  const struct {
+    const char* action;
+    int from;
+    int to;
+  } moves[] = {{"previousAction", 2, 1},
+               {"previousAction", 0, 0},
+               {"nextAction", 0, 1},
+               {"nextAction", 2, 2},
+               {"lastAction", 0, 2}};
+  for (const auto& move : moves) {
+    list()->setCurrentItem(list()->topLevelItem(move.from));
+    dialog->findChild<QAction*>(move.action)->trigger();
+    EXPECT_EQ(current(), move.to) << move.action << " from " << move.from;
+    EXPECT_EQ(gainShown("KP"), QString::number(move.to + 1)) << "its record is shown";
+  }
+
+  // Deleting the last of three selects the new last; deleting the first selects the next.
+  dialog->findChild<QAction*>("deleteAction")->trigger();
+  EXPECT_EQ(list()->topLevelItemCount(), 2);
+  EXPECT_EQ(current(), 1);
+  EXPECT_EQ(gainShown("KP"), "2");
+  list()->setCurrentItem(list()->topLevelItem(0));
+  dialog->OnDelete();
+  EXPECT_EQ(current(), 0);
+  EXPECT_EQ(gainShown("KP"), "2");
+  const auto runs = storedRuns(working());
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs.begin()->first, std::to_string(kFirstRun + 10));
+  EXPECT_FALSE(enabledWhenShown("previousAction"));
+
+  dialog->OnDeleteAll();
+  EXPECT_EQ(list()->topLevelItemCount(), 0);
+  EXPECT_TRUE(dialog->positionTexts().empty());
+  EXPECT_FALSE(fileExists(working()));
+  EXPECT_TRUE(dialog->modified());
+  EXPECT_TRUE(boxes().empty()) << boxes().front();
+}
+
+TEST_F(TunerHistoryTest, SaveSaveAsNewAndOpenCarryTheRunsBetweenFiles) {
+  run();
+  run();
+  const std::string target = fixture->userFolders().dataFolder() + "/runs.tnh";
+  // Save without a file asks for one; cancelled, nothing changes.
+  dialog->OnSave();
+  EXPECT_TRUE(dialog->modified());
+  auto dialogs = fixture->ui().calls("saveFileName");
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].args,
+            (std::vector<std::string>{"", "Tuner History files (*.tnh)|*.tnh||", "tnh"}));
+
+  fixture->ui().queueFileName(target);
+  EXPECT_TRUE(dialog->OnSave());
+  EXPECT_EQ(dialog->windowTitle(), "Drivon Tuning Utility - [runs.tnh]");
+  EXPECT_EQ(fixture->profile().text(profile::kMruFile1), target);
+  EXPECT_EQ(dialog->currentFile(), target);
+  EXPECT_FALSE(dialog->modified());
+  EXPECT_EQ(fileBytes(target), fileBytes(working()));
+
+  // With a file, Save asks for none; Save As always does.
+  run();
+  fixture->ui().clearCalls();
+  EXPECT_TRUE(dialog->OnSave());
+  EXPECT_TRUE(fixture->ui().calls("saveFileName").empty());
+  EXPECT_EQ(storedRuns(target).size(), 3u);
+  const std::string other = fixture->userFolders().dataFolder() + "/other.tnh";
+  fixture->ui().queueFileName(other);
+  EXPECT_TRUE(dialog->OnSaveAs());
+  EXPECT_EQ(dialog->windowTitle(), "Drivon Tuning Utility - [other.tnh]");
+  EXPECT_EQ(fixture->profile().text(profile::kMruFile1), other);
+
+  dialog->OnNew();
+  EXPECT_EQ(list()->topLevelItemCount(), 0);
+  EXPECT_FALSE(fileExists(working()));
+  EXPECT_EQ(dialog->windowTitle(), "Drivon Tuning Utility");
+  EXPECT_EQ(dialog->currentFile(), "");
+  EXPECT_EQ(fixture->profile().text(profile::kMruFile1), "");
+
+  // Open copies the file over the working file and lists it.
+  fixture->ui().queueFileName(target);
+  dialog->OnOpen();
+  EXPECT_EQ(list()->topLevelItemCount(), 3);
+  EXPECT_EQ(current(), 2);
+  EXPECT_EQ(fileBytes(working()), fileBytes(target));
+  EXPECT_EQ(dialog->windowTitle(), "Drivon Tuning Utility - [runs.tnh]");
+  EXPECT_FALSE(dialog->modified());
+  EXPECT_TRUE(boxes().empty()) << boxes().front();
+}
+
+TEST_F(TunerHistoryTest, OpenAsksWhenModifiedAndStopsAtARecordOfAnOlderVersion) {
+  run();
+  const std::string file = fixture->userFolders().dataFolder() + "/mixed.tnh";
+  std::string old = encodeRecord(recordOf(2, 3));
+  old[0] = static_cast<char>(1001 & 0xFF);  // version 1001
+  writeHistory(file, {{"1600000003", encodeRecord(recordOf(3, 3, "third"))},
+                      {"1600000001", encodeRecord(recordOf(1, 3, "first"))},
+                      {"1600000002", old}});
+  fixture->ui().queueMessageAnswer(MessageAnswer::No);
+  fixture->ui().queueFileName(file);
+  dialog->OnOpen();
+  const auto shown = fixture->ui().calls("messageBox");
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].text, "Do you want to save changes?");
+  EXPECT_EQ(shown[0].buttons, static_cast<int>(tavlo::MessageButtons::YesNoCancel));
+  EXPECT_EQ(shown[1].text, "Incorrect file version.");
+  EXPECT_EQ(labels(), QStringList{"first"});
+
+  // Cancel at the question keeps everything.
+  fixture->ui().clearCalls();
+  run();
+  fixture->ui().queueMessageAnswer(MessageAnswer::Cancel);
+  dialog->OnOpen();
+  EXPECT_TRUE(fixture->ui().calls("openFileName").empty());
+  EXPECT_EQ(list()->topLevelItemCount(), 2);
+}
+
+TEST_F(TunerHistoryTest, ExitDeletesTheWorkingFileAndAsksOnlyForUnsavedRuns) {
+  run();
+  dialog->OnDeleteAll();
+  dialog->move(40, 50);
+  dialog->resize(910, 520);
+  ASSERT_TRUE(dialog->modified());
+  dialog->findChild<QAction*>("exitAction")->trigger();
+  EXPECT_TRUE(boxes().empty()) << "an empty list never asks";
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_EQ(fixture->profile().number(profile::kWindowWidth), 910);
+  EXPECT_EQ(fixture->profile().number(profile::kWindowHeight), 520);
+  EXPECT_EQ(fixture->profile().number(profile::kWindowLeft), dialog->x());
+
+  // No: the runs are left and the working file goes.
+  dialog->show();
+  run();
+  fixture->ui().queueMessageAnswer(MessageAnswer::No);
+  dialog->close();
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_FALSE(fileExists(working()));
+}
+
+TEST_F(TunerHistoryTest, YesAtExitWithACancelledSaveKeepsTheProgramAndItsRuns) {
+  run();
+  fixture->ui().queueMessageAnswer(MessageAnswer::Yes);
+  dialog->close();  // the save dialog is cancelled: no file name queued
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_TRUE(fileExists(working()));
+  EXPECT_EQ(storedRuns(working()).size(), 1u);
+  EXPECT_EQ(fixture->ui().calls("saveFileName").size(), 1u);
+
+  // Yes with a file: saved, then the program ends.
+  const std::string target = fixture->userFolders().dataFolder() + "/kept.tnh";
+  fixture->ui().queueMessageAnswer(MessageAnswer::Yes);
+  fixture->ui().queueFileName(target);
+  dialog->close();
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_EQ(storedRuns(target).size(), 1u);
+  EXPECT_FALSE(fileExists(working()));
+}
+
+TEST_F(TunerHistoryTest, TwoRunsInOneSecondAreBothKept) {
+  typeGain("KP", "5");
+  run(0);
+  typeGain("KP", "6");
+  run(0);
+  ASSERT_EQ(list()->topLevelItemCount(), 2);
+  const QString label = QString::fromStdString(runLabel(kFirstRun));
+  EXPECT_EQ(labels(), (QStringList{label, label})) << "each label keeps the real time";
+  const auto runs = storedRuns(working());
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs.at(std::to_string(kFirstRun)).gains[0], 5);
+  EXPECT_EQ(runs.at(std::to_string(kFirstRun + 1)).gains[0], 6);
+  list()->setCurrentItem(list()->topLevelItem(0));
+  EXPECT_EQ(gainShown("KP"), "5");
+  dialog->OnDelete();
+  EXPECT_EQ(gainShown("KP"), "6") << "deleting one leaves the other's run";
+}
+
+TEST_F(TunerHistoryTest, AnUnreadableWorkingFileIsLeftAsItIsAndTheRunNotRecorded) {
+  std::filesystem::create_directories(fixture->userFolders().dataFolder() + "/Tuner");
+  std::ofstream(working(), std::ios::binary) << "earlier runs, damaged";
+  run();
+  EXPECT_EQ(boxes(), std::vector<std::string>{"Error OPENING Root Storage File"});
+  EXPECT_EQ(fileBytes(working()), "earlier runs, damaged");
+  EXPECT_EQ(list()->topLevelItemCount(), 0);
+  EXPECT_FALSE(dialog->modified());
+}
+
+TEST_F(TunerHistoryTest, ARelabelChangesOnlyTheLabel) {
+  typeGain("KP", "7");
+  run();
+  const HistoryRecord before = storedRuns(working()).begin()->second;
+  typeGain("KP", "99");
+  dialog->settings().samples = 9;
+  dialog->OnEdit();
+  auto* editor = list()->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr) << "the label is edited in place";
+  editor->selectAll();
+  editor->insert("Réglage fin");
+  // The list takes the edited text when the event loop runs after Enter.
+  QTest::keyClick(editor, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(labels(), QStringList{"Réglage fin"});
+  HistoryRecord after = storedRuns(working()).begin()->second;
+  EXPECT_EQ(after.label, "R\xe9glage fin");
+  after.label = before.label;
+  EXPECT_EQ(after, before) << "gains, settings and samples as stored";
+  EXPECT_TRUE(boxes().empty()) << boxes().front();
+
+  // An edit that ends without text changes nothing.
+  dialog->OnEdit();
+  editor = list()->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->clear();
+  QTest::keyClick(editor, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(labels(), QStringList{"Réglage fin"});
+}
+
+TEST_F(TunerHistoryTest, ARunCancelledAtTheMotorOffWarningAddsNoEntry) {
+  run();
+  fixture->chain().updateMotor(1, [](EmulatedMotor& motor) { motor.statusBits &= ~kMotorOffBit; });
+  fixture->ui().queueMessageAnswer(MessageAnswer::Cancel);
+  run();
+  EXPECT_EQ(list()->topLevelItemCount(), 1);
+  EXPECT_EQ(storedRuns(working()).size(), 1u);
+}
+
+TEST_F(TunerHistoryTest, EveryRunOfALargeFileIsListed) {
+  std::vector<std::pair<std::string, std::string>> streams;
+  for (int i = 0; i < 1100; ++i)
+    streams.push_back({std::to_string(kFirstRun + i), encodeRecord(recordOf(i % 100, 2))});
+  std::filesystem::create_directories(fixture->userFolders().dataFolder() + "/Tuner");
+  writeHistory(working(), streams);
+  dialog->loadHistoryFile(working());
+  EXPECT_EQ(list()->topLevelItemCount(), 1100);
+  EXPECT_EQ(current(), 1099);
+  EXPECT_EQ(gainShown("KP"), "99");
+  list()->setCurrentItem(list()->topLevelItem(1050));
+  EXPECT_EQ(gainShown("KP"), "50");
+  dialog->OnDelete();
+  EXPECT_EQ(storedRuns(working()).size(), 1099u);
+}
+
+TEST_F(TunerHistoryTest, OpeningTheWorkingFileItselfLeavesItWhole) {
+  run();
+  run();
+  const std::string before = fileBytes(working());
+  fixture->ui().queueMessageAnswer(MessageAnswer::No);
+  fixture->ui().queueFileName(working());
+  dialog->OnOpen();
+  EXPECT_EQ(fileBytes(working()), before);
+  EXPECT_EQ(list()->topLevelItemCount(), 2);
+  EXPECT_EQ(dialog->windowTitle(), "Drivon Tuning Utility");
+  EXPECT_EQ(dialog->currentFile(), "");
+}
+
+}  // namespace
+}  // namespace tuner

@@ -1,0 +1,535 @@
+// The main dialog's history of runs: recording a run into the working history file, the list
+// of recorded runs and the record shown from it, and the File and History commands that copy,
+// delete and relabel runs.
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTreeWidget>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/file_replacement.h"
+#include "tuner/history_record.h"
+#include "tuner/serial_exception.h"
+#include "tuner/tuner_dialog.h"
+#include "tuner/tuner_messages.h"
+#include "tuner/tuning_run.h"
+
+namespace tuner {
+namespace {
+
+// Item data of a list entry: the stream's number, the stream's name, the label as stored.
+constexpr int kStreamNumberRole = Qt::UserRole;
+constexpr int kStreamNameRole = Qt::UserRole + 1;
+constexpr int kLabelRole = Qt::UserRole + 2;
+
+constexpr const char* kOpenStreamError = "Error opening stream";
+
+// A stream's name read as a decimal number, as the list keeps it (0 when it is none).
+int64_t streamNumber(const std::string& name) {
+  int64_t number = 0;
+  for (char c : name) {
+    if (c < '0' || c > '9' || number > (INT64_MAX - 9) / 10) return number;
+    number = number * 10 + (c - '0');
+  }
+  return number;
+}
+
+std::string fileNameOf(const std::string& path) {
+  return QFileInfo(QString::fromStdString(path)).fileName().toStdString();
+}
+
+// The same file by its place on the disk, whatever the paths say.
+bool sameFile(const std::string& a, const std::string& b) {
+  const QFileInfo first(QString::fromStdString(a));
+  const QFileInfo second(QString::fromStdString(b));
+  return first.exists() && second.exists() &&
+         first.canonicalFilePath() == second.canonicalFilePath();
+}
+
+std::optional<std::string> readFile(const std::string& path, int& error) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    error = errno;
+    return std::nullopt;
+  }
+  std::string bytes;
+  char buffer[65536];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+    bytes.append(buffer, n);
+  error = std::ferror(file) ? EIO : 0;
+  std::fclose(file);
+  if (error) return std::nullopt;
+  return bytes;
+}
+
+// Copies a whole file over another through a new file renamed over it; the failure's text.
+std::optional<std::string> copyWholeFile(const std::string& from, const std::string& to) {
+  int error = 0;
+  const std::optional<std::string> bytes = readFile(from, error);
+  if (bytes) error = tavlo::replaceFileContent(to, *bytes);
+  if (error == 0) return std::nullopt;
+  return std::string(std::strerror(error));
+}
+
+void showStorageFailure() {
+  showTunerMessage(CSerialException(5).GetErrorMessage());
+}
+
+}  // namespace
+
+// --- The working file ---
+
+std::string CTunerDlg::workingFilePath() const {
+  std::string folder = link_.profile.text(profile::kInstallDir, "");
+  if (folder.empty()) {
+    // Not the top folder of the disk, which a privileged process could write and which Exit
+    // deletes from: the user's own data folder.
+    folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString() +
+             "/Tuner";
+  }
+  if (folder.back() != '/') folder += '/';
+  return folder + "History.tnh";
+}
+
+CompoundElement* CTunerDlg::openHistoryStorage() {
+  CompoundElement* history = historyFile_.OpenSubStorage(kHistoryStorage);
+  if (!history) {
+    historyFile_.CloseFile();
+    showStorageFailure();
+  }
+  return history;
+}
+
+// --- Recording ---
+
+void CTunerDlg::recordRun(RunEnd end) {
+  // A run cancelled at the motor-off warning sampled nothing: the samples on display are
+  // another run's, and recording them under a new time would store a run that never was.
+  if (end == RunEnd::Cancelled) {
+    hideWaitWindow();
+    return;
+  }
+  const std::time_t t = clock_ ? clock_() : std::time(nullptr);
+  HistoryRecord record;
+  record.label = runLabel(t);
+  record.peakAcceleration = settings_.peakAcceleration;
+  record.peakVelocity = settings_.peakVelocity;
+  record.samples = settings_.samples;
+  record.positionOffset = settings_.positionOffset;
+  record.autoScale = settings_.autoScale ? 1 : 0;
+  if (!takeOverGains()) {
+    hideWaitWindow();
+    return;
+  }
+  record.gains = gains_;
+  record.pairs.resize(positionTexts_.size());
+  for (size_t i = 0; i < record.pairs.size(); ++i)
+    record.pairs[i] = {numberAtStart(positionTexts_[i]),
+                       i < timeTexts_.size() ? numberAtStart(timeTexts_[i]) : 0};
+
+  // A working file that exists but cannot be opened (damaged, held by another program) is left
+  // as it is: creating it anew would lose every earlier run.
+  const std::string working = workingFilePath();
+  const bool opened = QFileInfo::exists(QString::fromStdString(working))
+                          ? historyFile_.OpenFile(working)
+                          : (QDir().mkpath(QFileInfo(QString::fromStdString(working)).path()),
+                             historyFile_.CreateFile(working));
+  if (!opened) {
+    hideWaitWindow();
+    return;
+  }
+  CompoundElement* history = historyFile_.OpenSubStorage(kHistoryStorage);
+  if (!history) history = historyFile_.CreateSubStorage(kHistoryStorage);
+  if (!history) {
+    historyFile_.CloseFile();
+    failCommand(std::make_exception_ptr(CSerialException(5)), "");
+    return;
+  }
+  // Two runs within one second: the later takes the next free second as its name (its label
+  // keeps the real time), so neither replaces the other.
+  int64_t number = t;
+  while (history->child(std::to_string(number)))
+    ++number;
+  const std::string name = std::to_string(number);
+  history->children.push_back({name, false, encodeRecord(record), {}});
+  if (!historyFile_.Commit()) {
+    historyFile_.CloseFile();
+    hideWaitWindow();
+    showTunerMessage("Error Creating Root Storage File");
+    return;
+  }
+  historyFile_.CloseFile();
+  addEntry(labelText(record.label), name);
+  selectEntry(historyList_->topLevelItem(historyList_->topLevelItemCount() - 1));
+  hideWaitWindow();
+  fitListColumn();
+  modified_ = true;
+}
+
+void CTunerDlg::addEntry(const QString& label, const std::string& streamName) {
+  auto* item = new QTreeWidgetItem({label});
+  item->setFlags(item->flags() | Qt::ItemIsEditable);
+  item->setData(0, kStreamNumberRole, static_cast<qlonglong>(streamNumber(streamName)));
+  item->setData(0, kStreamNameRole, QString::fromStdString(streamName));
+  item->setData(0, kLabelRole, label);
+  const bool was = std::exchange(listing_, true);
+  historyList_->addTopLevelItem(item);
+  listing_ = was;
+}
+
+// --- Showing ---
+
+void CTunerDlg::selectEntry(QTreeWidgetItem* item) {
+  if (!item) return;
+  historyList_->setCurrentItem(item);
+  item->setSelected(true);
+  historyList_->scrollToItem(item);
+  historyList_->setFocus();
+}
+
+void CTunerDlg::showEntry(QTreeWidgetItem* item) {
+  if (!item || listing_) return;
+  if (!historyFile_.OpenFile(workingFilePath())) return;
+  CompoundElement* history = openHistoryStorage();
+  if (!history) return;
+  const CompoundElement* stream =
+      history->child(item->data(0, kStreamNameRole).toString().toStdString());
+  if (!stream || stream->storage) {
+    historyFile_.CloseFile();
+    showTunerMessage(kOpenStreamError);
+    return;
+  }
+  const std::optional<HistoryRecord> record = decodeRecord(stream->bytes);
+  historyFile_.CloseFile();
+  if (!record) {
+    showTunerMessage(kIncorrectVersion);
+    return;
+  }
+  showRecord(*record);
+}
+
+void CTunerDlg::showRecord(const HistoryRecord& record) {
+  // The next run uses the shown run's settings; the profile keeps its own until the setup
+  // dialog's OK.
+  settings_.peakAcceleration = record.peakAcceleration;
+  settings_.peakVelocity = record.peakVelocity;
+  settings_.samples =
+      std::clamp(record.samples, TunerSettings::kMinSamples, TunerSettings::kMaxSamples);
+  settings_.positionOffset = record.positionOffset;
+  settings_.autoScale = record.autoScale != 0;
+  gains_ = record.gains;
+  showGains();
+  positionTexts_.clear();
+  timeTexts_.clear();
+  positionTexts_.reserve(record.pairs.size());
+  timeTexts_.reserve(record.pairs.size());
+  for (const SamplePair& pair : record.pairs) {
+    positionTexts_.push_back(std::to_string(pair.position));
+    timeTexts_.push_back(std::to_string(pair.time));
+  }
+  plot();
+  hideWaitWindow();
+}
+
+// --- Loading ---
+
+void CTunerDlg::loadHistoryFile(const std::string& chosen) {
+  const std::string working = workingFilePath();
+  const bool isWorking = chosen == working || sameFile(chosen, working);
+  // Never a copy of the working file onto itself, which would empty it.
+  if (!isWorking) {
+    QDir().mkpath(QFileInfo(QString::fromStdString(working)).path());
+    if (const std::optional<std::string> failure = copyWholeFile(chosen, working)) {
+      showTunerMessage(*failure);
+      return;
+    }
+  }
+  {
+    const bool was = std::exchange(listing_, true);
+    historyList_->clear();
+    listing_ = was;
+  }
+  if (QFileInfo::exists(QString::fromStdString(working)) && historyFile_.OpenFile(working) &&
+      historyFile_.HasElement(kHistoryStorage)) {
+    CompoundElement* history = openHistoryStorage();
+    if (!history) return;
+    showWaitWindowForLongRun();
+    rememberFile(isWorking ? std::string() : chosen);
+    // Every run, in the order of their times.
+    std::vector<const CompoundElement*> runs;
+    runs.reserve(history->children.size());
+    for (const CompoundElement& element : history->children)
+      runs.push_back(&element);
+    std::stable_sort(runs.begin(), runs.end(), [](const auto* a, const auto* b) {
+      return streamNumber(a->name) < streamNumber(b->name);
+    });
+    historyList_->setUpdatesEnabled(false);
+    for (const CompoundElement* run : runs) {
+      const char* failure = nullptr;
+      std::optional<std::string> label;
+      if (run->storage)
+        failure = kOpenStreamError;
+      else if (!(label = decodeRecordLabel(run->bytes)))
+        failure = kIncorrectVersion;
+      if (failure) {
+        historyList_->setUpdatesEnabled(true);
+        historyFile_.CloseFile();
+        hideWaitWindow();
+        showTunerMessage(failure);
+        return;
+      }
+      addEntry(labelText(*label), run->name);
+    }
+    historyList_->setUpdatesEnabled(true);
+  } else {
+    rememberFile(isWorking ? std::string() : chosen);
+  }
+  historyFile_.CloseFile();
+  selectEntry(historyList_->topLevelItem(historyList_->topLevelItemCount() - 1));
+  hideWaitWindow();
+  modified_ = false;
+  setFileCaption(isWorking ? std::string() : chosen);
+}
+
+void CTunerDlg::rememberFile(const std::string& file) {
+  currentFile_ = file;
+  link_.profile.setText(profile::kMruFile1, file);
+}
+
+void CTunerDlg::setFileCaption(const std::string& file) {
+  setWindowTitle(
+      file.empty() ? QString(kCaption)
+                   : QString("%1 - [%2]").arg(kCaption, QString::fromStdString(fileNameOf(file))));
+}
+
+// --- File commands ---
+
+std::optional<std::string> CTunerDlg::chooseHistoryFile(bool save) {
+  tavlo::FileDialogRequest request;
+  request.filter = kHistoryFilter;
+  request.defaultExtension = "tnh";
+  return save ? tavlo::uiServices()->saveFileName(request)
+              : tavlo::uiServices()->openFileName(request);
+}
+
+void CTunerDlg::clearShownRun() {
+  positionTexts_.clear();
+  timeTexts_.clear();
+  chartSetUp();
+}
+
+void CTunerDlg::OnNew() {
+  positionTexts_.clear();
+  timeTexts_.clear();
+  {
+    const bool was = std::exchange(listing_, true);
+    historyList_->clear();
+    listing_ = was;
+  }
+  chartSetUp();
+  std::remove(workingFilePath().c_str());
+  rememberFile("");
+  setWindowTitle(kCaption);
+}
+
+bool CTunerDlg::saveChangesFirst() {
+  if (!modified_ || historyList_->topLevelItemCount() == 0) return true;
+  const std::string question = currentFile_.empty() ? std::string("Do you want to save changes?")
+                                                    : "Save changes to " + currentFile_;
+  switch (askTuner(question, tavlo::MessageButtons::YesNoCancel, tavlo::MessageIcon::Question)) {
+    case tavlo::MessageAnswer::Yes:
+      // Unsaved runs are only left once they are saved.
+      return OnSave();
+    case tavlo::MessageAnswer::No:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CTunerDlg::OnOpen() {
+  if (!saveChangesFirst()) return;
+  const std::optional<std::string> chosen = chooseHistoryFile(false);
+  if (!chosen) return;
+  loadHistoryFile(*chosen);
+  fitListColumn();
+}
+
+bool CTunerDlg::saveTo(const std::string& target) {
+  if (const std::optional<std::string> failure = copyWholeFile(workingFilePath(), target)) {
+    showTunerMessage(*failure);
+    return false;
+  }
+  rememberFile(target);
+  setFileCaption(target);
+  modified_ = false;
+  return true;
+}
+
+bool CTunerDlg::OnSave() {
+  if (currentFile_.empty()) return OnSaveAs();
+  return saveTo(currentFile_);
+}
+
+bool CTunerDlg::OnSaveAs() {
+  const std::optional<std::string> target = chooseHistoryFile(true);
+  return target && saveTo(*target);
+}
+
+bool CTunerDlg::OnExit() {
+  if (!saveChangesFirst()) return false;
+  std::remove(workingFilePath().c_str());
+  link_.profile.setNumber(profile::kWindowLeft, x());
+  link_.profile.setNumber(profile::kWindowTop, y());
+  link_.profile.setNumber(profile::kWindowWidth, width());
+  link_.profile.setNumber(profile::kWindowHeight, height());
+  return true;
+}
+
+void CTunerDlg::closeEvent(QCloseEvent* event) {
+  if (!OnExit()) {
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+// --- History commands ---
+
+void CTunerDlg::OnPrevious() {
+  const int at = historyList_->indexOfTopLevelItem(historyList_->currentItem());
+  if (at > 0) selectEntry(historyList_->topLevelItem(at - 1));
+}
+
+void CTunerDlg::OnNext() {
+  const int at = historyList_->indexOfTopLevelItem(historyList_->currentItem());
+  if (at >= 0 && at < historyList_->topLevelItemCount() - 1)
+    selectEntry(historyList_->topLevelItem(at + 1));
+}
+
+void CTunerDlg::OnLast() {
+  selectEntry(historyList_->topLevelItem(historyList_->topLevelItemCount() - 1));
+}
+
+void CTunerDlg::OnDelete() {
+  QTreeWidgetItem* item = historyList_->currentItem();
+  if (!item) return;
+  const std::string working = workingFilePath();
+  if (!QFileInfo::exists(QString::fromStdString(working)) || !historyFile_.OpenFile(working) ||
+      !historyFile_.HasElement(kHistoryStorage)) {
+    historyFile_.CloseFile();
+    return;
+  }
+  CompoundElement* history = openHistoryStorage();
+  if (!history) return;
+  const std::string name = item->data(0, kStreamNameRole).toString().toStdString();
+  if (history->child(name) && !historyFile_.DeleteElement(*history, name)) {
+    historyFile_.CloseFile();
+    showTunerMessage("Error Creating Root Storage File");
+    return;
+  }
+  historyFile_.CloseFile();
+  const int at = historyList_->indexOfTopLevelItem(item);
+  {
+    // No entry is current meanwhile, so the one selected next shows its record.
+    const bool was = std::exchange(listing_, true);
+    historyList_->setCurrentItem(nullptr);
+    delete item;
+    listing_ = was;
+  }
+  modified_ = true;
+  const int left = historyList_->topLevelItemCount();
+  if (left == 0)
+    clearShownRun();
+  else
+    selectEntry(historyList_->topLevelItem(std::min(at, left - 1)));
+  fitListColumn();
+}
+
+void CTunerDlg::OnDeleteAll() {
+  std::remove(workingFilePath().c_str());
+  positionTexts_.clear();
+  timeTexts_.clear();
+  chartSetUp();
+  modified_ = true;
+  {
+    const bool was = std::exchange(listing_, true);
+    historyList_->clear();
+    listing_ = was;
+  }
+  fitListColumn();
+}
+
+void CTunerDlg::OnEdit() {
+  QTreeWidgetItem* item = historyList_->currentItem();
+  if (!item) return;
+  historyList_->setFocus();
+  historyList_->editItem(item, 0);
+}
+
+void CTunerDlg::onLabelEdited(QTreeWidgetItem* item) {
+  if (listing_) return;
+  const QString stored = item->data(0, kLabelRole).toString();
+  const QString edited = item->text(0);
+  if (edited == stored) return;
+  const auto restore = [&] {
+    const bool was = std::exchange(listing_, true);
+    item->setText(0, stored);
+    listing_ = was;
+  };
+  // An edit that leaves no text changes nothing.
+  if (edited.isEmpty()) {
+    restore();
+    return;
+  }
+  if (!historyFile_.OpenFile(workingFilePath())) {
+    restore();
+    return;
+  }
+  CompoundElement* history = openHistoryStorage();
+  if (!history) {
+    restore();
+    return;
+  }
+  CompoundElement* stream = history->child(item->data(0, kStreamNameRole).toString().toStdString());
+  // Only the label changes: the stored run (its gains, settings and samples) is written back
+  // from its own bytes, whatever the fields show now.
+  std::optional<std::string> relabelled;
+  if (stream && !stream->storage) relabelled = relabelRecord(stream->bytes, labelBytes(edited));
+  if (!relabelled) {
+    historyFile_.CloseFile();
+    hideWaitWindow();
+    restore();
+    showTunerMessage(stream && !stream->storage ? kIncorrectVersion : kOpenStreamError);
+    return;
+  }
+  stream->bytes = std::move(*relabelled);
+  if (!historyFile_.Commit()) {
+    historyFile_.CloseFile();
+    restore();
+    showTunerMessage("Error Creating Root Storage File");
+    return;
+  }
+  historyFile_.CloseFile();
+  {
+    const bool was = std::exchange(listing_, true);
+    item->setData(0, kLabelRole, edited);
+    listing_ = was;
+  }
+  selectEntry(historyList_->topLevelItem(historyList_->topLevelItemCount() - 1));
+  hideWaitWindow();
+  modified_ = true;
+  fitListColumn();
+}
+
+void CTunerDlg::fitListColumn() {
+  historyList_->resizeColumnToContents(0);
+  historyList_->setColumnWidth(0, std::max(historyList_->columnWidth(0), listBaseWidth_));
+}
+
+}  // namespace tuner
