@@ -5,7 +5,8 @@
 #include "platform/ui/qt_ui_services.h"
 #include "tuner/link_clock.h"
 #include "tuner/serial_device.h"
-#include "tuner/tuner_dialog.h"
+#include "tuner/tuner_app.h"
+#include "tuner/tuner_link.h"
 #include "tuner/tuner_profile.h"
 
 int main(int argc, char** argv) {
@@ -15,8 +16,7 @@ int main(int argc, char** argv) {
   tuner::SteadyLinkClock clock;
   tuner::CSerialDevice device(clock);
   tuner::TunerProfile profile;
-  tuner::CTunerDlg dialog(tuner::TunerLink{device, profile, {}});
-  dialog.exec();
+  const int exitCode = tuner::CTunerApp::InitInstance(tuner::TunerLink{device, profile, {}});
   tavlo::setUiServices(nullptr);
-  return 0;
+  return exitCode;
 }

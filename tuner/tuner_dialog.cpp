@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -21,6 +22,7 @@
 #include "tuner/serial_exception.h"
 #include "tuner/tuner_chart.h"
 #include "tuner/tuner_messages.h"
+#include "tuner/tuner_setup_dialog.h"
 #include "tuner/tuner_windows.h"
 #include "tuner/tuning_run.h"
 
@@ -224,9 +226,8 @@ void CTunerDlg::buildMenus() {
   connect(contents, &QAction::triggered, this, [this] { OnHelpContents(); });
   connect(about, &QAction::triggered, this, [this] { OnAbout(); });
 
-  // The setup dialog is not built yet.
-  setupAction_->setEnabled(false);
-  setupButton_->setEnabled(false);
+  connect(setupAction_, &QAction::triggered, this, [this] { OnSetup(); });
+  connect(setupButton_, &QPushButton::clicked, this, [this] { OnSetup(); });
 
   for (QMenu* menu : {file, edit, history, motor, help})
     connect(menu, &QMenu::aboutToShow, this, [this] { updateMenuStates(); });
@@ -484,6 +485,61 @@ void CTunerDlg::OnHelpContents() {
 void CTunerDlg::OnAbout() {
   AboutDialog about(this);
   about.exec();
+}
+
+void CTunerDlg::OnSetup() {
+  CTunerSetupDlg setup(settings_, link_.profile, this);
+  setup.exec();
+  chartSetUp();
+}
+
+void CTunerDlg::OnInitDialog() {
+  link_.profile.setNumber(profile::kVersion, kProfileVersion);
+  if (!link_.profile.number(profile::kDefaultMotor))
+    link_.profile.setNumber(profile::kDefaultMotor, 1);
+  chartSetUp();
+  if (settings_.autoInitialize) {
+    // Without the hand-over: nothing else holds the port this early. A failure is reported as
+    // the Initialize command reports it, and the start goes on.
+    try {
+      InitChain();
+      if (settings_.autoGettuning) ReadGains();
+    } catch (...) {
+      failCommand(std::current_exception(), kConnectionHint);
+    }
+    enableMotorButtons();
+  } else {
+    fillUnknownMotor();
+  }
+
+  layout()->activate();
+  listBaseWidth_ = std::max(
+      0, historyList_->viewport()->width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  historyList_->setColumnWidth(0, listBaseWidth_);
+  positionTexts_.clear();
+  timeTexts_.clear();
+  currentFile_.clear();
+  link_.profile.setText(profile::kMruFile1, "");
+  setWindowTitle(kCaption);
+
+  if (!link_.profile.number(profile::kWindowMinWidth)) {
+    link_.profile.setNumber(profile::kWindowMinWidth, width());
+    link_.profile.setNumber(profile::kWindowMinHeight, height());
+  }
+  const std::optional<int32_t> minWidth = link_.profile.number(profile::kWindowMinWidth);
+  const std::optional<int32_t> minHeight = link_.profile.number(profile::kWindowMinHeight);
+  if (minWidth && minHeight) setMinimumSize(*minWidth, *minHeight);
+  move(link_.profile.number(profile::kWindowLeft, x()),
+       link_.profile.number(profile::kWindowTop, y()));
+  resize(link_.profile.number(profile::kWindowWidth, width()),
+         link_.profile.number(profile::kWindowHeight, height()));
+
+  const std::string working = workingFilePath();
+  if (QFileInfo::exists(QString::fromStdString(working))) loadHistoryFile(working);
+  modified_ = false;
+
+  if (!handover_.registered()) showTunerMessage("Unable to register window message.");
+  settings_.portName = link_.profile.text(profile::kPortName, "COM1");
 }
 
 // --- Chart ---

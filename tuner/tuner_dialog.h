@@ -41,10 +41,16 @@ class CTunerDlg : public QDialog {
   static constexpr const char* kCaption = "Drivon Tuning Utility";
   // A command shows the wait window when a run takes more samples than this.
   static constexpr int32_t kQuickSamples = 25;
+  // Written to the profile's Version at every start.
+  static constexpr int32_t kProfileVersion = 1011;
 
   // The settings are read from the link's profile.
   explicit CTunerDlg(const TunerLink& link, QWidget* parent = nullptr);
   ~CTunerDlg() override;
+
+  // The initialization when the dialog starts: the start values of the profile, the automatic
+  // initialization of the chain, the window's place, the working history file and the port.
+  void OnInitDialog();
 
   // --- Commands (a menu entry and a button each) ---
   void OnInitialize();
@@ -54,6 +60,8 @@ class CTunerDlg : public QDialog {
   void OnCopy();
   void OnHelpContents();
   void OnAbout();
+  // The setup dialog, then the chart set-up again.
+  void OnSetup();
 
   // --- Workers of the commands ---
   // Reads the selected motor's gains into the fields.

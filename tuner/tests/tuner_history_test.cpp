@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <cstdlib>
 #include <fstream>
@@ -201,6 +202,17 @@ TEST_F(TunerHistoryTest, ShowingAnOlderEntryPutsItsRunInForce) {
                                           all.end());
   EXPECT_NE(std::find(commands.begin(), commands.end(), "P=500"), commands.end());
   EXPECT_EQ(std::count(commands.begin(), commands.end(), "RP"), 5);
+
+  // The setup dialog's Cancel puts the profile's values back in force.
+  fixture->profile().setNumber(profile::kPositionOffset, 450);
+  list()->setCurrentItem(list()->topLevelItem(1));
+  ASSERT_EQ(dialog->settings().samples, 7);
+  QTimer::singleShot(0, [] {
+    if (QWidget* setup = QApplication::activeModalWidget()) static_cast<QDialog*>(setup)->reject();
+  });
+  dialog->findChild<QAction*>("setupAction")->trigger();
+  EXPECT_EQ(dialog->settings().samples, 5);
+  EXPECT_EQ(dialog->settings().positionOffset, 450);
 }
 
 TEST_F(TunerHistoryTest, PreviousNextLastDeleteAndDeleteAllMoveAndKeepTheFile) {
@@ -298,6 +310,7 @@ TEST_F(TunerHistoryTest, SaveSaveAsNewAndOpenCarryTheRunsBetweenFiles) {
   EXPECT_EQ(dialog->windowTitle(), "Drivon Tuning Utility - [runs.tnh]");
   EXPECT_FALSE(dialog->modified());
   EXPECT_TRUE(boxes().empty()) << boxes().front();
+  tavlo::testing::keepScreenshot(*dialog, "tuner-history-opened-file");
 }
 
 TEST_F(TunerHistoryTest, OpenAsksWhenModifiedAndStopsAtARecordOfAnOlderVersion) {
