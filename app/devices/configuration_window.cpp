@@ -20,6 +20,7 @@
 #include "app/devices/form_controls.h"
 #include "app/devices/library_services.h"
 #include "app/devices/motor_list.h"
+#include "app/devices/window_place.h"
 #include "app/shell/field_checks.h"
 #include "app/shell/mouse_pointer.h"
 #include "app/shell/qt_text.h"
@@ -372,13 +373,7 @@ void ConfigurationWindow::load() {
   }
 
   configTab_->setCurrentIndex(0);
-  try {
-    shell::restoreWindowState(kWindowName, *this);
-  } catch (const std::exception& failure) {
-    shell::windowLog(korrin::LogLevel::WARNING, "Can't restore the window state of " +
-                                                    std::string(kWindowName) + " -> " +
-                                                    tavlo::descriptionOf(failure));
-  }
+  restoreWindowPlace(kWindowName, *this);
   windowLoaded_ = true;
 }
 

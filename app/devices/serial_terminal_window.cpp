@@ -12,8 +12,8 @@
 
 #include "app/devices/form_controls.h"
 #include "app/devices/library_services.h"
+#include "app/devices/window_place.h"
 #include "app/shell/qt_text.h"
-#include "app/shell/state_settings.h"
 #include "app/shell/terminal_list.h"
 #include "library/foundation/log.h"
 #include "library/script/serial.h"
@@ -43,13 +43,7 @@ SerialTerminalWindow::SerialTerminalWindow() {
   QWidget* const portControls[] = {cmbSerialPorts_, cmdOpen_, cmdClose_};
   for (QWidget* control : portControls)
     control->setEnabled(false);
-  try {
-    shell::restoreWindowState(kStateName, *this);
-  } catch (const std::exception& failure) {
-    shell::windowLog(
-        korrin::LogLevel::WARNING,
-        "Can't restore the window state of Serial Terminal -> " + tavlo::descriptionOf(failure));
-  }
+  restoreWindowPlace(kStateName, *this);
 }
 
 SerialTerminalWindow::~SerialTerminalWindow() {
@@ -139,13 +133,7 @@ void SerialTerminalWindow::unload() {
   // The port stays open: the test screen closes it.
   if (unloaded_) return;
   unloaded_ = true;
-  try {
-    shell::saveWindowState(kStateName, *this);
-  } catch (const std::exception& failure) {
-    shell::windowLog(
-        korrin::LogLevel::WARNING,
-        "Can't save the window state of Serial Terminal -> " + tavlo::descriptionOf(failure));
-  }
+  saveWindowPlace(kStateName, *this);
 }
 
 }  // namespace tavlo::devices

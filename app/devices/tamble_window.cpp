@@ -18,9 +18,9 @@
 #include "app/devices/display_numbers.h"
 #include "app/devices/form_controls.h"
 #include "app/devices/library_services.h"
+#include "app/devices/window_place.h"
 #include "app/shell/field_checks.h"
 #include "app/shell/qt_text.h"
-#include "app/shell/state_settings.h"
 #include "app/shell/window_registry.h"
 #include "library/foundation/log.h"
 #include "library/foundation/timed_wait.h"
@@ -113,13 +113,7 @@ TambleWindow::TambleWindow() {
   resetBoxes();
   resetCounter();
   updateButtons();
-  try {
-    shell::restoreWindowState(kStateName, *this);
-  } catch (const std::exception& failure) {
-    shell::windowLog(
-        korrin::LogLevel::WARNING,
-        "Can't restore the window state of Tamble Testing -> " + tavlo::descriptionOf(failure));
-  }
+  restoreWindowPlace(kStateName, *this);
 }
 
 TambleWindow::~TambleWindow() {
@@ -383,13 +377,7 @@ void TambleWindow::unload() {
     shell::windowLog(korrin::LogLevel::WARNING,
                      "Can't close the connection to Tamble -> " + tavlo::descriptionOf(failure));
   }
-  try {
-    shell::saveWindowState(kStateName, *this);
-  } catch (const std::exception& failure) {
-    shell::windowLog(
-        korrin::LogLevel::WARNING,
-        "Can't save the window state of Tamble Testing -> " + tavlo::descriptionOf(failure));
-  }
+  saveWindowPlace(kStateName, *this);
 }
 
 }  // namespace tavlo::devices

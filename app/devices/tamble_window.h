@@ -28,9 +28,6 @@ class TambleWindow : public QWidget {
   // Unloads as closing does when the window goes without a close (the main window's unload).
   ~TambleWindow() override;
 
-  // Whether the load test runs.
-  bool loadTestRunning() const { return loadTestRunning_; }
-
  protected:
   void closeEvent(QCloseEvent* event) override;
 
