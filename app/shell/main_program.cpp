@@ -29,6 +29,7 @@
 #include "app/shell/threaded_window.h"
 #include "app/shell/tools.h"
 #include "app/teach/datasets_window.h"
+#include "app/teach/simulation_window.h"
 #include "library/foundation/log.h"
 #include "library/foundation/utils.h"
 #include "library/motion/linear_slides.h"
@@ -254,6 +255,7 @@ void registerShellClasses() {
   editors::registerBcdWindows();
   devices::registerDeviceWindows();
   teach::registerDatasetsWindow();
+  teach::registerVirtualModeWindows();
 }
 
 }  // namespace tavlo::shell

@@ -42,6 +42,11 @@ void SimulationData::setSimulatedInputs(int16_t Index, const std::string& value)
 }
 
 void SimulationData::save() {
+  std::string description;
+  saveReporting(description);
+}
+
+bool SimulationData::saveReporting(std::string& description) {
   try {
     const std::shared_ptr<Database> database = loadedSettingsDatabase();
     std::shared_ptr<sql::Connection> connection = database ? database->Connection() : nullptr;
@@ -69,9 +74,12 @@ void SimulationData::save() {
         raiseError(ErrorCodes::DATABASE_ERROR, "Simulation Data not stored correctly");
     }
     transaction.commit();
+    return true;
   } catch (const std::exception& e) {
+    description = tavlo::descriptionOf(e);
     logMessage(std::string("Can't save the Simulation data in the database.") + "-->" + e.what(),
                LogSource::DATABASE_SOURCE, kUnknownCode, LogLevel::Error);
+    return false;
   }
 }
 

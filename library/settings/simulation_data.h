@@ -25,6 +25,9 @@ class SimulationData : public tavlo::Dispatch {
   // Writes the twelve rules to the motor's row of the running library's database (inserted
   // when missing). Failures are logged, never raised.
   void save();
+  // save that tells whether the row was written: false after the same log line, with the
+  // failure's description in description.
+  bool saveReporting(std::string& description);
 
   const tavlo::ClassInfo& classInfo() const override;
 

@@ -19,6 +19,7 @@
 #include "app/shell/mouse_pointer.h"
 #include "app/shell/state_settings.h"
 #include "app/shell/window_registry.h"
+#include "app/teach/simulation_window.h"
 #include "library/settings/motor_constants.h"
 #include "library/settings/simulation_data.h"
 #include "library/settings/slide_data.h"
@@ -668,6 +669,24 @@ TEST(ConfigurationWindowOpeners, ADoubleClickOnAnInputEditsItsRuleAndColoursTheB
   EXPECT_EQ(box->palette().color(QPalette::Base), QColor(Qt::white));
   QTest::mouseDClick(box, Qt::LeftButton);
   EXPECT_EQ(inits, std::vector<std::string>{"1/5/In5"});
+  EXPECT_NE(box->palette().color(QPalette::Base), QColor(Qt::white));
+}
+
+TEST(ConfigurationWindowOpeners, TheRuleDialogStoresTheRuleOfTheDoubleClickedInput) {
+  SlideSettingsFixture f(Start{.motors = 3});
+  teach::registerVirtualModeWindows();
+  f.open();
+  std::string shownInput;
+  f.shell().onWindow("frmSimulateInput", [&](QWidget* dialog) {
+    shownInput = dialog->findChild<QLabel*>("lblInput")->text().toStdString();
+    dialog->findChild<QLineEdit*>("txtSimulateInput")->setText(" 2N1 ");
+    dialog->findChild<QPushButton*>("cmdOK")->click();
+  });
+  auto* box = f.control<QLineEdit>("txtInput_4");
+  EXPECT_EQ(box->palette().color(QPalette::Base), QColor(Qt::white));
+  QTest::mouseDClick(box, Qt::LeftButton);
+  EXPECT_EQ(shownInput, "1I5 =");
+  EXPECT_EQ(f.sql("SELECT in5 FROM Simulation WHERE motorKey = 1;"), "2N1\n");
   EXPECT_NE(box->palette().color(QPalette::Base), QColor(Qt::white));
 }
 

@@ -314,5 +314,24 @@ TEST_F(ConfigurationTest, SimulatedInputs) {
   EXPECT_EQ(config().getSimulationData(2), record) << "a reload keeps the simulated inputs";
 }
 
+TEST_F(ConfigurationTest, SavingSimulatedInputsReportsARowThatIsNotWritten) {
+  load("INSERT INTO Simulation (motorKey, in1) VALUES (2, '1Y3');");
+  const auto record = config().getSimulationData(2);
+  ASSERT_NE(record, nullptr);
+  std::string description;
+  record->setSimulatedInputs(1, "3N2");
+  EXPECT_TRUE(record->saveReporting(description));
+  EXPECT_EQ(description, "");
+  // A trigger refuses every write of the table: the row keeps its rule.
+  query(
+      "CREATE TRIGGER refuseUpdate BEFORE UPDATE ON Simulation BEGIN SELECT RAISE(ABORT, "
+      "'rules are locked'); END");
+  record->setSimulatedInputs(1, "1N1");
+  EXPECT_FALSE(record->saveReporting(description));
+  EXPECT_NE(description.find("rules are locked"), std::string::npos) << description;
+  EXPECT_TRUE(logged("Can't save the Simulation data in the database.-->"));
+  EXPECT_EQ(query("SELECT in1 FROM Simulation WHERE motorKey = 2"), "3N2\n");
+}
+
 }  // namespace
 }  // namespace korrin
