@@ -2,6 +2,8 @@
 #include "app/devices/device_windows.h"
 
 #include "app/devices/configuration_window.h"
+#include "app/devices/demo_panel.h"
+#include "app/devices/external_io_window.h"
 #include "app/devices/motor_monitor_window.h"
 #include "app/devices/serial_terminal_window.h"
 #include "app/devices/tamble_window.h"
@@ -17,6 +19,9 @@ void registerDeviceWindows() {
   shell::registerWindow(shell::kTambleWindow.formName, [](QWidget*) { return new TambleWindow; });
   shell::registerWindow(shell::kSerialTerminalWindow.formName,
                         [](QWidget*) { return new SerialTerminalWindow; });
+  shell::registerWindow(shell::kZeqWindow.formName, [](QWidget*) { return new DemoPanel; });
+  shell::registerWindow(shell::kExternalIOWindow.formName,
+                        [](QWidget* owner) { return new ExternalIOWindow(owner); });
 }
 
 }  // namespace tavlo::devices

@@ -4,9 +4,10 @@
 
 namespace tavlo::devices {
 
-// Registers frmConfiguration (the slide configuration window), frmMotorMonitor (the motor
-// monitor), frmTamble (the direct motor test screen) and frmSerial (its serial terminal), each
-// modeless.
+// Registers the modeless frmConfiguration (the slide configuration window), frmMotorMonitor (the
+// motor monitor), frmTamble (the direct motor test screen), frmSerial (its serial terminal) and
+// frmZEQ (the demo panel), and the modal frmExternalIO (the external I/O window, shown by the
+// settings window).
 void registerDeviceWindows();
 
 }  // namespace tavlo::devices

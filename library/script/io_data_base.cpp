@@ -37,4 +37,8 @@ void IODataBase::saveIOs() {
   points_.save();
 }
 
+std::optional<std::string> IODataBase::saveIOsReporting() {
+  return points_.saveReporting();
+}
+
 }  // namespace korrin

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "library/script/io_data.h"
@@ -39,6 +40,9 @@ class IODataBase : public IIOData {
   void loadIOs() override;
   // Failures are logged; the table stays as it was.
   void saveIOs() override;
+  // saveIOs that tells why the table was not rewritten: the failure's description after the
+  // same log line, none when it was.
+  std::optional<std::string> saveIOsReporting();
 
  protected:
   IODataBase() = default;

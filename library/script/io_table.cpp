@@ -104,7 +104,7 @@ void IOPointTable::load() {
   }
 }
 
-void IOPointTable::save() const {
+std::optional<std::string> IOPointTable::saveReporting() const {
   try {
     const std::shared_ptr<sql::Connection> connection = settingsConnection();
     // One transaction: a failed save leaves every point's row as it was.
@@ -127,7 +127,9 @@ void IOPointTable::save() const {
     transaction.commit();
   } catch (const std::exception& e) {
     logDatabaseFailure("Can't save the external IOs in the database.", e);
+    return tavlo::descriptionOf(e);
   }
+  return std::nullopt;
 }
 
 IOModuleSettings IOModuleSettings::fromConfiguration() {

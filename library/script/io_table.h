@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,7 +41,10 @@ class IOPointTable {
   void load();
   // Rewrites table IO from the inputs and then the outputs, in collection order, in one
   // transaction: a failure is logged and not raised, and leaves the table as it was.
-  void save() const;
+  void save() const { saveReporting(); }
+  // save that tells why the table was not rewritten: the failure's description after the same
+  // log line, none when it was.
+  std::optional<std::string> saveReporting() const;
 
  private:
   std::shared_ptr<tavlo::Collection> inputs_ = tavlo::Collection::create();

@@ -200,15 +200,21 @@ void Configuration::reload() {
 }
 
 void Configuration::storeConfigValue(const std::string& name, const std::string& value) {
+  storeConfigValueReporting(name, value);
+}
+
+std::optional<std::string> Configuration::storeConfigValueReporting(const std::string& name,
+                                                                    const std::string& value) {
   try {
     writeConfigValue(*connectionOf(database_), name, value);
   } catch (const std::exception& e) {
     // The cache keeps what the table holds, so a value that was not stored is not kept.
     logDatabaseFailure("Can't save the configuration data in the database.", e);
-    return;
+    return tavlo::descriptionOf(e);
   }
   values_.erase(name);
   values_.emplace(name, value);
+  return std::nullopt;
 }
 
 std::string Configuration::getConfigValue(const std::string& key,

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -36,6 +37,10 @@ class Configuration : public tavlo::Dispatch {
   // Writes the value to the key's Config row (inserting it when no row has the key) and then
   // keeps it in the cache. A failed write is logged and leaves the cache as it was.
   void storeConfigValue(const std::string& name, const std::string& value);
+  // storeConfigValue that tells why it did not write: the failure's description after the same
+  // log line, none when the value was stored.
+  std::optional<std::string> storeConfigValueReporting(const std::string& name,
+                                                       const std::string& value);
   // The cached value of the key (letter case ignored), also when empty; else defaultValue.
   std::string getConfigValue(const std::string& key, const std::string& defaultValue = {}) const;
   // Deletes the key's Config row and drops it from the cache; a key the cache lacks does nothing.

@@ -307,8 +307,14 @@ TEST_F(IODataTest, TableIOIsLoadedAndSavedAsTheSimulationDoes) {
   EXPECT_EQ(sqlite3Cli(path_, ".dump IO"), dump);
   EXPECT_TRUE(logged(LogLevel::Error,
                      "Can't save the external IOs in the database.-->fourth insert refused"));
+  // The reporting form tells why, and leaves the table as it was too.
+  auto& stored = dynamic_cast<IODataBase&>(module());
+  const std::optional<std::string> failure = stored.saveIOsReporting();
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_NE(failure->find("fourth insert refused"), std::string::npos) << *failure;
+  EXPECT_EQ(sqlite3Cli(path_, ".dump IO"), dump);
   sqlite3Cli(path_, "DROP TRIGGER refuse;");
-  module().saveIOs();
+  EXPECT_EQ(stored.saveIOsReporting(), std::nullopt);
   module().loadIOs();
   EXPECT_EQ(module().getOutputLabelIndex("Gripper"), 2);
   EXPECT_EQ(sqlite3Cli(path_, "SELECT ioName FROM IO WHERE ioType = 2 ORDER BY ioKey;"),

@@ -99,6 +99,18 @@ TEST_F(ConfigurationTest, AFailedWriteLeavesTheCacheAsTheTable) {
   EXPECT_EQ(query("SELECT keyValue FROM Config WHERE keyName = 'port'"), "COM2\n");
 }
 
+TEST_F(ConfigurationTest, TheReportingStoreTellsWhyItDidNotWrite) {
+  load("INSERT INTO Config (keyName, keyValue) VALUES ('port', 'COM2');");
+  EXPECT_EQ(config().storeConfigValueReporting("ioIP", "10.0.0.5"), std::nullopt);
+  EXPECT_EQ(config().getConfigValue("ioIP"), "10.0.0.5");
+  query("CREATE TRIGGER locked BEFORE UPDATE ON Config BEGIN SELECT RAISE(ABORT, 'locked'); END");
+  const std::optional<std::string> failure = config().storeConfigValueReporting("port", "COM9");
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_NE(failure->find("locked"), std::string::npos) << *failure;
+  EXPECT_TRUE(logged("] Can't save the configuration data in the database.-->locked\r\n"));
+  EXPECT_EQ(config().portName(), "COM2");
+}
+
 TEST_F(ConfigurationTest, DuplicateKeyRowsStopTheLoad) {
   load(
       "DELETE FROM Config WHERE keyName NOT IN ('dbVersion', 'softwareMotors'); "
