@@ -692,6 +692,8 @@ TEST(ConfigurationWindowOpeners, TheRuleDialogStoresTheRuleOfTheDoubleClickedInp
 
 TEST(ConfigurationWindowOpeners, AWindowThisVersionLacksIsToldAndLogged) {
   SlideSettingsFixture f(Start{.motors = 3});
+  // The program registers the external I/O window; here it is missing.
+  shell::unregisterWindow(shell::kExternalIOWindow.formName);
   f.open();
   f.ui().clearCalls();
   QTest::mouseClick(f.control<QPushButton>("cmdExternalIO"), Qt::LeftButton);
