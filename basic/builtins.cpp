@@ -70,7 +70,7 @@ std::string fromChars(std::u32string_view chars) {
 }
 
 // Position (0-based, in characters) of needle in hay at or after start, or npos.
-size_t findChars(const std::u32string& hay, const std::u32string& needle, size_t start,
+size_t findChars(std::u32string_view hay, std::u32string_view needle, size_t start,
                  CompareMode mode) {
   if (needle.size() > hay.size()) return std::u32string::npos;
   for (size_t i = start; i + needle.size() <= hay.size(); ++i) {
@@ -85,17 +85,45 @@ size_t findChars(const std::u32string& hay, const std::u32string& needle, size_t
   return std::u32string::npos;
 }
 
-std::string changeCase(std::string_view s, bool upper) {
-  if (isAscii(s)) {
-    std::string out(s);
+Value changeCase(const Str& s, bool upper) {
+  const std::string_view v = s.view();
+  if (s.isAscii()) {
+    std::string out(v);
     for (char& c : out) {
       if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
       if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
     }
-    return out;
+    checkStringSize(out.size());
+    return Value::string(Str(std::move(out)).knownAscii());
   }
-  const QString q = QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-  return (upper ? q.toUpper() : q.toLower()).toStdString();
+  const QString q = QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size()));
+  return text((upper ? q.toUpper() : q.toLower()).toStdString());
+}
+
+// A part of a text: ASCII when the whole is.
+Value partOf(const Str& whole, std::string_view part) {
+  checkStringSize(part.size());
+  Str out{std::string(part)};
+  if (whole.isAscii()) out.knownAscii();
+  return Value::string(std::move(out));
+}
+
+char asciiFolded(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+
+// Byte position of needle in hay at or after start, or npos: for ASCII texts, whose bytes are
+// their characters.
+size_t findAscii(std::string_view hay, std::string_view needle, size_t start, CompareMode mode) {
+  if (mode == CompareMode::Binary) return hay.find(needle, start);
+  if (needle.size() > hay.size()) return std::string_view::npos;
+  for (size_t i = start; i + needle.size() <= hay.size(); ++i) {
+    size_t k = 0;
+    while (k < needle.size() && asciiFolded(hay[i + k]) == asciiFolded(needle[k]))
+      ++k;
+    if (k == needle.size()) return i;
+  }
+  return std::string_view::npos;
 }
 
 int32_t nonNegative(const Value& v) {
@@ -106,28 +134,23 @@ int32_t nonNegative(const Value& v) {
 
 Value fnLen(Frame&, Args a) {
   if (isNull(a[0])) return Value::null();
-  const Str s = toStr(a[0]);
-  const std::string_view v = s.view();
-  return Value::longValue(
-      checkLong(static_cast<int64_t>(isAscii(v) ? v.size() : codePointCount(v))));
+  return Value::longValue(checkLong(static_cast<int64_t>(toStr(a[0]).charCount())));
 }
 
 Value fnLeft(Frame&, Args a) {
   if (isNull(a[0])) return Value::null();
   const Str s = toStr(a[0]);
   const size_t n = static_cast<size_t>(nonNegative(a[1]));
-  const std::string_view v = s.view();
-  return text(std::string(v.substr(0, byteOffsetOf(v, n))));
+  return partOf(s, s.view().substr(0, s.byteOffsetOf(n)));
 }
 
 Value fnRight(Frame&, Args a) {
   if (isNull(a[0])) return Value::null();
   const Str s = toStr(a[0]);
   const size_t n = static_cast<size_t>(nonNegative(a[1]));
-  const std::string_view v = s.view();
-  const size_t count = isAscii(v) ? v.size() : codePointCount(v);
-  if (n >= count) return text(std::string(v));
-  return text(std::string(v.substr(byteOffsetOf(v, count - n))));
+  const size_t count = s.charCount();
+  if (n >= count) return Value::string(s);
+  return partOf(s, s.view().substr(s.byteOffsetOf(count - n)));
 }
 
 Value fnMid(Frame&, Args a) {
@@ -136,11 +159,11 @@ Value fnMid(Frame&, Args a) {
   const int32_t start = toLong(a[1]);
   if (start < 1) raiseError(ErrorNumber::InvalidProcedureCall);
   const std::string_view v = s.view();
-  const size_t from = byteOffsetOf(v, static_cast<size_t>(start - 1));
-  if (!given(a, 2)) return text(std::string(v.substr(from)));
+  const size_t from = s.byteOffsetOf(static_cast<size_t>(start - 1));
+  if (!given(a, 2)) return partOf(s, v.substr(from));
   const size_t length = static_cast<size_t>(nonNegative(a[2]));
   const std::string_view rest = v.substr(from);
-  return text(std::string(rest.substr(0, byteOffsetOf(rest, length))));
+  return partOf(s, rest.substr(0, s.isAscii() ? length : byteOffsetOf(rest, length)));
 }
 
 Value fnInStr(Frame& f, Args a) {
@@ -156,6 +179,13 @@ Value fnInStr(Frame& f, Args a) {
   const CompareMode mode = compareArg(f, a, first + 2);
   const Str hay = toStr(a[first]);
   const Str needle = toStr(a[first + 1]);
+  if (hay.isAscii() && needle.isAscii()) {
+    if (static_cast<size_t>(start) > hay.size()) return Value::longValue(0);
+    if (needle.empty()) return Value::longValue(start);
+    const size_t at = findAscii(hay.view(), needle.view(), static_cast<size_t>(start - 1), mode);
+    return Value::longValue(at == std::string_view::npos ? 0
+                                                         : checkLong(static_cast<int64_t>(at) + 1));
+  }
   const std::u32string h = toChars(hay.view());
   const std::u32string n = toChars(needle.view());
   if (static_cast<size_t>(start) > h.size()) return Value::longValue(0);
@@ -182,23 +212,17 @@ Value fnInStrRev(Frame& f, Args a) {
   return Value::longValue(0);
 }
 
-Value fnReplace(Frame& f, Args a) {
-  if (isNull(a[0])) return Value::null();
-  const std::u32string s = toChars(toStr(a[0]).view());
-  const std::u32string find = toChars(toStr(a[1]).view());
-  const std::u32string with = toChars(toStr(a[2]).view());
-  const int32_t start = given(a, 3) ? toLong(a[3]) : 1;
-  int32_t count = given(a, 4) ? toLong(a[4]) : -1;
-  if (start < 1 || count < -1) raiseError(ErrorNumber::InvalidProcedureCall);
-  const CompareMode mode = compareArg(f, a, 5);
-  if (static_cast<size_t>(start) > s.size()) return text({});
-  const std::u32string rest = s.substr(static_cast<size_t>(start - 1));
-  if (find.empty() || count == 0) return text(fromChars(rest));
-  std::u32string out;
+// The replacements of Replace in the rest of a text from its start on, character by character:
+// bytes for ASCII texts, code points for the others. At most `count` of them (-1: all).
+template <class Ch, class FindAt>
+std::basic_string<Ch> replaced(std::basic_string_view<Ch> rest, std::basic_string_view<Ch> find,
+                               std::basic_string_view<Ch> with, int32_t count, FindAt findAt) {
+  if (find.empty() || count == 0) return std::basic_string<Ch>(rest);
+  std::basic_string<Ch> out;
   size_t pos = 0;
   while (count != 0) {
-    const size_t at = findChars(rest, find, pos, mode);
-    if (at == std::u32string::npos) break;
+    const size_t at = findAt(rest, find, pos);
+    if (at == std::basic_string_view<Ch>::npos) break;
     out.append(rest, pos, at - pos);
     out += with;
     // Each character is at least one byte of the result.
@@ -206,7 +230,38 @@ Value fnReplace(Frame& f, Args a) {
     pos = at + find.size();
     if (count > 0) --count;
   }
-  out.append(rest, pos, std::u32string::npos);
+  out.append(rest, pos, std::basic_string_view<Ch>::npos);
+  return out;
+}
+
+Value fnReplace(Frame& f, Args a) {
+  if (isNull(a[0])) return Value::null();
+  const Str whole = toStr(a[0]);
+  const Str findText = toStr(a[1]);
+  const Str withText = toStr(a[2]);
+  const int32_t start = given(a, 3) ? toLong(a[3]) : 1;
+  const int32_t count = given(a, 4) ? toLong(a[4]) : -1;
+  if (start < 1 || count < -1) raiseError(ErrorNumber::InvalidProcedureCall);
+  const CompareMode mode = compareArg(f, a, 5);
+  if (whole.isAscii() && findText.isAscii() && withText.isAscii()) {
+    if (static_cast<size_t>(start) > whole.size()) return text({});
+    std::string out = replaced<char>(whole.view().substr(static_cast<size_t>(start - 1)),
+                                     findText.view(), withText.view(), count,
+                                     [mode](std::string_view r, std::string_view n, size_t from) {
+                                       return findAscii(r, n, from, mode);
+                                     });
+    checkStringSize(out.size());
+    return Value::string(Str(std::move(out)).knownAscii());
+  }
+  const std::u32string s = toChars(whole.view());
+  if (static_cast<size_t>(start) > s.size()) return text({});
+  const std::u32string find = toChars(findText.view());
+  const std::u32string with = toChars(withText.view());
+  const std::u32string out =
+      replaced<char32_t>(std::u32string_view(s).substr(static_cast<size_t>(start - 1)), find, with,
+                         count, [mode](std::u32string_view r, std::u32string_view n, size_t from) {
+                           return findChars(r, n, from, mode);
+                         });
   return text(fromChars(out));
 }
 
@@ -224,11 +279,11 @@ Value fnRTrim(Frame&, Args a) {
 }
 Value fnUCase(Frame&, Args a) {
   if (isNull(a[0])) return Value::null();
-  return text(changeCase(toStr(a[0]).view(), true));
+  return changeCase(toStr(a[0]), true);
 }
 Value fnLCase(Frame&, Args a) {
   if (isNull(a[0])) return Value::null();
-  return text(changeCase(toStr(a[0]).view(), false));
+  return changeCase(toStr(a[0]), false);
 }
 
 Value fnSpace(Frame&, Args a) {

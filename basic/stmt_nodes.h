@@ -142,7 +142,7 @@ class AppendStmt final : public StmtNode {
     Value& slot = at.get(f);
     checkStringSize(slot.strView().size() + tail.size());
     Str text = slot.takeStr();
-    text.mutableText().append(tail);
+    text.append(tail);
     slot = Value::string(std::move(text));
     return next;
   }

@@ -34,7 +34,34 @@ std::string& Str::mutableText() {
     --rep_->refs;
     rep_ = copy;
   }
+  rep_->chars = StrRep::kNotCounted;
   return rep_->text;
+}
+
+void Str::countCharacters() const {
+  rep_->ascii = basic::isAscii(rep_->text);
+  rep_->chars = rep_->ascii ? rep_->text.size() : codePointCount(rep_->text);
+}
+
+size_t Str::byteOffsetOf(size_t charIndex) const {
+  if (isAscii()) return std::min(charIndex, size());
+  return basic::byteOffsetOf(view(), charIndex);
+}
+
+void Str::append(std::string_view more) {
+  checkStringSize(size() + more.size());
+  const bool counted = !rep_ || rep_->chars != StrRep::kNotCounted;
+  const size_t chars = rep_ && counted ? rep_->chars : 0;
+  const bool ascii = !rep_ || (counted && rep_->ascii);
+  mutableText().append(more);
+  // Counts add up unless the text ended inside a character that continuation bytes at the start
+  // of the part now complete.
+  const bool joins =
+      !ascii && !more.empty() && (static_cast<unsigned char>(more[0]) & 0xC0) == 0x80;
+  if (!counted || joins) return;
+  const bool moreAscii = basic::isAscii(more);
+  rep_->chars = chars + (moreAscii ? more.size() : codePointCount(more));
+  rep_->ascii = ascii && moreAscii;
 }
 
 Value Value::adoptArray(ArrRep* a) {

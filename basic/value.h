@@ -46,6 +46,12 @@ struct HeapRep {
 struct StrRep : HeapRep {
   explicit StrRep(std::string t) : text(std::move(t)) {}
   std::string text;
+  // The count of characters (code points) of the text and whether all are ASCII, kept from the
+  // first count until the text changes (an append carries them on), so Len, Left, Mid, Right
+  // and InStr need not scan the text on every call.
+  static constexpr size_t kNotCounted = ~size_t{0};
+  size_t chars = kNotCounted;
+  bool ascii = false;
 };
 
 struct ObjRep : HeapRep {
@@ -107,15 +113,39 @@ class Str {
   size_t size() const { return rep_ ? rep_->text.size() : 0; }
   bool empty() const { return size() == 0; }
 
-  // The text to change in place: copied first when another holder shares it.
+  // The count of characters (code points): counted once, then kept with the text.
+  size_t charCount() const {
+    if (!rep_) return 0;
+    if (rep_->chars == StrRep::kNotCounted) countCharacters();
+    return rep_->chars;
+  }
+  // True when every character is ASCII, so that character positions are byte positions.
+  bool isAscii() const {
+    if (!rep_) return true;
+    if (rep_->chars == StrRep::kNotCounted) countCharacters();
+    return rep_->ascii;
+  }
+  // The byte offset of a character index (0-based), size() beyond the end; constant time for
+  // ASCII text.
+  size_t byteOffsetOf(size_t charIndex) const;
+
+  // The text to change in place: copied first when another holder shares it. What was counted
+  // of it is forgotten.
   std::string& mutableText();
-  void append(std::string_view more) {
-    checkStringSize(size() + more.size());
-    mutableText().append(more);
+  // Appends, keeping the count of characters when it was known.
+  void append(std::string_view more);
+  // Marks a text built only of ASCII characters (a part of ASCII text, say) as such.
+  Str& knownAscii() {
+    if (rep_) {
+      rep_->chars = rep_->text.size();
+      rep_->ascii = true;
+    }
+    return *this;
   }
 
  private:
   explicit Str(StrRep* rep) : rep_(rep) {}
+  void countCharacters() const;
   void release() {
     if (rep_ && --rep_->refs == 0) delete rep_;
     rep_ = nullptr;

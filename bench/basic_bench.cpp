@@ -1,9 +1,9 @@
-// The Basic engine against lua5.4 and python3 on the same five programs (a numeric loop of
+// The Basic engine against lua5.4 and python3 on the same six programs (a numeric loop of
 // 10^7 iterations, recursive Fibonacci of 27, string building, an array sort, Variant arrays
-// and a keyed Collection), measured in the same run. Each interpreter's own run time is taken: the
-// engine's from start to end of the run, the others' as the programs report it (process start-up
-// left out). The summary gives the ratios; the goal is faster than python3 and within twice lua5.4
-// on each program.
+// and a keyed Collection, and the text functions on a growing text), measured in the same run. Each
+// interpreter's own run time is taken: the engine's from start to end of the run, the others' as
+// the programs report it (process start-up left out). The summary gives the ratios; the goal is
+// faster than python3 and within twice lua5.4 on each program.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,7 +27,7 @@
 
 namespace {
 
-const char* const kPrograms[] = {"loop", "fib", "strings", "sort", "variants"};
+const char* const kPrograms[] = {"loop", "fib", "strings", "sort", "variants", "textfuncs"};
 
 std::string programPath(const std::string& name, const std::string& extension) {
   return std::string(TAVLO_BASIC_BENCH_PROGRAMS) + "/" + name + "." + extension;
