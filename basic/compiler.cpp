@@ -1154,7 +1154,116 @@ class Compiler {
       return void(emit(std::move(fast)));
     if (auto fast = elementAssignment<GlobalAt>(t, converted, line))
       return void(emit(std::move(fast)));
+    if (!isSet) {
+      if (auto update = elementUpdate(target, valueSyntax, t, converted, line))
+        return void(emit(std::move(update)));
+    }
     emit(std::make_unique<AssignStmt>(std::move(t), std::move(converted), isSet, line));
+  }
+
+  // x(i)(j) = x(i)(j) + e (or - e) on Variant arrays: the element is found once when nothing in
+  // its subscripts or in e can run code that changes the arrays.
+  std::unique_ptr<StmtNode> elementUpdate(const ast::Expr& target, const ast::Expr& valueSyntax,
+                                          ExprPtr& t, ExprPtr& value, int line) {
+    if (valueSyntax.kind != ast::ExprKind::Binary ||
+        (valueSyntax.binary != BinOp::Add && valueSyntax.binary != BinOp::Sub))
+      return nullptr;
+    if (!sameSyntax(*valueSyntax.object, target) || !callsNothingElement(target) ||
+        !callsNothing(*valueSyntax.right))
+      return nullptr;
+    const auto* sum = dynamic_cast<const DynBinary*>(value.get());
+    if (!sum || !dynamic_cast<const IndexNode*>(t.get())) return nullptr;
+    ExprPtr again = assignTarget(target);
+    if (!dynamic_cast<IndexNode*>(again.get())) return nullptr;
+    std::unique_ptr<IndexNode> element(static_cast<IndexNode*>(again.release()));
+    return std::make_unique<ElementUpdateStmt>(std::move(element), sum->op(), sum->mode(),
+                                               expr(*valueSyntax.right), std::move(t),
+                                               std::move(value), line);
+  }
+
+  // The same text of an expression, names compared without regard to case.
+  static bool sameSyntax(const ast::Expr& a, const ast::Expr& b) {
+    if (a.kind != b.kind) return false;
+    switch (a.kind) {
+      case ast::ExprKind::Literal:
+        return isWholeKind(a.literal.kind()) && a.literal.kind() == b.literal.kind() &&
+               toLong(a.literal) == toLong(b.literal);
+      case ast::ExprKind::Name:
+        return a.suffix == b.suffix && equalsNoCase(a.name, b.name);
+      case ast::ExprKind::Paren:
+        return sameSyntax(*a.object, *b.object);
+      case ast::ExprKind::Unary:
+        return a.unary == b.unary && sameSyntax(*a.object, *b.object);
+      case ast::ExprKind::Binary:
+        return a.binary == b.binary && sameSyntax(*a.object, *b.object) &&
+               sameSyntax(*a.right, *b.right);
+      case ast::ExprKind::Call:
+        if (!sameSyntax(*a.object, *b.object) || a.args.size() != b.args.size()) return false;
+        for (size_t i = 0; i < a.args.size(); ++i) {
+          const ast::Arg &x = a.args[i], &y = b.args[i];
+          if (!x.expr || !y.expr || !x.name.empty() || !y.name.empty()) return false;
+          if (!sameSyntax(*x.expr, *y.expr)) return false;
+        }
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // True when evaluating the expression runs no code of the program or of an object: whole
+  // literals, constants, variables of number types, and arithmetic on them.
+  bool callsNothing(const ast::Expr& e) const {
+    switch (e.kind) {
+      case ast::ExprKind::Literal:
+        return isWholeKind(e.literal.kind());
+      case ast::ExprKind::Name: {
+        const Symbol* sym = lookup(e.name);
+        if (!sym || sym->type.isArray) return false;
+        if (sym->what == Symbol::What::Constant) return true;
+        if (sym->what == Symbol::What::Procedure) return false;
+        switch (sym->type.kind) {
+          case Kind::Byte:
+          case Kind::Integer:
+          case Kind::Long:
+          case Kind::Single:
+          case Kind::Double:
+            return true;
+          default:
+            return false;
+        }
+      }
+      case ast::ExprKind::Paren:
+        return callsNothing(*e.object);
+      case ast::ExprKind::Unary:
+        return e.unary == ast::UnaryOp::Negate && callsNothing(*e.object);
+      case ast::ExprKind::Binary:
+        switch (e.binary) {
+          case BinOp::Add:
+          case BinOp::Sub:
+          case BinOp::Mul:
+          case BinOp::Div:
+          case BinOp::IntDiv:
+          case BinOp::Mod:
+            return callsNothing(*e.object) && callsNothing(*e.right);
+          default:
+            return false;
+        }
+      default:
+        return false;
+    }
+  }
+
+  // An element x(i)(j) of a variable, reached through subscripts that run no code.
+  bool callsNothingElement(const ast::Expr& e) const {
+    if (e.kind != ast::ExprKind::Call || e.args.empty()) return false;
+    for (const ast::Arg& a : e.args) {
+      if (!a.expr || !a.name.empty() || !callsNothing(*a.expr)) return false;
+    }
+    if (e.object->kind == ast::ExprKind::Call) return callsNothingElement(*e.object);
+    if (e.object->kind != ast::ExprKind::Name) return false;
+    const Symbol* sym = lookup(e.object->name);
+    return sym && (sym->what == Symbol::What::Slot || sym->what == Symbol::What::Ref ||
+                   sym->what == Symbol::What::Global);
   }
 
   template <class A, Kind K>

@@ -668,6 +668,19 @@ Value* IndexNode::element(Frame& f, bool forStorage) {
   return &hold.rep().items[hold.rep().offsetOf(idx.data, idx.count)];
 }
 
+Value* IndexNode::elementInPlace(Frame& f, const DeclaredType*& elementType) {
+  for (const LateArg& a : args_) {
+    if (!a.expr || !a.name.empty()) return nullptr;
+  }
+  Value* target = target_->locate(f);
+  if (!target || target->kind() != Kind::Array) return nullptr;
+  ArrRep& rep = *target->rawArray();
+  IndexList idx;
+  subscripts(f, idx);
+  elementType = rep.element;
+  return &rep.items[rep.offsetOf(idx.data, idx.count)];
+}
+
 Value IndexNode::eval(Frame& f) {
   if (target_->plainVariable) {
     // A variable is read in place: no copy of the array it holds.

@@ -609,6 +609,8 @@ class DynBinary final : public ExprNode {
         l_(std::move(l)),
         r_(std::move(r)) {}
   Value eval(Frame& f) override;
+  BinOp op() const { return op_; }
+  CompareMode mode() const { return mode_; }
 
  private:
   BinOp op_;
@@ -823,6 +825,10 @@ class IndexNode final : public ExprNode {
   Value* locate(Frame& f) override;
   Value* locateForRef(Frame& f, RefPin& pin) override;
   void assign(Frame& f, Value value, bool isSet) override;
+  // The element and the element type of its array, neither held nor locked: only for callers
+  // whose subscripts and later steps call nothing that could change the arrays. Null when the
+  // target holds no array.
+  Value* elementInPlace(Frame& f, const DeclaredType*& elementType);
 
  private:
   Value defaultMember(Frame& f, Value target);

@@ -152,6 +152,47 @@ class AppendStmt final : public StmtNode {
   std::unique_ptr<ConcatNode> concat_;
 };
 
+// x(i)(j) = x(i)(j) + e on elements of Variant arrays, where the subscripts and e call nothing
+// (variables, constants and arithmetic): the element is found once, read and written in place.
+// A target that holds no array at run time (an object's default member) takes the whole
+// assignment as written.
+class ElementUpdateStmt final : public StmtNode {
+ public:
+  ElementUpdateStmt(std::unique_ptr<IndexNode> element, BinOp op, CompareMode mode, ExprPtr operand,
+                    ExprPtr target, ExprPtr value, int line)
+      : StmtNode(line),
+        element_(std::move(element)),
+        op_(op),
+        mode_(mode),
+        operand_(std::move(operand)),
+        target_(std::move(target)),
+        value_(std::move(value)) {}
+  int exec(Frame& f) override {
+    const DeclaredType* elementType = nullptr;
+    Value* slot = element_->elementInPlace(f, elementType);
+    if (!slot || !elementType) {
+      Value v = value_->eval(f);
+      target_->assign(f, std::move(v), false);
+      return next;
+    }
+    const Value current = *slot;
+    const Value operand = operand_->eval(f);
+    Value result;
+    if (!wholeVariantArithmetic(op_, current, operand, result))
+      result = binaryOp(op_, current, operand, mode_);
+    storeElement(*slot, std::move(result), *elementType);
+    return next;
+  }
+
+ private:
+  std::unique_ptr<IndexNode> element_;
+  BinOp op_;
+  CompareMode mode_;
+  ExprPtr operand_;
+  ExprPtr target_;
+  ExprPtr value_;
+};
+
 class JumpStmt final : public StmtNode {
  public:
   JumpStmt(int target, int line) : StmtNode(line), target(target) {}
