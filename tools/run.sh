@@ -54,6 +54,12 @@ for template in bcd_template.txt smp_template.txt smp_homing.txt mmp_pre_templat
     cp "build/bin/data/$template" "$demo/data/$template"
   fi
 done
+mkdir -p "$demo/data/wizards"
+for template in build/bin/data/wizards/*_template.txt; do
+  if [ ! -f "$demo/data/wizards/$(basename "$template")" ]; then
+    cp "$template" "$demo/data/wizards/"
+  fi
+done
 
 # The tuning utility, where the main program's tools start it.
 mkdir -p "$demo/utils"

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/editors/bcd_services.h"
+#include "app/editors/dataset_tree_nodes.h"
 #include "app/shell/main_window_operations.h"
 #include "app/shell/shell_state.h"
 #include "library/datasets/data_set.h"
@@ -17,18 +18,6 @@
 
 namespace tavlo::editors {
 namespace {
-
-constexpr int kKeyRole = Qt::UserRole;
-
-QTreeWidgetItem* newNode(const std::string& key, const std::string& text) {
-  auto* item = new QTreeWidgetItem(QStringList{QString::fromStdString(text)});
-  item->setData(0, kKeyRole, QString::fromStdString(key));
-  return item;
-}
-
-std::string keyOf(const QTreeWidgetItem& item) {
-  return item.data(0, kKeyRole).toString().toStdString();
-}
 
 void answer(const std::string& datasetKey) {
   if (shell::MainWindowOperations* main = bcdMainWindow()) main->setSelectedDataset(datasetKey);
@@ -65,21 +54,12 @@ DatasetChooserDialog::DatasetChooserDialog(QWidget* owner)
           [this](QTreeWidgetItem* item) { nodeChosen(item); });
 
   // Load: the root, the caption, a node per dataset, the root expanded, OK off.
-  auto* root = newNode("root", "Position Data");
-  QFont bold = root->font(0);
-  bold.setBold(true);
-  root->setFont(0, bold);
-  treeData_->addTopLevelItem(root);
   setWindowTitle("Select Dataset to import data into");
   try {
-    for (const tavlo::Variant& entry : *bcdDataSets().dataSets()) {
-      const auto dataset = entry.toObjectOf<korrin::DataSet>();
-      root->addChild(newNode(std::to_string(dataset->key()) + "dataset", dataset->name()));
-    }
+    fillDatasetTree(*treeData_, bcdDataSets(), {});
   } catch (const std::exception& e) {
     shell::windowLog(korrin::LogLevel::WARNING, "Can't show the datasets -> " + descriptionOf(e));
   }
-  root->setExpanded(true);
   cmdOK_->setEnabled(false);
 }
 
@@ -89,14 +69,14 @@ void DatasetChooserDialog::init(const std::string& fileName, bool importMode) {
 }
 
 void DatasetChooserDialog::nodeChosen(QTreeWidgetItem* item) {
-  cmdOK_->setEnabled(item && keyOf(*item).ends_with("dataset"));
+  cmdOK_->setEnabled(item && treeKeyOf(*item).ends_with("dataset"));
 }
 
 void DatasetChooserDialog::accept() {
   // OK is on only while a dataset is chosen.
   const QTreeWidgetItem* chosen = treeData_->currentItem();
-  if (!chosen || !keyOf(*chosen).ends_with("dataset")) return;
-  answer(keyOf(*chosen));
+  if (!chosen || !treeKeyOf(*chosen).ends_with("dataset")) return;
+  answer(treeKeyOf(*chosen));
   QDialog::accept();
 }
 

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/editors/bcd_program_creation.h"
 #include "app/editors/bcd_services.h"
 #include "app/editors/program_file.h"
 #include "app/shell/main_window_operations.h"
@@ -64,8 +65,6 @@ void NewBcdDialog::create() {
   const std::string fileName = name + ".bcd";
   const shell::ShellState& state = shell::shellState();
   const std::string fullPath = state.path(state.programsFolder) + "/" + fileName;
-  std::shared_ptr<korrin::DataSet> global;
-  std::shared_ptr<korrin::NodePath> path;
   try {
     // 2.
     korrin::ProgramData& programs = bcdProgramData();
@@ -88,43 +87,18 @@ void NewBcdDialog::create() {
         return;
       }
     }
-    // 5. (The dialog stays shown until the end: a modal dialog hidden would end its showing, and
-    // a failure below keeps it open.)
-    global = bcdDataSets().GLOBAL_DATASET();
-    auto created = korrin::NodePath::create();
-    created->setPathType(1);
-    path = global->insertPath(created);
-    if (!path) {
-      failed("Can't store the path of the program " + fullPath + ". The program was not created.");
-      return;
-    }
-    path->setName("BCD_" + name);
-    global->updatePath(path, 1);
-    // 6. A program file that cannot be written takes its path away again.
-    const std::string breadcrumb = std::to_string(path->key()) + "path." +
-                                   std::to_string(global->key()) + "paths." +
-                                   std::to_string(global->key()) + "dataset.root";
-    if (!bcdUtils().writeFileReporting(fullPath, breadcrumb, false)) {
-      global->deletePath(path);
-      failed("Can't write the program " + fullPath + ". The program was not created.");
-      return;
-    }
   } catch (const std::exception& e) {
-    if (path && global) global->deletePath(path);
     failed("Can't create the program " + fullPath + " -> " + descriptionOf(e));
     return;
   }
-  // 7. to 9.
-  try {
-    if (shell::MainWindowOperations* main = bcdMainWindow()) main->addMRUFile(fullPath);
-    bool ok = false;
-    shell::windowAs<shell::BcdEditorWindow>(shell::loadWindow(shell::kBcdEditorWindow))
-        .init(fullPath, ok);
-    if (ok) shell::showWindow(shell::kBcdEditorWindow, false);
-  } catch (const std::exception& e) {
-    shell::windowLog(korrin::LogLevel::Error,
-                     "Can't open the program " + fullPath + " -> " + descriptionOf(e));
+  // 5. (The dialog stays shown until the end: a modal dialog hidden would end its showing, and
+  // a failure below keeps it open.) 6.
+  if (const std::optional<std::string> failure = writeNewBcdProgram(fullPath, name, "")) {
+    failed(*failure);
+    return;
   }
+  // 7. to 9.
+  openNewBcdProgram(fullPath, false);
   accept();
 }
 

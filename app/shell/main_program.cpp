@@ -10,6 +10,7 @@
 #include "app/devices/device_windows.h"
 #include "app/editors/bcd_windows.h"
 #include "app/editors/multi_motor_program_form.h"
+#include "app/editors/new_program_wizard.h"
 #include "app/editors/single_motor_program_form.h"
 #include "app/editors/syntax_file.h"
 #include "app/shell/application.h"
@@ -253,6 +254,7 @@ void registerShellClasses() {
   editors::registerMultiMotorProgramWindow();
   editors::registerSingleMotorProgramWindow();
   editors::registerBcdWindows();
+  editors::registerNewProgramWizard();
   devices::registerDeviceWindows();
   teach::registerDatasetsWindow();
   teach::registerVirtualModeWindows();

@@ -149,6 +149,16 @@ void prepareProgramFolder(const ProgramFolderChoice& choice) {
     copyUnlessPresent(file.path(), choice.folder / "data" / file.path().filename());
   }
   copyHelpPages(choice.installedData / "docs", choice.folder / "docs");
+  // The New Program wizard's templates, in a folder of their own below data.
+  const fs::path wizards = choice.installedData / "wizards";
+  if (!fs::is_directory(wizards, error)) return;
+  makeFolder(choice.folder / "data" / "wizards");
+  fs::directory_iterator templates(wizards, error);
+  if (error) fail("Cannot read the folder", wizards, error.value());
+  for (const fs::directory_entry& file : templates) {
+    if (!file.is_regular_file(error)) continue;
+    copyUnlessPresent(file.path(), choice.folder / "data" / "wizards" / file.path().filename());
+  }
 }
 
 }  // namespace tavlo::shell

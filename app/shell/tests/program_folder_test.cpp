@@ -38,6 +38,7 @@ struct Install {
     prefix.write("share/tavlo/smp_syntax.txt", "keywords");
     prefix.write("share/tavlo/examples/ebc_demo_devices.json", "{}");
     prefix.write("share/tavlo/docs/tavlo/topic1.html", "help page");
+    prefix.write("share/tavlo/wizards/mmp_palletizing_body_template.txt", "grid");
   }
 };
 
@@ -110,6 +111,7 @@ TEST(ProgramFolder, TheFirstStartMakesTheFolderAndASecondStartReplacesNothing) {
   EXPECT_EQ(contentOf(folder / "data/smp_syntax.txt"), "keywords");
   EXPECT_FALSE(fs::exists(folder / "data/examples")) << "examples stay in the install";
   EXPECT_FALSE(fs::exists(folder / "data/ebc_demo_devices.json"));
+  EXPECT_EQ(contentOf(folder / "data/wizards/mmp_palletizing_body_template.txt"), "grid");
 
   // The user's database and a file the user removed: the next start keeps the one and brings
   // back the other, and leaves no file of its own work behind.
@@ -121,7 +123,7 @@ TEST(ProgramFolder, TheFirstStartMakesTheFolderAndASecondStartReplacesNothing) {
   size_t files = 0;
   for ([[maybe_unused]] const auto& file : fs::directory_iterator(folder / "data"))
     ++files;
-  EXPECT_EQ(files, 2u);
+  EXPECT_EQ(files, 3u);  // the database, the keywords and the wizards' folder
 }
 
 TEST(ProgramFolder, TheHelpPagesComeFromTheInstallAndAnUpgradeBringsNewOnes) {
