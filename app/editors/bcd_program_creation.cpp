@@ -2,6 +2,7 @@
 #include "app/editors/bcd_program_creation.h"
 
 #include "app/editors/bcd_services.h"
+#include "app/editors/program_file.h"
 #include "app/shell/main_window_operations.h"
 #include "app/shell/shell_state.h"
 #include "app/shell/window_registry.h"
@@ -10,9 +11,28 @@
 #include "library/foundation/log.h"
 #include "library/foundation/utils.h"
 #include "library/model/node_path.h"
+#include "library/script/program_data.h"
 #include "platform/automation_error.h"
 
 namespace tavlo::editors {
+
+bool mayReplaceProgram(const std::string& fullPath, const std::string& shownPath) {
+  if (!bcdProgramData().isExistingProgramName(fullPath)) return true;
+  constexpr const char* kTitle = "Create New Program";
+  if (bcdBox("There is an existing program with the same name. Are you sure you want to "
+             "overwrite it?\rIf you answer yes, old program will be moved to " +
+                 shownPath + ".bak",
+             kTitle, MessageButtons::YesNo, MessageIcon::Exclamation) != MessageAnswer::Yes)
+    return false;
+  if (const std::optional<std::string> error = backupProgramFile(fullPath)) {
+    const std::string text = "Can't keep the old program in " + fullPath + ".bak -> " + *error +
+                             ". The program was not created.";
+    shell::windowLog(korrin::LogLevel::Error, text);
+    bcdBox(text, kTitle, MessageButtons::Ok, MessageIcon::Exclamation);
+    return false;
+  }
+  return true;
+}
 
 std::optional<std::string> writeNewBcdProgram(const std::string& fullPath, const std::string& name,
                                               const std::string& breadcrumb) {

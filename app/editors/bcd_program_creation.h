@@ -9,6 +9,12 @@
 
 namespace tavlo::editors {
 
+// Before a new program replaces an existing file of its name: asks whether to overwrite it
+// ("... moved to " + shownPath + ".bak") and keeps the old bytes in fullPath + ".bak". True when
+// the creation may go on: no file there, or Yes and the backup made (a failed backup is logged
+// and shown, and nothing is overwritten).
+bool mayReplaceProgram(const std::string& fullPath, const std::string& shownPath);
+
 // Writes the program's only line: the breadcrumb given or, when it is empty, that of a new path
 // "BCD_" + name made for it (taken away again when the file cannot be written). The failure
 // text (the program not created), or none.

@@ -3,6 +3,8 @@
 
 #include <QTreeWidget>
 #include <charconv>
+#include <optional>
+#include <unordered_map>
 
 #include "app/teach/axis_value_format.h"
 #include "library/datasets/data_set.h"
@@ -15,26 +17,6 @@ namespace tavlo::editors {
 namespace {
 
 constexpr int kKeyRole = Qt::UserRole;
-
-void addPoints(QTreeWidgetItem& parent, const Collection* points, int axes,
-               teach::AxisValueFormat* format) {
-  if (!points) return;
-  QList<QTreeWidgetItem*> children;
-  children.reserve(points->count());
-  for (const Variant& entry : *points) {
-    const auto point = entry.toObjectOf<korrin::Node>();
-    const std::string key = std::to_string(point->key());
-    QTreeWidgetItem* item = newTreeNode(key + "node", point->name());
-    for (int axis = 1; axis <= axes; ++axis) {
-      auto* value = new QTreeWidgetItem(
-          QStringList{format->axisText(axis, point->axis(static_cast<int16_t>(axis)))});
-      value->setData(0, kKeyRole, QString::fromStdString(key + "axis" + std::to_string(axis)));
-      item->addChild(value);
-    }
-    children.push_back(item);
-  }
-  parent.addChildren(children);
-}
 
 }  // namespace
 
@@ -66,12 +48,64 @@ std::string breadcrumbOf(const QTreeWidgetItem& item) {
   return crumb;
 }
 
+struct DatasetTreeFiller::State {
+  std::optional<teach::AxisValueFormat> format;
+  // The texts of the axis values met so far (unused axes and repeated positions are common).
+  std::unordered_map<uint64_t, QString> texts;
+  // The first node made of each point (with the axes it has), owned by its tree.
+  std::unordered_map<int32_t, std::pair<int, QTreeWidgetItem*>> made;
+
+  QTreeWidgetItem* pointNode(const korrin::Node& point, int axes) {
+    const auto found = made.find(point.key());
+    if (found != made.end() && found->second.first == axes) return found->second.second->clone();
+    const QString key = QString::number(point.key());
+    auto* item = new QTreeWidgetItem(QStringList{QString::fromStdString(point.name())});
+    item->setData(0, kKeyRole, key + "node");
+    if (axes > 0) {
+      if (!format) format.emplace();
+      QList<QTreeWidgetItem*> values;
+      values.reserve(axes);
+      for (int axis = 1; axis <= axes; ++axis) {
+        auto* value = new QTreeWidgetItem(
+            QStringList{axisText(axis, point.axis(static_cast<int16_t>(axis)))});
+        value->setData(0, kKeyRole, key + "axis" + QString::number(axis));
+        values.push_back(value);
+      }
+      item->addChildren(values);
+    }
+    made[point.key()] = {axes, item};
+    return item;
+  }
+
+  const QString& axisText(int axis, int32_t counts) {
+    const uint64_t key = (static_cast<uint64_t>(axis) << 32) | static_cast<uint32_t>(counts);
+    auto [text, added] = texts.try_emplace(key);
+    if (added) text->second = format->axisText(axis, counts);
+    return text->second;
+  }
+
+  void addPoints(QTreeWidgetItem& parent, const Collection* points, int axes) {
+    if (!points) return;
+    QList<QTreeWidgetItem*> children;
+    children.reserve(points->count());
+    for (const Variant& entry : *points)
+      children.push_back(pointNode(*entry.toObjectOf<korrin::Node>(), axes));
+    parent.addChildren(children);
+  }
+};
+
+DatasetTreeFiller::DatasetTreeFiller() : state_(std::make_unique<State>()) {}
+DatasetTreeFiller::~DatasetTreeFiller() = default;
+
 QTreeWidgetItem* fillDatasetTree(QTreeWidget& tree, const korrin::DataSets& datasets,
                                  const DatasetTreeParts& parts) {
+  return DatasetTreeFiller().fill(tree, datasets, parts);
+}
+
+QTreeWidgetItem* DatasetTreeFiller::fill(QTreeWidget& tree, const korrin::DataSets& datasets,
+                                         const DatasetTreeParts& parts) {
   auto* root = newTreeNode("root", "Position Data", true);
   tree.addTopLevelItem(root);
-  std::optional<teach::AxisValueFormat> format;
-  if (parts.axes > 0) format.emplace();
   QList<QTreeWidgetItem*> datasetNodes;
   for (const Variant& entry : *datasets.dataSets()) {
     const auto dataset = entry.toObjectOf<korrin::DataSet>();
@@ -80,7 +114,7 @@ QTreeWidgetItem* fillDatasetTree(QTreeWidget& tree, const korrin::DataSets& data
     if (parts.points) {
       QTreeWidgetItem* points = newTreeNode(key + "nodes", "Points", true);
       node->addChild(points);
-      addPoints(*points, dataset->nodes().get(), parts.axes, format ? &*format : nullptr);
+      state_->addPoints(*points, dataset->nodes().get(), parts.axes);
     }
     if (parts.paths) {
       QTreeWidgetItem* paths = newTreeNode(key + "paths", "Paths", true);
@@ -89,8 +123,7 @@ QTreeWidgetItem* fillDatasetTree(QTreeWidget& tree, const korrin::DataSets& data
       for (const Variant& pathEntry : *dataset->paths()) {
         const auto path = pathEntry.toObjectOf<korrin::NodePath>();
         QTreeWidgetItem* pathNode = newTreeNode(std::to_string(path->key()) + "path", path->name());
-        if (parts.pathPoints)
-          addPoints(*pathNode, path->nodes().get(), parts.axes, format ? &*format : nullptr);
+        if (parts.pathPoints) state_->addPoints(*pathNode, path->nodes().get(), parts.axes);
         pathNodes.push_back(pathNode);
       }
       paths->addChildren(pathNodes);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class QTreeWidget;
@@ -33,8 +34,26 @@ struct DatasetTreeParts {
   int axes = 0;             // axis values under every point: axes 1 to this, in the display unit
 };
 
-// Fills the tree with the root "Position Data" (bold, expanded) and every dataset in collection
-// order with the parts asked for; the root.
+// Fills trees with the root "Position Data" (bold, expanded) and every dataset in collection
+// order with the parts asked for. A point shown in several trees of one filler is made once
+// and copied, axis values and all.
+class DatasetTreeFiller {
+ public:
+  DatasetTreeFiller();
+  ~DatasetTreeFiller();
+  DatasetTreeFiller(const DatasetTreeFiller&) = delete;
+  DatasetTreeFiller& operator=(const DatasetTreeFiller&) = delete;
+
+  // The root.
+  QTreeWidgetItem* fill(QTreeWidget& tree, const korrin::DataSets& datasets,
+                        const DatasetTreeParts& parts);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// One tree filled by a filler of its own; the root.
 QTreeWidgetItem* fillDatasetTree(QTreeWidget& tree, const korrin::DataSets& datasets,
                                  const DatasetTreeParts& parts);
 

@@ -10,7 +10,6 @@
 
 #include "app/editors/bcd_program_creation.h"
 #include "app/editors/bcd_services.h"
-#include "app/editors/program_file.h"
 #include "app/shell/main_window_operations.h"
 #include "app/shell/shell_state.h"
 #include "app/shell/window_registry.h"
@@ -75,18 +74,7 @@ void NewBcdDialog::create() {
     }
     // 3. The old program is kept byte for byte before anything is overwritten; without its
     // backup nothing goes on.
-    if (programs.isExistingProgramName(fullPath)) {
-      if (bcdBox("There is an existing program with the same name. Are you sure you want to "
-                 "overwrite it?\rIf you answer yes, old program will be moved to " +
-                     fileName + ".bak",
-                 kTitle, MessageButtons::YesNo, MessageIcon::Exclamation) != MessageAnswer::Yes)
-        return;
-      if (const std::optional<std::string> error = backupProgramFile(fullPath)) {
-        failed("Can't keep the old program in " + fullPath + ".bak -> " + *error +
-               ". The program was not created.");
-        return;
-      }
-    }
+    if (!mayReplaceProgram(fullPath, fileName)) return;
   } catch (const std::exception& e) {
     failed("Can't create the program " + fullPath + " -> " + descriptionOf(e));
     return;

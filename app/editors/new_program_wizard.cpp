@@ -442,11 +442,13 @@ void NewProgramWizard::fillMotors() {
 void NewProgramWizard::fillTrees() {
   korrin::DataSets& datasets = bcdDataSets();
   const int axes = bcdMotorCount();
-  fillDatasetTree(*treeData_, datasets,
-                  {.boldDatasets = true, .paths = true, .expanded = true, .axes = axes});
-  fillDatasetTree(*mmpPickAndPlaceTreeData_, datasets,
-                  {.boldDatasets = true, .points = true, .axes = axes});
-  fillDatasetTree(
+  // The points of the pick-and-place tree are made once and copied into the BCD tree.
+  DatasetTreeFiller filler;
+  filler.fill(*treeData_, datasets,
+              {.boldDatasets = true, .paths = true, .expanded = true, .axes = axes});
+  filler.fill(*mmpPickAndPlaceTreeData_, datasets,
+              {.boldDatasets = true, .points = true, .axes = axes});
+  filler.fill(
       *bcdTreeData_, datasets,
       {.boldDatasets = true, .points = true, .paths = true, .pathPoints = true, .axes = axes});
 }

@@ -15,7 +15,6 @@
 #include "app/editors/bcd_services.h"
 #include "app/editors/dataset_tree_nodes.h"
 #include "app/editors/new_program_wizard.h"
-#include "app/editors/program_file.h"
 #include "app/shell/application.h"
 #include "app/shell/main_window_operations.h"
 #include "app/shell/program_windows.h"
@@ -485,18 +484,7 @@ void NewProgramWizard::finish() {
     if (refusedAsOpen(fullPath)) return;
     // 4. The old program is kept byte for byte before it is overwritten; without its backup
     // nothing goes on.
-    if (programs.isExistingProgramName(fullPath)) {
-      if (bcdBox("There is an existing program with the same name. Are you sure you want to "
-                 "overwrite it?\rIf you answer yes, old program will be moved to " +
-                     fullPath + ".bak",
-                 kTitle, MessageButtons::YesNo, MessageIcon::Exclamation) != MessageAnswer::Yes)
-        return;
-      if (const std::optional<std::string> error = backupProgramFile(fullPath)) {
-        failed("Can't keep the old program in " + fullPath + ".bak -> " + *error +
-               ". The program was not created.");
-        return;
-      }
-    }
+    if (!mayReplaceProgram(fullPath, fullPath)) return;
     // 5. (The wizard stays shown until the end: a modal dialog hidden would end its showing,
     // and a failure below keeps it open.) 6.
     if (const std::optional<std::string> failure = writeProgram(fullPath, texts)) {

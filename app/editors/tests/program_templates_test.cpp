@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <QProcess>
 #include <filesystem>
 #include <fstream>
 
@@ -13,6 +14,7 @@
 #include "app/editors/tests/program_window_fixture.h"
 #include "library/model/measurement.h"
 #include "library/model/node.h"
+#include "library/script/program_data.h"
 #include "testsupport/comma_locale.h"
 
 namespace tavlo::testing {
@@ -193,6 +195,56 @@ TEST_F(ProgramTemplatesTest, AMissingTemplateGivesAnEmptyTextAndTheLogLine) {
   EXPECT_EQ(texts.body, "");
   EXPECT_TRUE(fx.logged("Error reading " + folder() + "/" + editors::kPalletizingBodyTemplate))
       << fx.logText();
+}
+
+// The programs generated from the shipped templates compile for every chain of two to eight
+// motors (the Basic runner's compile-only check).
+TEST_F(ProgramTemplatesTest, GeneratedProgramsCompileForTwoToEightMotors) {
+  namespace fs = std::filesystem;
+  const std::string source = std::string(TAVLO_SOURCE_DIR) + "/data/";
+  for (const char* name : {"mmp_pre_template.txt", "mmp_post_template.txt"})
+    fs::copy_file(source + name, fx.shell().file(std::string("data/") + name),
+                  fs::copy_options::overwrite_existing);
+  for (const auto& entry : fs::directory_iterator(source + "wizards"))
+    fs::copy_file(entry.path(), folder() + "/" + entry.path().filename().string(),
+                  fs::copy_options::overwrite_existing);
+  const std::vector<std::shared_ptr<korrin::Node>> places = {point(4000, 0), point(-1000, 80)};
+  for (int motors = 2; motors <= 8; ++motors) {
+    const ProgramTemplates steps = templates(
+        korrin::Units::Inch, std::vector<std::optional<TemplateSlide>>(
+                                 static_cast<size_t>(motors), TemplateSlide{10, 1, 500, 2000}));
+    std::vector<std::pair<const char*, ProgramTexts>> programs;
+    ProgramTexts grid;
+    steps.readPalletizingBody(grid, GridValues{10.5, 20, 2.5, 5});
+    steps.readPalletizingAppend(grid);
+    steps.fillTemplateSpeeds(grid, ProgramTask::Palletizing, MotionValues{12.5, 50, 0, 0}, {});
+    programs.emplace_back("grid", grid);
+    ProgramTexts pickAndPlace;
+    steps.readPickAndPlaceBody(pickAndPlace, places.size());
+    steps.readPickAndPlaceAppend(pickAndPlace, *point(0, 0), *point(2000, 6000), places);
+    steps.fillTemplateSpeeds(pickAndPlace, ProgramTask::PickAndPlace, MotionValues{}, {});
+    programs.emplace_back("pnp", pickAndPlace);
+    ProgramTexts dispensing;
+    // The runner registers no datasets: a dataset named like a keyword ("Next.L1") compiles
+    // only where it is registered, in a program window.
+    const std::vector<std::string> paths = {"Glue.J1", "Glue.J2", "Pallet.Line1"};
+    ProgramTemplates::buildDispensingBody(dispensing, paths);
+    steps.fillTemplateSpeeds(dispensing, ProgramTask::Dispensing, MotionValues{10, 10, 2.5, 100},
+                             paths);
+    programs.emplace_back("glue", dispensing);
+    for (const auto& [name, texts] : programs) {
+      SCOPED_TRACE(std::to_string(motors) + " motors, " + name);
+      EXPECT_EQ(texts.body.find("__"), std::string::npos) << texts.body;
+      EXPECT_EQ(texts.append.find("__"), std::string::npos) << texts.append;
+      const std::string file = fx.shell().file("programs/" + std::string(name) + ".mmp");
+      editors::bcdProgramData().generateMMP(file, texts.body, texts.append);
+      QProcess check;
+      check.start(TAVLO_BASIC_RUNNER, {"--check", QString::fromStdString(file)});
+      ASSERT_TRUE(check.waitForFinished(60000));
+      EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardError().toStdString() << "\n"
+                                     << ProgramWindowFixture::readFile(file);
+    }
+  }
 }
 
 }  // namespace
