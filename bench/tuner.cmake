@@ -5,3 +5,9 @@ if(TARGET tavlo_tuner)
   tavlo_add_benchmark(tuner_bench LIBS tavlo_tuner tavlo_testsupport
                       SOURCES ${CMAKE_CURRENT_LIST_DIR}/tuner_bench.cpp)
 endif()
+# The history file at its full size: recording a run against copying the file, loading it at
+# start against reading its bytes.
+if(TARGET tavlo_tuner)
+  tavlo_add_benchmark(tuner_history_bench LIBS tavlo_tuner tavlo_testsupport
+                      SOURCES ${CMAKE_CURRENT_LIST_DIR}/tuner_history_bench.cpp)
+endif()

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
+#include <utility>
 
 #include "tuner/tuner_messages.h"
 
@@ -85,13 +87,26 @@ bool COleFileManager::CreateFile(const std::string& name) {
   return true;
 }
 
+COleFileManager::FileIdentity COleFileManager::identityOf(const std::string& name, int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return {};
+  return {name, static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+          static_cast<int64_t>(info.st_size),
+          static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
 bool COleFileManager::OpenFile(const std::string& name) {
   CloseFile();
+  std::optional<CompoundElement> kept = std::exchange(closedRoot_, std::nullopt);
   tavlo::FileDescriptor fd(::open(name.c_str(), O_RDWR | O_CLOEXEC));
-  std::optional<std::string> bytes;
-  if (fd.get() >= 0 && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) bytes = readLocked(fd.get());
   std::optional<CompoundElement> root;
-  if (bytes) root = parseCompoundFile(*bytes);
+  if (fd.get() >= 0 && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
+    // Unchanged since this manager last held it: the tree read then is still the file's.
+    if (kept && closedIdentity_.size >= 0 && identityOf(name, fd.get()) == closedIdentity_)
+      root = std::move(kept);
+    else if (const std::optional<std::string> bytes = readLocked(fd.get()))
+      root = parseCompoundFile(*bytes);
+  }
   if (!root) {
     showTunerMessage("Error OPENING Root Storage File");
     return false;
@@ -136,6 +151,16 @@ bool COleFileManager::Commit() {
 }
 
 void COleFileManager::CloseFile() {
+  if (root_ && lock_.get() >= 0) {
+    // Kept only when the file's time lies before the clock's present tick: a change written
+    // within the tick of its own last change (by another program, in place and at the same
+    // size) could otherwise leave its time as it was.
+    closedIdentity_ = identityOf(fileName_, lock_.get());
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (closedIdentity_.modifiedNs < static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec)
+      closedRoot_ = std::move(root_);
+  }
   root_.reset();
   lock_.reset();
   fileName_.clear();

@@ -5,6 +5,7 @@
 // open the file show their boxes here.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,9 +53,24 @@ class COleFileManager {
   // Writes the tree as the file's new content and takes the lock over to it.
   bool writeWhole(const std::string& name, const CompoundElement& root);
 
+  // Which file, in which state, a tree was read from or written to: a file that was neither
+  // replaced nor changed since is not read again.
+  struct FileIdentity {
+    std::string name;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = -1;
+    int64_t modifiedNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+  };
+  static FileIdentity identityOf(const std::string& name, int fd);
+
   std::string fileName_;
   tavlo::FileDescriptor lock_;
   std::optional<CompoundElement> root_;
+  // The tree of the file last closed, kept for the next opening of the same file.
+  std::optional<CompoundElement> closedRoot_;
+  FileIdentity closedIdentity_;
   int streamCount_ = 0;
 };
 

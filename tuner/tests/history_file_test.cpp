@@ -277,6 +277,33 @@ TEST_F(CompoundFileTest, FilesOfAnotherWriterOpenWhateverTheCaseOfTheStorage) {
   EXPECT_TRUE(boxes().empty());
 }
 
+TEST_F(CompoundFileTest, AFileChangedByAnotherHolderIsReadAgain) {
+  const std::string file = path("History.tnh");
+  COleFileManager first;
+  ASSERT_TRUE(first.CreateFile(file));
+  ASSERT_NE(first.CreateSubStorage(kHistoryStorage), nullptr);
+  first.CloseFile();
+  {
+    COleFileManager second;
+    ASSERT_TRUE(second.OpenFile(file));
+    second.OpenSubStorage(kHistoryStorage)->children.push_back({"1", false, "run", {}});
+    ASSERT_TRUE(second.Commit());
+  }
+  ASSERT_TRUE(first.OpenFile(file));
+  ASSERT_EQ(first.OpenSubStorage(kHistoryStorage)->children.size(), 1u);
+  first.CloseFile();
+  // Written over in place, at the same size (no new file, as another program might).
+  CompoundElement changed;
+  changed.storage = true;
+  changed.children.push_back({"History", true, {}, {{"1", false, "RUN", {}}}});
+  const std::optional<std::string> bytes = composeCompoundFile(changed);
+  ASSERT_TRUE(bytes);
+  ASSERT_EQ(bytes->size(), fileBytes(file).size());
+  std::ofstream(file, std::ios::binary | std::ios::in | std::ios::out) << *bytes;
+  ASSERT_TRUE(first.OpenFile(file));
+  EXPECT_EQ(first.OpenSubStorage(kHistoryStorage)->children[0].bytes, "RUN");
+}
+
 TEST_F(CompoundFileTest, AFileThatCannotBeOpenedIsLeftAsItIs) {
   const std::string file = path("History.tnh");
   writeBytes(file, "not a compound file");
