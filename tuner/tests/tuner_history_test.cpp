@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -463,6 +465,44 @@ TEST_F(TunerHistoryTest, EveryRunOfALargeFileIsListed) {
   EXPECT_EQ(gainShown("KP"), "50");
   dialog->OnDelete();
   EXPECT_EQ(storedRuns(working()).size(), 1099u);
+}
+
+TEST_F(TunerHistoryTest, AFileOfAnotherWriterListsItsRuns) {
+  // gsf createole makes the file from a folder "HISTORY" of record files.
+  const QString tree = QString::fromStdString(fixture->userFolders().dataFolder() + "/tree");
+  ASSERT_TRUE(QDir().mkpath(tree + "/HISTORY"));
+  for (int i : {2, 10, 1}) {
+    std::ofstream((tree + "/HISTORY/" + QString::number(1600000000 + i)).toStdString(),
+                  std::ios::binary)
+        << encodeRecord(recordOf(i, 4, "run " + std::to_string(i)));
+  }
+  const std::string file = fixture->userFolders().dataFolder() + "/made.tnh";
+  QProcess gsf;
+  gsf.setWorkingDirectory(tree);
+  gsf.start("gsf", {"createole", QString::fromStdString(file), "HISTORY"});
+  ASSERT_TRUE(gsf.waitForFinished(120000));
+  ASSERT_EQ(gsf.exitCode(), 0);
+  // A long run's settings: loading shows the wait window.
+  dialog->settings().samples = 26;
+  auto* waitWindow = dialog->findChild<QWidget*>("waitWindow");
+  bool waited = false;
+  struct ShowSpy : QObject {
+    bool* seen;
+    explicit ShowSpy(bool* s) : seen(s) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Show) *seen = true;
+      return false;
+    }
+  } spy(&waited);
+  waitWindow->installEventFilter(&spy);
+  fixture->ui().queueFileName(file);
+  dialog->OnOpen();
+  waitWindow->removeEventFilter(&spy);
+  EXPECT_EQ(labels(), (QStringList{"run 1", "run 2", "run 10"}));
+  EXPECT_EQ(gainShown("KP"), "10");
+  EXPECT_TRUE(waited);
+  EXPECT_FALSE(waitWindow->isVisible());
+  EXPECT_TRUE(boxes().empty()) << boxes().front();
 }
 
 TEST_F(TunerHistoryTest, OpeningTheWorkingFileItselfLeavesItWhole) {
