@@ -16,6 +16,7 @@
 #include "testsupport/temp_folder.h"
 #include "tuner/history_record.h"
 #include "tuner/ole_file_manager.h"
+#include "tuner/tests/message_boxes.h"
 #include "tuner/tests/python_peer.h"
 
 namespace tuner {
@@ -188,12 +189,7 @@ class CompoundFileTest : public ::testing::Test {
   CompoundFileTest() { tavlo::setUiServices(ui); }
   ~CompoundFileTest() override { tavlo::setUiServices(nullptr); }
   std::string path(const char* name) const { return folder.file(name); }
-  std::vector<std::string> boxes() const {
-    std::vector<std::string> texts;
-    for (const auto& call : ui->calls("messageBox"))
-      texts.push_back(call.text);
-    return texts;
-  }
+  std::vector<std::string> boxes() const { return testing::boxTexts(*ui); }
 
   tavlo::testing::TempFolder folder;
   std::shared_ptr<tavlo::HeadlessUiServices> ui = std::make_shared<tavlo::HeadlessUiServices>();

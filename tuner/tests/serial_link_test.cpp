@@ -17,6 +17,7 @@
 #include "tuner/serial_device.h"
 #include "tuner/serial_exception.h"
 #include "tuner/tests/fake_link_clock.h"
+#include "tuner/tests/message_boxes.h"
 #include "tuner/tuner_profile.h"
 
 namespace tuner {
@@ -75,12 +76,7 @@ class SerialLinkTest : public ::testing::Test {
       if (delay) clock.at(clock.now() + *delay, [this, echo] { line.feed(echo); });
     });
   }
-  std::vector<std::string> boxes() const {
-    std::vector<std::string> texts;
-    for (const auto& call : ui->calls("messageBox"))
-      texts.push_back(call.text);
-    return texts;
-  }
+  std::vector<std::string> boxes() const { return testing::boxTexts(*ui); }
 
   tavlo::testing::ScopedSettingsFolders folders;
   std::shared_ptr<tavlo::HeadlessUiServices> ui = std::make_shared<tavlo::HeadlessUiServices>();

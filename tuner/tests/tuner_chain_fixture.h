@@ -21,6 +21,7 @@
 #include "testsupport/temp_folder.h"
 #include "tuner/link_clock.h"
 #include "tuner/serial_device.h"
+#include "tuner/tests/message_boxes.h"
 #include "tuner/tuner_link.h"
 #include "tuner/tuner_profile.h"
 
@@ -100,12 +101,7 @@ class TunerChainFixture {
   void beforeOpen(std::function<void()> hook) { beforeOpen_ = std::move(hook); }
 
   // The texts of the message boxes shown so far.
-  std::vector<std::string> boxes() const {
-    std::vector<std::string> texts;
-    for (const auto& call : ui_->calls("messageBox"))
-      texts.push_back(call.text);
-    return texts;
-  }
+  std::vector<std::string> boxes() const { return boxTexts(*ui_); }
   // The command lines motor n acted on.
   std::vector<std::string> commands(int motor) const { return chain_.motor(motor).commands; }
 

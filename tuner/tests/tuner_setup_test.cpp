@@ -13,6 +13,7 @@
 #include "platform/headless_ui_services.h"
 #include "testsupport/screenshot.h"
 #include "testsupport/temp_folder.h"
+#include "tuner/tests/message_boxes.h"
 #include "tuner/tuner_profile.h"
 #include "tuner/tuner_setup_dialog.h"
 
@@ -45,12 +46,7 @@ class TunerSetupTest : public ::testing::Test {
   }
   void typePort(const QString& name) { control<QComboBox>("portCombo")->setEditText(name); }
   void pressOk() { QTest::mouseClick(control<QPushButton>("okButton"), Qt::LeftButton); }
-  std::vector<std::string> boxes() {
-    std::vector<std::string> texts;
-    for (const auto& call : ui->calls("messageBox"))
-      texts.push_back(call.text);
-    return texts;
-  }
+  std::vector<std::string> boxes() { return testing::boxTexts(*ui); }
 
   tavlo::testing::ScopedSettingsFolders folders;
   std::shared_ptr<tavlo::HeadlessUiServices> ui = std::make_shared<tavlo::HeadlessUiServices>();
