@@ -30,6 +30,7 @@
 #include "app/shell/threaded_window.h"
 #include "app/shell/tools.h"
 #include "app/teach/datasets_window.h"
+#include "app/teach/point_import.h"
 #include "app/teach/simulation_window.h"
 #include "library/foundation/log.h"
 #include "library/foundation/utils.h"
@@ -258,6 +259,7 @@ void registerShellClasses() {
   devices::registerDeviceWindows();
   teach::registerDatasetsWindow();
   teach::registerVirtualModeWindows();
+  teach::registerPointImport();
 }
 
 }  // namespace tavlo::shell

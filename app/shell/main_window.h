@@ -89,7 +89,7 @@ class MainWindow : public QMainWindow, public MainWindowOperations {
   MainWindowControls& controls() const { return *controls_; }
 
   // Form state (set at load: the global dataset's key, True, False).
-  const std::string& selectedDatasetKey() const { return selectedDatasetKey_; }
+  std::string selectedDatasetKey() const override { return selectedDatasetKey_; }
   bool servoClickEnabled() const { return servoClickEnabled_; }
   void setServoClickEnabled(bool enabled) { servoClickEnabled_ = enabled; }
   // One tick of the position monitor (tmrMonitor): every motor's position, indicators and servo

@@ -45,6 +45,7 @@ class MainWindowOperations {
   // The tree key of the dataset the point chooser returned (the empty text when it was
   // cancelled); at load the global dataset's key.
   virtual void setSelectedDataset(const std::string& datasetKey) = 0;
+  virtual std::string selectedDatasetKey() const { return {}; }
 
   // The graphics pop-up menu (mnuInvisibleGraphics: "Grid...", "Snap to grid", "Switch X-Y
   // Axes", "Clear All") that the dataset window's view pops up and whose entries it handles.

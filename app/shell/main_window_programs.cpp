@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "app/shell/application.h"
+#include "app/shell/import_command.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_controls.h"
 #include "app/shell/qt_text.h"
@@ -55,6 +56,14 @@ void MainWindow::connectProgramCommands() {
     try {
       openProgram();
     } catch (const std::exception&) {
+    }
+  });
+  onMenu("mnuImport", [this] {
+    try {
+      runImportCommand(*this, application_);
+    } catch (const std::exception& e) {
+      windowLog(korrin::LogLevel::Error,
+                "Can't execute the command. -> " + tavlo::descriptionOf(e));
     }
   });
   onMenu("mnuExit", [this] { close(); });

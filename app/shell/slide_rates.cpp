@@ -23,18 +23,22 @@ int chainMotorCount() {
   return slides && slides->motors() ? slides->motors()->count() : 0;
 }
 
-SlideRates slideRates(int motorId, int speedPercent, int accelerationPercent, int16_t unit) {
-  const ServiceLocator& locator = required(shellState().serviceLocator);
-  const auto configuration = locator.configuration();
-  const auto slideRecord = required(configuration).slideOfMotor(motorId);
-  const korrin::SlideData& slide = required(slideRecord);
-  const auto measurementObject = locator.measurement();
-  const korrin::Measurement& measurement = required(measurementObject);
+SlideRates slideRates(const korrin::SlideData& slide, const korrin::Measurement& measurement,
+                      int speedPercent, int accelerationPercent, int16_t unit) {
   const double speed = speedPercent / 100.0 * slide.maxSpeed();
   const double acceleration = accelerationPercent / 100.0 * slide.maxAcceleration();
   return {measurement.getVelocity(korrin::Units::mm, unit, speed, slide.pitch(), slide.motorType()),
           measurement.getAcceleration(korrin::Units::mm, unit, acceleration, slide.pitch(),
                                       slide.motorType())};
+}
+
+SlideRates slideRates(int motorId, int speedPercent, int accelerationPercent, int16_t unit) {
+  const ServiceLocator& locator = required(shellState().serviceLocator);
+  const auto configuration = locator.configuration();
+  const auto slideRecord = required(configuration).slideOfMotor(motorId);
+  const auto measurementObject = locator.measurement();
+  return slideRates(required(slideRecord), required(measurementObject), speedPercent,
+                    accelerationPercent, unit);
 }
 
 NativeRates nativeRates(int motorId, int speedPercent, int accelerationPercent) {

@@ -8,6 +8,8 @@
 
 namespace korrin {
 class IMotor;
+class Measurement;
+class SlideData;
 }  // namespace korrin
 
 namespace tavlo::shell {
@@ -22,8 +24,11 @@ struct SlideRates {
   double velocity = 0;
   double acceleration = 0;
 };
-// The shares (percentages 0 to 100) of the slide's maximum speed and acceleration of motor
-// motorId, in the unit (a Units value). A motor without a record or slide fails (9, 91).
+// The shares (percentages 0 to 100) of the slide's maximum speed and acceleration (mm),
+// converted to the unit (a Units value) with the slide's pitch and motor type.
+SlideRates slideRates(const korrin::SlideData& slide, const korrin::Measurement& measurement,
+                      int speedPercent, int accelerationPercent, int16_t unit);
+// The same for the slide of motor motorId. A motor without a record or slide fails (9, 91).
 SlideRates slideRates(int motorId, int speedPercent, int accelerationPercent, int16_t unit);
 
 struct NativeRates {

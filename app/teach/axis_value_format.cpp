@@ -17,15 +17,19 @@
 namespace tavlo::teach {
 
 namespace {
-QString withSeparator(double value, const QString& separator) {
-  QString text = QString::fromStdString(tavlo::doubleToText(value));
+QString withSeparator(const std::string& number, const QString& separator) {
+  QString text = QString::fromStdString(number);
   if (separator != QLatin1String(".")) text.replace(QLatin1Char('.'), separator);
   return text;
 }
 }  // namespace
 
 QString displayNumber(double value) {
-  return withSeparator(value, QLocale().decimalPoint());
+  return withSeparator(tavlo::doubleToText(value), QLocale().decimalPoint());
+}
+
+QString displaySingle(float value) {
+  return withSeparator(tavlo::singleToText(value), QLocale().decimalPoint());
 }
 
 std::optional<double> typedNumber(const QString& text) {
@@ -94,7 +98,7 @@ int32_t AxisValueFormat::countsOf(int axis, double displayValue) {
 }
 
 QString AxisValueFormat::display(double value) const {
-  return withSeparator(value, decimalSeparator_);
+  return withSeparator(tavlo::doubleToText(value), decimalSeparator_);
 }
 
 void AxisValueFormat::warnOnce(const std::string& message) {

@@ -19,6 +19,8 @@ namespace tavlo::teach {
 // A number in its default text form (the shortest that reads back, as Basic writes a Double)
 // with the locale's decimal separator.
 QString displayNumber(double value);
+// The same for a single-precision number (seven significant digits, as Basic writes a Single).
+QString displaySingle(float value);
 // A number as the user typed it (blanks around it allowed), read in the user's locale; nothing
 // when the text is no number.
 std::optional<double> typedNumber(const QString& text);

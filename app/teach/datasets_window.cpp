@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -91,6 +92,10 @@ DatasetsWindow::DatasetsWindow(const ViewMaker& makeView, QWidget* parent) : QWi
   splitter_->setStretchFactor(0, 0);
   splitter_->setStretchFactor(1, 1);
   connect(splitter_, &QSplitter::splitterMoved, this, [this] { splitterMoved(); });
+
+  teachTimer_ = new QTimer(this);
+  teachTimer_->setObjectName("teachTimer");
+  connect(teachTimer_, &QTimer::timeout, this, [this] { teachTick(); });
 
   buildToolbar();
   connectTree();
@@ -234,6 +239,7 @@ void DatasetsWindow::closeEvent(QCloseEvent* event) {
 void DatasetsWindow::unload() {
   if (!loaded_ || unloaded_) return;
   unloaded_ = true;
+  stopTeaching();
   try {
     shell::saveWindowState("Dataset", *this);
     shell::saveState(kSplitterSetting, static_cast<int64_t>(splitterPercent_));
@@ -349,6 +355,15 @@ void DatasetsWindow::refreshProgramWindows(const std::shared_ptr<korrin::DataSet
 
 void DatasetsWindow::raiseDatasetChanged() {
   configuration().raiseConfigChangedEvent("dataset");
+}
+
+void DatasetsWindow::announcePathChange() {
+  if (batchingChanges_) {
+    batchedChange_ = true;
+    return;
+  }
+  view_->refreshGraphics();
+  raiseDatasetChanged();
 }
 
 void DatasetsWindow::setStatusText(const QString& text) {

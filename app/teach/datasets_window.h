@@ -28,6 +28,7 @@
 class QAction;
 class QSplitter;
 class QStatusBar;
+class QTimer;
 class QTreeWidgetItem;
 
 namespace korrin {
@@ -35,6 +36,10 @@ class DataSet;
 class Node;
 class NodePath;
 }  // namespace korrin
+
+namespace tavlo {
+class Collection;
+}  // namespace tavlo
 
 namespace tavlo::shell {
 class MainWindowOperations;
@@ -91,9 +96,25 @@ class DatasetsWindow : public QWidget, public shell::DatasetWindow {
   // Deletes the selected dataset, path or point after the user confirms.
   void deleteSelected();
 
+  // A new linear path in the dataset holding the points in order (none of the selection's), as
+  // the main window's import makes it: the view redraws and "dataset" is raised once, at the end.
+  // A path the library refuses raises; a point it refuses is left out (its log line says why).
+  std::shared_ptr<korrin::NodePath> createPathOfPoints(
+      const std::shared_ptr<korrin::DataSet>& dataset, const tavlo::Collection& points);
+
   // ---- Running and teaching: the toolbar's "runSelected" and "teachPath" come here.
+  // Runs the selected path or moves to the selected point at the main window's slider rates;
+  // returns when the motion has ended. Failures are logged, not raised.
   void runSelected();
+  // Pressed on a linear path: the servos go off and the motors' positions join that path every
+  // teach tick until the button is released.
   void teachPathToggled(bool pressed);
+  // One teach tick (the teach timer's).
+  void teachTick();
+  bool isTeaching() const;
+  QTimer& teachTimer() const { return *teachTimer_; }
+  // The teach timer's period.
+  static constexpr int kTeachPeriodMs = 250;
 
   // ---- State and parts.
   // True: the point operations update the selected point; false: they insert before it.
@@ -114,6 +135,7 @@ class DatasetsWindow : public QWidget, public shell::DatasetWindow {
   static int16_t keyModeOfClick();
 
  protected:
+  bool event(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -147,6 +169,10 @@ class DatasetsWindow : public QWidget, public shell::DatasetWindow {
                              const std::shared_ptr<korrin::NodePath>& path,
                              const std::shared_ptr<korrin::Node>& node);
   void raiseDatasetChanged();
+  // After a point joined a path: the view redraws and "dataset" is raised, at once or, while
+  // points are added as one change, once at its end.
+  void announcePathChange();
+  void stopTeaching();
 
   // ---- The tree's events.
   void nodeClick(QTreeWidgetItem* item);
@@ -202,6 +228,16 @@ class DatasetsWindow : public QWidget, public shell::DatasetWindow {
   bool applyingSplitter_ = false;
   // Set while a label edit is decided: a rebuild then waits until the editor has closed.
   bool decidingLabel_ = false;
+  // Points added as one change: the redraw and the event wait for its end.
+  bool batchingChanges_ = false;
+  bool batchedChange_ = false;
+  // Teaching keeps to the dataset and path chosen at the press.
+  QTimer* teachTimer_ = nullptr;
+  std::shared_ptr<korrin::DataSet> teachDataset_;
+  std::shared_ptr<korrin::NodePath> teachPath_;
+  // Runs under way (a run keeps events flowing: a close meanwhile defers the deletion).
+  int runsUnderWay_ = 0;
+  bool deletionDeferred_ = false;
   korrin::Event<const std::string&>::Connection configListener_;
   std::vector<QMetaObject::Connection> graphicsMenuConnections_;
 };

@@ -125,8 +125,7 @@ void DatasetsWindow::appendToLinearPath(std::shared_ptr<korrin::Node>& node,
     tree_->addAxisItems(item, *node);
     tree_->scrollToItem(item);
   });
-  view_->refreshGraphics();
-  raiseDatasetChanged();
+  announcePathChange();
   tree_->setFocus();
 }
 
@@ -347,6 +346,30 @@ std::shared_ptr<korrin::NodePath> DatasetsWindow::createLinearPath(
     createNode(first, 0, nullptr, nullptr);
   }
   tree_->setFocus();
+  return path;
+}
+
+std::shared_ptr<korrin::NodePath> DatasetsWindow::createPathOfPoints(
+    const std::shared_ptr<korrin::DataSet>& dataset, const tavlo::Collection& points) {
+  batchingChanges_ = true;
+  batchedChange_ = false;
+  std::shared_ptr<korrin::NodePath> path;
+  const auto announce = [&] {
+    batchingChanges_ = false;
+    if (path || batchedChange_) announcePathChange();
+  };
+  try {
+    // The path holds the points given and nothing else.
+    path = createLinearPath(dataset, true);
+    for (int32_t i = 1; i <= points.count(); ++i) {
+      std::shared_ptr<korrin::Node> node = points.itemAs<korrin::Node>(i);
+      createNode(node, 0, dataset, path);
+    }
+  } catch (...) {
+    announce();
+    throw;
+  }
+  announce();
   return path;
 }
 

@@ -217,20 +217,6 @@ TEST(DatasetsWindowTest, TheUnloadStoresThePlaceAndStopsListening) {
   EXPECT_EQ(fx.window().copiedNode(), nullptr);
 }
 
-TEST(DatasetsWindowTest, RunningAndTeachingSayTheyAreNotAvailableYet) {
-  DatasetWindowFixture fx({.motors = 2, .emulated = true, .programWindow = false});
-  fx.window().toolbarButton("runSelected")->trigger();
-  fx.window().toolbarButton("teachPath")->trigger();
-  const auto boxes = fx.ui().calls("messageBox");
-  ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[0].text,
-            "Can't run the selection -> Running a point or a path is not available in this "
-            "version.");
-  EXPECT_EQ(boxes[1].text,
-            "Can't teach the path -> Teaching a path is not available in this version.");
-  EXPECT_FALSE(fx.window().toolbarButton("teachPath")->isChecked());
-}
-
 TEST(DatasetsWindowTest, Screenshots) {
   DatasetWindowFixture fx({.motors = 3, .programWindow = false});
   fx.window().resize(1000, 640);

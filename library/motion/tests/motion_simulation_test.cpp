@@ -31,6 +31,7 @@
 #include "testsupport/recording_link.h"
 #include "testsupport/settings_fixtures.h"
 #include "testsupport/temp_library.h"
+#include "testsupport/virtual_timed_wait.h"
 
 namespace korrin {
 namespace {
@@ -39,34 +40,7 @@ using tavlo::testing::MotorChainFixture;
 using tavlo::testing::RecordingLink;
 using tavlo::testing::TempLibrary;
 
-// Virtual time: every timed wait moves the clock by its length and passes the thread's events
-// once; the run's clock reads it.
-class VirtualTime {
- public:
-  VirtualTime() {
-    previous_ =
-        setVirtualTimedWait({[this](double seconds) { wait(seconds); }, [this] { return now_; }});
-  }
-  ~VirtualTime() { setVirtualTimedWait(std::move(previous_)); }
-  VirtualTime(const VirtualTime&) = delete;
-  VirtualTime& operator=(const VirtualTime&) = delete;
-
-  double elapsed() const { return std::chrono::duration<double>(now_ - start_).count(); }
-  // Called after each wait with its length.
-  std::function<void(double)> onWait;
-
- private:
-  void wait(double seconds) {
-    now_ +=
-        std::chrono::ceil<tavlo::MonotonicClock::duration>(std::chrono::duration<double>(seconds));
-    tavlo::processPendingEvents();
-    if (onWait) onWait(seconds);
-  }
-  tavlo::MonotonicClock::time_point start_ =
-      tavlo::MonotonicClock::time_point(std::chrono::hours(5));
-  tavlo::MonotonicClock::time_point now_ = start_;
-  VirtualTimedWait previous_;
-};
+using VirtualTime = tavlo::testing::VirtualTimedWait;
 
 std::shared_ptr<Node> point(std::vector<int32_t> axes) {
   auto node = Node::create();
