@@ -39,6 +39,8 @@ TEST(TeachPath, PressedOnALinearPathTheHandPushedPositionsJoinThatPath) {
   ASSERT_TRUE(pressTeach(fx));
   // Every motor's servo goes off, and the timer ticks four times a second.
   EXPECT_NE(chain.receivedBytes().find("OFF"), std::string::npos) << chain.receivedBytes();
+  for (int m = 1; m <= 2; ++m)
+    EXPECT_NE(chain.motor(m).statusBits & (1 << 7), 0) << "motor " << m << " still has its servo";
   EXPECT_TRUE(fx.window().teachTimer().isActive());
   EXPECT_EQ(fx.window().teachTimer().interval(), 250);
   // The test runs the ticks itself.

@@ -195,6 +195,13 @@ TEST_F(PointImportTest, ACancelledDialogOrChooserAddsNothing) {
   fx.ui().queueFileName(std::nullopt);
   fx.main().findChild<QAction*>("mnuImport")->trigger();
   EXPECT_EQ(shell::loadedWindow(shell::kDatasetWindow), nullptr);
+  const auto dialogs = fx.ui().calls("openFileName");
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].title, "Import");
+  EXPECT_EQ(dialogs[0].args.at(0), fx.shell().file("data"));
+  EXPECT_EQ(dialogs[0].args.at(1),
+            "Data Exchange File (*.dxf)|*.dxf|Microsoft Excel (*.xls)|*.xls|Plain Text "
+            "(*.txt)|*.txt");
   // The chooser cancelled or closed: the window is open, nothing is added.
   for (const auto press : {ChooserAnswer::Press::Cancel, ChooserAnswer::Press::CloseBox}) {
     ChooserAnswer chooser("", press);
