@@ -69,15 +69,6 @@ QComboBox* dropDownList(const QString& name) {
   return list;
 }
 
-// The hourglass while the window works; the default pointer again on every way out.
-class HourglassScope {
- public:
-  HourglassScope() { shell::setMousePointer(shell::MousePointer::Hourglass); }
-  ~HourglassScope() { shell::setMousePointer(shell::MousePointer::Default); }
-  HourglassScope(const HourglassScope&) = delete;
-  HourglassScope& operator=(const HourglassScope&) = delete;
-};
-
 }  // namespace
 
 ConfigurationWindow::ConfigurationWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
@@ -402,7 +393,7 @@ void ConfigurationWindow::selectDatabase(int index) {
 // --- Buttons ---
 
 bool ConfigurationWindow::apply() {
-  const HourglassScope hourglass;
+  const shell::HourglassScope hourglass;
   if (!validateAllControls()) return false;
   if (!storeMotorPage()) return false;
   try {

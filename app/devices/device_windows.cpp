@@ -6,7 +6,10 @@
 #include "app/devices/external_io_window.h"
 #include "app/devices/motor_monitor_window.h"
 #include "app/devices/serial_terminal_window.h"
+#include "app/devices/servo_gain_window.h"
 #include "app/devices/tamble_window.h"
+#include "app/devices/unit_calculator_window.h"
+#include "app/devices/velocity_recorder_window.h"
 #include "app/shell/window_registry.h"
 
 namespace tavlo::devices {
@@ -22,6 +25,12 @@ void registerDeviceWindows() {
   shell::registerWindow(shell::kZeqWindow.formName, [](QWidget*) { return new DemoPanel; });
   shell::registerWindow(shell::kExternalIOWindow.formName,
                         [](QWidget* owner) { return new ExternalIOWindow(owner); });
+  shell::registerWindow(shell::kTunerWindow.formName,
+                        [](QWidget* owner) { return new ServoGainWindow(owner); });
+  shell::registerWindow(shell::kVelocityRecorderWindow.formName,
+                        [](QWidget*) { return new VelocityRecorderWindow; });
+  shell::registerWindow(shell::kCalculatorWindow.formName,
+                        [](QWidget*) { return new UnitCalculatorWindow; });
 }
 
 }  // namespace tavlo::devices

@@ -5,9 +5,10 @@
 namespace tavlo::devices {
 
 // Registers the modeless frmConfiguration (the slide configuration window), frmMotorMonitor (the
-// motor monitor), frmTamble (the direct motor test screen), frmSerial (its serial terminal) and
-// frmZEQ (the demo panel), and the modal frmExternalIO (the external I/O window, shown by the
-// settings window).
+// motor monitor), frmTamble (the direct motor test screen), frmSerial (its serial terminal),
+// frmZEQ (the demo panel), frmDebugVelocityProfile (the velocity recorder) and frmCalculator (the
+// unit calculator), and the modal frmExternalIO (the external I/O window, shown by the settings
+// window) and frmTuner (the servo gain window).
 void registerDeviceWindows();
 
 }  // namespace tavlo::devices

@@ -22,14 +22,6 @@ void logNotRunning(const std::string& fileName) {
   shellLog(korrin::LogLevel::DEVELOPER, "Program " + fileName + " is not currently running.");
 }
 
-// Restores the default pointer when the scope ends, on every path.
-struct HourglassScope {
-  HourglassScope() { setMousePointer(MousePointer::Hourglass); }
-  ~HourglassScope() { setMousePointer(MousePointer::Default); }
-  HourglassScope(const HourglassScope&) = delete;
-  HourglassScope& operator=(const HourglassScope&) = delete;
-};
-
 }  // namespace
 
 std::vector<SingleMotorProgramWindow*> Application::singleMotorWindows() const {

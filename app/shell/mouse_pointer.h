@@ -9,4 +9,13 @@ enum class MousePointer { Default, Hourglass };
 void setMousePointer(MousePointer pointer);
 MousePointer mousePointer();
 
+// The hourglass while a window works; the default pointer again on every way out.
+class HourglassScope {
+ public:
+  HourglassScope() { setMousePointer(MousePointer::Hourglass); }
+  ~HourglassScope() { setMousePointer(MousePointer::Default); }
+  HourglassScope(const HourglassScope&) = delete;
+  HourglassScope& operator=(const HourglassScope&) = delete;
+};
+
 }  // namespace tavlo::shell
