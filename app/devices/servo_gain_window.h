@@ -26,6 +26,9 @@ class ServoGainWindow : public QDialog {
 
   // Whether the tuning utility runs now (started from this window).
   bool toolRunning() const { return toolRunning_; }
+  // Every motor's gains from the motor into its record, as after a tuning; the selected motor's
+  // boxes show the stored values. A failure ends it (the later motors keep theirs).
+  void readBackAllGains();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -41,8 +44,6 @@ class ServoGainWindow : public QDialog {
   void upload();
   void download();
   void launchTuner();
-  // Every motor's gains from the motor into its record, after a tuning.
-  void readBackAllGains();
   // The eight boxes as gains, each checked against its range; nullopt (after the message, with
   // the focus in the failing box) when one is not a whole number within it.
   std::optional<std::array<int32_t, 8>> typedGains();

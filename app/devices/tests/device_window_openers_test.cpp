@@ -2,18 +2,14 @@
 // them, opened through the main window's toolbar and menus on the shell fixture's direct start.
 #include <gtest/gtest.h>
 
-#include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <QScopeGuard>
-#include <QTest>
-#include <QToolBar>
 
 #include "app/devices/servo_gain_window.h"
 #include "app/shell/main_program.h"
 #include "app/shell/main_window.h"
-#include "app/shell/main_window_controls.h"
 #include "app/shell/window_registry.h"
+#include "testsupport/main_window_entry.h"
 #include "testsupport/shell_fixture.h"
 
 namespace tavlo::devices {
@@ -21,17 +17,7 @@ namespace {
 
 using testing::ShellFixture;
 
-// Runs a toolbar entry by its button, a menu entry by its action.
-void run(shell::MainWindow& main, const char* entry) {
-  QAction* action = main.findChild<QAction*>(entry);
-  ASSERT_NE(action, nullptr) << entry;
-  QWidget* button = main.controls().tbMain->widgetForAction(action);
-  if (button && button->isVisible())
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, button->height() / 2));
-  else
-    action->trigger();
-  QApplication::processEvents();
-}
+using testing::runMainWindowEntry;
 
 auto unregisterAtEnd() {
   return qScopeGuard([] {
@@ -48,18 +34,18 @@ TEST(DeviceWindowOpeners, TheCalculatorAndTheVelocityRecorderOpenModeless) {
   shell::registerShellClasses();
   const auto unregister = unregisterAtEnd();
   shell::MainWindow& main = fixture.startDirectly({.motors = 2, .types = {1, 4}});
-  run(main, "tbCalculator");
+  runMainWindowEntry(main, "tbCalculator");
   QWidget* calculator = shell::loadedWindow(shell::kCalculatorWindow);
   ASSERT_NE(calculator, nullptr);
   EXPECT_TRUE(calculator->isVisible());
   EXPECT_EQ(calculator->windowTitle(), "Unit Conversion Calculator");
   EXPECT_EQ(ShellFixture::control<QComboBox>(calculator, "cmbMotors")->count(), 2);
-  run(main, "mnuDebug");
+  runMainWindowEntry(main, "mnuDebug");
   QWidget* recorder = shell::loadedWindow(shell::kVelocityRecorderWindow);
   ASSERT_NE(recorder, nullptr);
   EXPECT_TRUE(recorder->isVisible());
   EXPECT_EQ(recorder->windowTitle(), "Velocity Profile");
-  run(main, "mnuDebug");
+  runMainWindowEntry(main, "mnuDebug");
   EXPECT_EQ(shell::loadedWindow(shell::kVelocityRecorderWindow), recorder) << "one recorder";
 }
 
@@ -76,7 +62,7 @@ TEST(DeviceWindowOpeners, TuningOpensTheServoGainWindowModalOverTheMainWindow) {
     motors = ShellFixture::control<QComboBox>(window, "cmbMotors")->count();
     window->close();
   });
-  run(main, "mnuTuneMotors");
+  runMainWindowEntry(main, "mnuTuneMotors");
   EXPECT_TRUE(modal);
   EXPECT_EQ(motors, 2);
 }

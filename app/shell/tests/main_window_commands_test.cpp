@@ -31,6 +31,7 @@
 #include "library/foundation/log.h"
 #include "platform/ui_services.h"
 #include "testsupport/logged_messages.h"
+#include "testsupport/main_window_entry.h"
 #include "testsupport/shell_fixture.h"
 
 namespace tavlo::shell {
@@ -155,14 +156,7 @@ struct StandIns {
 
 // Clicks a toolbar button or triggers a menu entry, as the user does.
 void run(MainWindow& main, const char* entry) {
-  QAction* action = main.findChild<QAction*>(entry);
-  ASSERT_NE(action, nullptr) << entry;
-  QWidget* button = main.controls().tbMain->widgetForAction(action);
-  if (button && button->isVisible())
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, button->height() / 2));
-  else
-    action->trigger();
-  QApplication::processEvents();
+  testing::runMainWindowEntry(main, entry);
 }
 
 struct Box {
