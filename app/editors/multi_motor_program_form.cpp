@@ -142,8 +142,21 @@ class MultiMotorProgramForm::Listener : public basic::EngineListener {
     std::lock_guard lock(mutex_);
     if (!form_) return;
     MultiMotorProgramForm* f = form_;
+    // The call is made on the GUI thread after this thread let go of the hand-over lock: taking
+    // it there before the call's data is read orders the hand-over for every checker, not only
+    // through Qt's own event queue. Queued to the window, the call is dropped when it goes first.
+    std::lock_guard handOver(handOverMutex());
     QMetaObject::invokeMethod(
-        f, [f, work = std::move(work)] { work(*f); }, Qt::QueuedConnection);
+        f,
+        [f, work = std::move(work)] {
+          { std::lock_guard handedOver(handOverMutex()); }
+          work(*f);
+        },
+        Qt::QueuedConnection);
+  }
+  static std::mutex& handOverMutex() {
+    static std::mutex mutex;
+    return mutex;
   }
 
   std::mutex mutex_;

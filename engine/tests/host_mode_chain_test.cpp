@@ -58,6 +58,10 @@ TEST_F(HostModeChainTest, ALongTwoAxisStreamRunsWithoutUnderflow) {
   // within.
   chain.setTimeScale(4.0);
   connect(chain, 127, "24576/416");
+  // Every motor answers: long time-outs cost nothing, and the defaults were missed on a loaded
+  // machine under the thread sanitizer, which turned a late echo into a failed run.
+  host_.setTimeout(3000);
+  host_.setEchoTimeoutConst(3000);
   host_.initialize(2);
   EXPECT_EQ(host_.trajectorySlots(), 127);
   constexpr int32_t kSlots = 2000;
