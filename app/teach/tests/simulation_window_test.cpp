@@ -107,7 +107,10 @@ TEST(SimulationWindow, DuringASimulatedMoveThePlayerReadsThePositionBackUnderACo
     slides.step(25);
     window.tick();
     const double expected = slides.millimetres(2);
-    EXPECT_NE(expected, earlier) << "the motor moves between frames";
+    // The library's own 10 ms timer also steps the move whenever events run, so on a slow
+    // machine the motor may arrive before the last frame.
+    EXPECT_TRUE(expected != earlier || slides.motor(2).position() == 60000)
+        << "the motor moves between frames until it arrives";
     earlier = expected;
     EXPECT_EQ(player.variable("x2var").toStdString(), text(expected));
     EXPECT_EQ(tavlo::parseDecimal(player.variable("x2var").toStdString()), expected);
