@@ -22,8 +22,9 @@ class RecordingMotorMonitor : public QWidget, public shell::MotorMonitorWindow {
   std::vector<int16_t>& inits_;
 };
 
-// The main window as the log-out dialog sees it: records the answer it was given.
-class LogoutAnswerRecorder : public shell::MainWindowOperations {
+// A main window that does nothing, for windows that call the main window; tests derive from it
+// to record the calls they look at.
+class MainWindowStandIn : public shell::MainWindowOperations {
  public:
   void init(std::shared_ptr<shell::Application>, std::shared_ptr<Collection>) override {}
   void displayMessage(const std::string&, std::optional<int>, bool) override {}
@@ -34,6 +35,11 @@ class LogoutAnswerRecorder : public shell::MainWindowOperations {
   int accelerationPercentage() const override { return 0; }
   void updateStatusBarPanel(int16_t) override {}
   void setSelectedDataset(const std::string&) override {}
+};
+
+// The main window as the log-out dialog sees it: records the answer it was given.
+class LogoutAnswerRecorder : public MainWindowStandIn {
+ public:
   bool isLogout() const override { return logout; }
   void setIsLogout(bool value) override { logout = value; }
   bool logout = false;

@@ -13,20 +13,13 @@
 #include "app/shell/main_window_operations.h"
 #include "app/shell/window_registry.h"
 #include "testsupport/screenshot.h"
+#include "testsupport/window_stand_ins.h"
 
 namespace tavlo::testing {
 namespace {
 
-class RecordingMainWindow : public shell::MainWindowOperations {
+class RecordingMainWindow : public MainWindowStandIn {
  public:
-  void init(std::shared_ptr<shell::Application>, std::shared_ptr<Collection>) override {}
-  void displayMessage(const std::string&, std::optional<int>, bool) override {}
-  void clearMonitorAll() override {}
-  void clearDebugOutput() override {}
-  void unloadMotorMonitor() override {}
-  int speedPercentage() const override { return 0; }
-  int accelerationPercentage() const override { return 0; }
-  void updateStatusBarPanel(int16_t) override {}
   void setSelectedDataset(const std::string& key) override { answers.push_back(key); }
   void addMRUFile(const std::string& file) override { recent.push_back(file); }
   std::vector<std::string> answers;

@@ -15,6 +15,7 @@
 #include "library/model/node.h"
 #include "library/model/node_path.h"
 #include "library/motion/point.h"
+#include "testsupport/window_stand_ins.h"
 
 namespace tavlo::testing {
 namespace {
@@ -32,17 +33,11 @@ Registrations registered(const MultiMotorProgramForm& form, size_t from = 0) {
 }
 
 // The main window's interface as the window reaches it, recording the calls.
-class RecordingMainWindow : public shell::MainWindowOperations {
+class RecordingMainWindow : public MainWindowStandIn {
  public:
-  void init(std::shared_ptr<shell::Application>, std::shared_ptr<Collection>) override {}
-  void displayMessage(const std::string&, std::optional<int>, bool) override {}
   void clearMonitorAll() override { calls.push_back("clearMonitorAll"); }
   void clearDebugOutput() override { calls.push_back("clearDebugOutput"); }
   void unloadMotorMonitor() override { calls.push_back("unloadMotorMonitor"); }
-  int speedPercentage() const override { return 0; }
-  int accelerationPercentage() const override { return 0; }
-  void updateStatusBarPanel(int16_t) override {}
-  void setSelectedDataset(const std::string&) override {}
   std::vector<std::string> calls;
 };
 
