@@ -33,6 +33,15 @@ using testing::ShellFixture;
 // Native speed of one revolution per second: 10 mm/s on a slide of pitch 10.
 constexpr int32_t kOneRevolutionPerSecond = 64425;
 constexpr int32_t kAcceleration = 1000;
+// The stroke of 200 mm in counts; a simulated motor starts anywhere on it.
+constexpr int32_t kStroke = 80000;
+
+// The position the distance away from the motor's, towards the middle of the stroke, so that a
+// start near either end cannot run the move into a limit switch.
+int32_t inwards(korrin::IMotor& motor, int32_t distance) {
+  const int32_t position = motor.position();
+  return position < kStroke / 2 ? position + distance : position - distance;
+}
 
 class VelocityRecorderTest : public ::testing::Test {
  protected:
@@ -70,8 +79,8 @@ class VelocityRecorderTest : public ::testing::Test {
   QLineEdit* interval() { return ShellFixture::control<QLineEdit>(window.get(), "txtInterval"); }
   // A move of motor 1 of about the time given at one revolution per second.
   void moveMotor1(int milliseconds) {
-    korrin::IMotor& motor = connectedMotor(1);
-    motor.goToPosition(motor.position() + 4 * milliseconds, kOneRevolutionPerSecond, kAcceleration);
+    connectedMotor(1).goToPosition(inwards(connectedMotor(1), 4 * milliseconds),
+                                   kOneRevolutionPerSecond, kAcceleration);
   }
   // Arms the recorder and starts the move while it waits; returns when the recording is saved.
   void recordMove(int milliseconds = 200) {
@@ -226,8 +235,8 @@ TEST_F(VelocityRecorderTest, ACoordinatedRunEndsTheRecording) {
   fixture.ui().queueFileName(savedFile());
   after(100, [] {
     auto to = korrin::Node::create();
-    to->setAxis(1, connectedMotor(1).position() + 4000);
-    to->setAxis(2, connectedMotor(2).position() + 4000);
+    to->setAxis(1, inwards(connectedMotor(1), 4000));
+    to->setAxis(2, inwards(connectedMotor(2), 4000));
     linearSlides().drawLine(to, nullptr, 20, 2, true);
   });
   collectAndWait();
