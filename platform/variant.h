@@ -106,6 +106,10 @@ class Variant {
 
   // Direct access to the stored text; only valid when isString().
   const std::string& stringRef() const { return std::get<std::string>(storage_); }
+  // Direct access to the stored object reference; only valid when isObject().
+  const std::shared_ptr<Dispatch>& objectRef() const {
+    return std::get<std::shared_ptr<Dispatch>>(storage_);
+  }
   int32_t errorCode() const;
 
   // Arrays copy on write: copies of a Variant share the array until one of them changes it.

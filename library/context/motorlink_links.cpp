@@ -14,6 +14,12 @@ std::shared_ptr<tavlo::Collection> chainMotors() {
   return library->linearSlides()->motors();
 }
 
+const tavlo::Collection* peekChainMotors() {
+  const Library* library = Library::running();
+  if (!library || !library->linearSlides()) return nullptr;
+  return library->linearSlides()->motors().get();
+}
+
 std::shared_ptr<IMotor> allMotorsMotor() {
   const Library* library = Library::running();
   if (!library || !library->linearSlides()) return nullptr;

@@ -19,17 +19,25 @@ bool isPollingCommand(std::string_view command) {
          poll.starts_with("RO") || poll == "Ry" || poll == "y=TEMP";
 }
 
+namespace {
+
+// The refusal of a command whose character at that index is not printable.
+[[noreturn, gnu::noinline]] void refuseCommandCharacter(size_t index, unsigned char byte) {
+  char code[8];
+  std::snprintf(code, sizeof code, "0x%02X", byte);
+  raiseError(ErrorCodes::INVALID_ARGUMENTS,
+             "Character " + std::to_string(index + 1) + " of the motor command is not printable (" +
+                 code +
+                 "). A motor command holds only the characters from blank to tilde; nothing "
+                 "was sent.");
+}
+
+}  // namespace
+
 void checkCommandText(std::string_view command) {
   for (size_t i = 0; i < command.size(); ++i) {
     const auto byte = static_cast<unsigned char>(command[i]);
-    if (byte >= 0x20 && byte <= 0x7E) continue;
-    char code[8];
-    std::snprintf(code, sizeof code, "0x%02X", byte);
-    raiseError(ErrorCodes::INVALID_ARGUMENTS,
-               "Character " + std::to_string(i + 1) + " of the motor command is not printable (" +
-                   code +
-                   "). A motor command holds only the characters from blank to tilde; nothing "
-                   "was sent.");
+    if (byte < 0x20 || byte > 0x7E) refuseCommandCharacter(i, byte);
   }
 }
 

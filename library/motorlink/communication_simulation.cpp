@@ -22,12 +22,12 @@ namespace korrin {
 namespace {
 
 // The text between the first and the second "=" (all the rest when there is only one).
-std::string secondField(const std::string& command) {
+std::string_view secondField(std::string_view command) {
   const size_t first = command.find('=');
-  if (first == std::string::npos) return {};
+  if (first == std::string_view::npos) return {};
   const size_t second = command.find('=', first + 1);
-  return command.substr(first + 1,
-                        second == std::string::npos ? std::string::npos : second - first - 1);
+  return command.substr(
+      first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1);
 }
 
 // The command forms with arguments that the interpreter knows, compiled once.
@@ -84,6 +84,10 @@ void CommunicationSimulation::setBaudRate(int32_t rate) {
 }
 
 void CommunicationSimulation::WriteCommand(const std::string& command) {
+  runCommand(command, nullptr);
+}
+
+bool CommunicationSimulation::runCommand(const std::string& command, std::string* reply) {
   // The same refusal as on the wire, so a program behaves alike in virtual mode.
   checkCommandText(command);
   clearBuffer();
@@ -91,62 +95,75 @@ void CommunicationSimulation::WriteCommand(const std::string& command) {
     logMessage(LogLevel::DEVELOPER, "> " + command);
   if (command.empty() || !std::isdigit(static_cast<unsigned char>(command[0]))) {
     logMessage(LogLevel::WARNING, "Please prepend the motor number before the command");
-    return;
+    return false;
   }
   // Only one digit is the motor: "12RP" is motor 1 and the command "2RP".
   const int16_t motorIndex = static_cast<int16_t>(command[0] - '0');
-  const std::string rest = command.substr(1);
+  const std::string_view rest = std::string_view(command).substr(1);
   // The replies are queued once every motor has run the command: a motor's own query empties
   // the queue, which would otherwise drop the replies of the motors before it.
   if (motorIndex != 0) {
-    std::string reply = interpretCommand(motorIndex, rest);
-    if (!reply.empty()) replies_.push_back(std::move(reply));
-    return;
+    std::string motorReply = interpretCommand(motorIndex, rest);
+    if (motorReply.empty()) return false;
+    // Queued and read at once: handed over without the queue when it would be the only reply.
+    if (reply && nextReply_ == replies_.size()) {
+      *reply = std::move(motorReply);
+      return true;
+    }
+    replies_.push_back(std::move(motorReply));
+    return false;
   }
   std::vector<std::string> replies;
   const std::shared_ptr<tavlo::Collection> motors = chainMotors();
   const int32_t count = motors ? motors->count() : 0;
   for (int32_t i = 1; i <= count; ++i) {
-    std::string reply = interpretCommand(static_cast<int16_t>(i), rest);
-    if (!reply.empty()) replies.push_back(std::move(reply));
+    std::string motorReply = interpretCommand(static_cast<int16_t>(i), rest);
+    if (!motorReply.empty()) replies.push_back(std::move(motorReply));
   }
-  for (std::string& reply : replies)
-    replies_.push_back(std::move(reply));
+  for (std::string& queued : replies)
+    replies_.push_back(std::move(queued));
+  return false;
 }
 
 std::string CommunicationSimulation::ReadResponse() {
-  if (replies_.empty()) return {};
-  std::string reply = std::move(replies_.front());
-  replies_.pop_front();
+  if (nextReply_ == replies_.size()) return {};
+  std::string reply = std::move(replies_[nextReply_++]);
+  if (nextReply_ == replies_.size()) clearBuffer();
   return reply;
 }
 
 std::string CommunicationSimulation::getResponseOf(const std::string& command) {
   clearBuffer();
-  WriteCommand(command);
-  return ReadResponse();
+  std::string reply;
+  if (!runCommand(command, &reply)) reply = ReadResponse();
+  return reply;
 }
 
 std::shared_ptr<IMotor> CommunicationSimulation::chainMotor(int16_t position) {
-  std::shared_ptr<tavlo::Collection> motors = chainMotors();
-  if (!motors) motors = tavlo::Collection::create();
+  const tavlo::Collection* motors = peekChainMotors();
+  std::shared_ptr<tavlo::Collection> noMotors;
+  if (!motors) {
+    noMotors = tavlo::Collection::create();
+    motors = noMotors.get();
+  }
   const tavlo::Variant& item = motors->item(position);
   if (item.isObject()) {
-    // While the motor kept last lives, no other object can sit at its address.
-    const std::shared_ptr<tavlo::Dispatch> object = item.toObject();
-    if (object && object.get() == lastItemObject_) {
-      if (std::shared_ptr<IMotor> motor = lastMotor_.lock()) return motor;
-    }
+    const std::shared_ptr<tavlo::Dispatch>& object = item.objectRef();
+    // The item's object is the motor found last when it sits at the same address while that
+    // motor lives; the motor then shares the item's ownership.
+    if (object && object.get() == lastItemObject_ && !lastMotor_.expired())
+      return std::shared_ptr<IMotor>(object, lastMotorInterface_);
   }
   std::shared_ptr<IMotor> motor = item.toObjectOf<IMotor>();
   if (!motor) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
-  lastItemObject_ = item.toObject().get();
+  lastItemObject_ = item.objectRef().get();
+  lastMotorInterface_ = motor.get();
   lastMotor_ = motor;
   return motor;
 }
 
 std::string CommunicationSimulation::interpretCommand(int16_t motorIndex,
-                                                      const std::string& command) {
+                                                      std::string_view command) {
   const std::shared_ptr<IMotor> motor = chainMotor(motorIndex);
   auto is = [&](const tavlo::LikePattern& form) { return form.matches(command); };
   auto field = [&] { return replyToInt32(secondField(command)); };
@@ -181,7 +198,7 @@ std::string CommunicationSimulation::interpretCommand(int16_t motorIndex,
   } else if (command == "RSP") {
     return std::to_string(24576) + "/477K";
   } else if (is(kReadBufferCommand)) {
-    return motor->getResponseOf(command);
+    return motor->getResponseOf(std::string(command));
   } else if (is(kRelativeMoveCommand)) {
     motor->setRelativePosition(field());
   } else if (is(kPositionCommand)) {
@@ -202,7 +219,7 @@ std::string CommunicationSimulation::interpretCommand(int16_t motorIndex,
   } else if (command == "BCD_OFF") {
     motor->StopProgram();
   } else {
-    logMessage(LogLevel::WARNING, "Simulation doesn't support the command " + command);
+    logMessage(LogLevel::WARNING, "Simulation doesn't support the command " + std::string(command));
   }
   return {};
 }

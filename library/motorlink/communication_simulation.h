@@ -7,9 +7,11 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "library/motorlink/icommunication.h"
 
@@ -41,7 +43,10 @@ class CommunicationSimulation final : public ICommunication {
   void setBaudRate(int32_t rate) override;
   int32_t baudRate() override { return baudRate_; }
   void ClosePort() override {}
-  void clearBuffer() override { replies_.clear(); }
+  void clearBuffer() override {
+    replies_.clear();
+    nextReply_ = 0;
+  }
   // Interprets one command line ("2P=4000": one digit for the motor, 0 for every motor, then
   // the command) and queues the replies; a failure inside the command reaches the caller.
   void WriteCommand(const std::string& command) override;
@@ -53,23 +58,34 @@ class CommunicationSimulation final : public ICommunication {
   std::shared_ptr<dri::IDRIMotor> getMotor(int32_t) override { return nullptr; }
 
   // The replies not read yet, oldest first.
-  const std::deque<std::string>& replies() const { return replies_; }
+  std::span<const std::string> replies() const {
+    return std::span<const std::string>(replies_).subspan(nextReply_);
+  }
 
   const tavlo::ClassInfo& classInfo() const override;
 
  private:
+  // WriteCommand; when reply is given and a single motor's reply would be the only one queued,
+  // it goes there instead of the queue and the result is true.
+  bool runCommand(const std::string& command, std::string* reply);
   // Runs one command on the motor at that position of the slides' motor list; its reply or "".
-  std::string interpretCommand(int16_t motorIndex, const std::string& command);
+  std::string interpretCommand(int16_t motorIndex, std::string_view command);
   // The motor at that position of the slides' motor list; a missing position fails as the list
   // does. The motor found last is kept with the list item it came from, so that the commands
   // of a terminal or a script to one motor skip the type check of the item.
   std::shared_ptr<IMotor> chainMotor(int16_t position);
 
   std::shared_ptr<dri::IDRIComm> host_;
-  std::deque<std::string> replies_;
+  // The queue: read from nextReply_ on; emptied in place, so that a query per command (a
+  // terminal, a script polling a position) reuses its storage instead of allocating.
+  std::vector<std::string> replies_;
+  size_t nextReply_ = 0;
   int32_t baudRate_ = 0;
   std::string portName_;
+  // The motor found last: the address of its list item's object and its motor interface, valid
+  // while lastMotor_ has not expired (until then no other object can sit at that address).
   const tavlo::Dispatch* lastItemObject_ = nullptr;
+  IMotor* lastMotorInterface_ = nullptr;
   std::weak_ptr<IMotor> lastMotor_;
 };
 

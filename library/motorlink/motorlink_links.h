@@ -18,6 +18,9 @@ class IMotor;
 
 // The live list of the chain's motors (position i = motor i); null when no slides run.
 std::shared_ptr<tavlo::Collection> chainMotors();
+// The same list without taking a share of it, for a lookup that keeps nothing of the list
+// itself (valid until the slides change or end); null when no slides run.
+const tavlo::Collection* peekChainMotors();
 // The slides' motor of index 0 (all motors); null when none.
 std::shared_ptr<IMotor> allMotorsMotor();
 // The default name of the motor with this chain index for the motors now in the list.
