@@ -306,8 +306,9 @@ TEST(ProgramWindowLoadTest, ABatchStartShowsTheWindowMinimisedAndRunsTheProgram)
   form->repaint();
   ASSERT_TRUE(fx.waitFor([&] { return !(form->windowFlags() & Qt::WindowStaysOnTopHint); }, 5s));
   EXPECT_TRUE(form->isVisible());
+  // The run's thread may still be ending: the window then closes on its retry timer.
   owner->unloadMMPForm();
-  EXPECT_EQ(owner->window(), nullptr);
+  EXPECT_TRUE(fx.waitFor([&] { return owner->window() == nullptr; }));
 }
 
 }  // namespace
