@@ -52,11 +52,10 @@ class HostModeChainTest : public ::testing::Test {
 
 TEST_F(HostModeChainTest, ALongTwoAxisStreamRunsWithoutUnderflow) {
   MotorChainEmulator chain({.motors = 2, .addressed = true});
-  // Step 128 at the standard sample period is 31.5 ms a slot; four times faster here (the engine
-  // needs well under a millisecond a slot), with the largest buffer a motor reports, 127 slots:
-  // a second of slack, which a heavily loaded machine that stalls the streaming thread keeps
-  // within.
-  chain.setTimeScale(4.0);
+  // Step 128 at the standard sample period is 31.5 ms a slot, run in real time: with the largest
+  // buffer a motor reports, 127 slots, the streaming thread has four seconds of slack, which a
+  // heavily loaded machine keeps within (at four times the speed, a second of slack was missed
+  // when many tests started at once). Four buffers' worth of slots make the stream long.
   connect(chain, 127, "24576/416");
   // Every motor answers: long time-outs cost nothing, and the defaults were missed on a loaded
   // machine under the thread sanitizer, which turned a late echo into a failed run.
@@ -64,7 +63,7 @@ TEST_F(HostModeChainTest, ALongTwoAxisStreamRunsWithoutUnderflow) {
   host_.setEchoTimeoutConst(3000);
   host_.initialize(2);
   EXPECT_EQ(host_.trajectorySlots(), 127);
-  constexpr int32_t kSlots = 2000;
+  constexpr int32_t kSlots = 500;
   const auto position = [](int32_t i, int32_t axis) { return axis == 1 ? i * 10 : -i * 7; };
   for (int32_t i = 0; i < kSlots; ++i)
     writeSlot(i, {position(i, 1), position(i, 2)});
