@@ -190,17 +190,18 @@ BENCHMARK(BM_RoundedCorners)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // Path sampling per sample against the floor measured in the same run (the engine's profile for
 // the same request plus one point made and kept per sample), and against the walk from the first
-// geometry point for every sample: a 100-turn helix (5,001 geometry points, about 5 x 10^4
-// samples) and a zigzag of 10^4 rounded corners (510,002 points, about 5 x 10^4 samples). The
-// paths are not stored (key 0), so every pass generates; the log gate is closed.
+// geometry point for every sample: a 100-turn helix (argument 0: 5,001 geometry points, about
+// 5 x 10^4 samples) and zigzags of 10^2 to 10^5 rounded corners (the argument: 51 geometry points
+// and about 4.8 samples per corner; the time per sample stays flat). The paths are not stored
+// (key 0), so every pass generates; the log gate is closed, as in a run.
 struct SamplingCase {
   std::shared_ptr<NodePath> path;
   double maxSpeed;
   double cornerRadius;
 };
 
-SamplingCase samplingCase(int64_t which) {
-  if (which == 0) {
+SamplingCase samplingCase(int64_t corners) {
+  if (corners == 0) {
     auto arc = NodePath::create();
     arc->setPathType(korrin::ARC_PATH);
     arc->addNode(named(at(0, 0, 0), "center"));
@@ -212,7 +213,7 @@ SamplingCase samplingCase(int64_t which) {
     return {arc, 1.0, 0};
   }
   auto zigzag = NodePath::create();
-  for (int32_t i = 0; i < 10'002; ++i)
+  for (int32_t i = 0; i < corners + 2; ++i)
     zigzag->addNode(at(i * 5000, (i % 2) * 5000, (i % 3) * 1000));
   return {zigzag, 11.0, 1000};
 }
@@ -247,6 +248,8 @@ void BM_GeneratePath(benchmark::State& state) {
   const SamplingCase c = samplingCase(state.range(0));
   std::shared_ptr<tavlo::testing::CountingEnginePath> engine;
   auto generator = tavlo::testing::boundGenerator(engine);
+  // One pass first, so that the heap holds the memory of a pass before any is timed.
+  generator->generatePath(c.path, c.maxSpeed, 0.01, true, c.cornerRadius);
   int32_t samples = 0;
   for (auto _ : state) {
     generator->generatePath(c.path, c.maxSpeed, 0.01, true, c.cornerRadius);
@@ -254,15 +257,37 @@ void BM_GeneratePath(benchmark::State& state) {
   }
   perSample(state, samples);
 }
-BENCHMARK(BM_GeneratePath)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeneratePath)
+    ->Arg(0)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond);
+
+// A stored path generated again with the same settings: every pass after the first is the path
+// cache's hit (the engine is not asked again).
+void BM_GenerateStoredPathAgain(benchmark::State& state) {
+  benchLibrary();
+  SamplingCase c = samplingCase(state.range(0));
+  c.path->setKey(7);
+  std::shared_ptr<tavlo::testing::CountingEnginePath> engine;
+  auto generator = tavlo::testing::boundGenerator(engine);
+  generator->generatePath(c.path, c.maxSpeed, 0.01, true, c.cornerRadius);
+  const int generations = engine->createCalls;
+  for (auto _ : state)
+    generator->generatePath(c.path, c.maxSpeed, 0.01, true, c.cornerRadius);
+  if (engine->createCalls != generations) state.SkipWithError("the path cache missed");
+  perSample(state, generator->count());
+}
+BENCHMARK(BM_GenerateStoredPathAgain)->Arg(10'000)->Unit(benchmark::kMicrosecond);
 
 void BM_SamplingFloor(benchmark::State& state) {
   benchLibrary();
   const SamplingCase c = samplingCase(state.range(0));
   const double length = geometryOf(c)->effectiveLength();
   auto engine = std::make_shared<tavlo::testing::CountingEnginePath>();
-  int32_t samples = 0;
-  for (auto _ : state) {
+  auto pass = [&] {
     const dri::DataPairs profile = profileOf(*engine, c.maxSpeed, length);
     auto points = tavlo::Collection::create();
     for (int32_t j = 1; j <= profile.pointCount(); ++j) {
@@ -272,11 +297,23 @@ void BM_SamplingFloor(benchmark::State& state) {
       node->setCurrentAxis(3, -j);
       points->add(tavlo::Variant(std::move(node)));
     }
-    samples = points->count();
+    return points;
+  };
+  // One pass first, so that the heap holds the memory of a pass before any is timed.
+  auto points = pass();
+  for (auto _ : state) {
+    points.reset();  // as the generator drops its samples before it makes new ones
+    points = pass();
   }
-  perSample(state, samples);
+  perSample(state, points->count());
 }
-BENCHMARK(BM_SamplingFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SamplingFloor)
+    ->Arg(0)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond);
 
 // The same generation with every distance found by walking the geometry from its first point
 // (over the lengths taken out of the points beforehand, the walk's best case).
@@ -309,6 +346,6 @@ void BM_GeneratePathByWalk(benchmark::State& state) {
   }
   perSample(state, samples);
 }
-BENCHMARK(BM_GeneratePathByWalk)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeneratePathByWalk)->Arg(0)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "platform/automation_error.h"
 #include "platform/number_text.h"
+#include "platform/whole_number.h"
 
 namespace tavlo {
 
@@ -29,9 +30,7 @@ int16_t toInt16(double value) {
 }
 
 int32_t toInt32(double value) {
-  if (!(value >= -2147483648.5 && value < 2147483647.5))
-    throw AutomationError(ErrorNumber::Overflow);
-  return static_cast<int32_t>(roundHalfEven(value));
+  return roundToInt32(value);
 }
 
 std::optional<int64_t> toInt64(double value) {

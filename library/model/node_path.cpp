@@ -147,13 +147,16 @@ void NodePath::calculateLength(bool recalculate) {
   const int16_t system = currentCoordinateSystem();
   try {
     updateLengths(recalculate, system);
-  } catch (const tavlo::AutomationError& e) {
-    motion_log::error("Got error calculating length/angle array for points on the path " + name_ +
-                      " -> " + e.description());
   } catch (const std::exception& e) {
-    motion_log::error("Got error calculating length/angle array for points on the path " + name_ +
-                      " -> " + e.what());
+    logLengthFault(name_, e);
   }
+}
+
+void logLengthFault(std::string_view pathName, const std::exception& fault) {
+  const auto* automation = dynamic_cast<const tavlo::AutomationError*>(&fault);
+  motion_log::error("Got error calculating length/angle array for points on the path " +
+                    std::string(pathName) + " -> " +
+                    (automation ? automation->description() : std::string(fault.what())));
 }
 
 void NodePath::updateLengths(bool recalculate, int16_t system) {
@@ -166,13 +169,7 @@ void NodePath::updateLengths(bool recalculate, int16_t system) {
   auto angleBetween = [&](const Node& a, Node& b, const Node& c) {
     const double l1 = b.lengthToNode(system) - a.lengthToNode(system);
     const double l2 = c.lengthToNode(system) - b.lengthToNode(system);
-    const double l3 = distance(a, c);
-    double angle = 0.0;
-    if (l1 > 0 && l2 > 0 && l3 > 0) {
-      double ratio = (l2 * l2 + l1 * l1 - l3 * l3) / (2 * l1 * l2);
-      angle = geometry::acos(ratio);
-    }
-    b.setAngleAtNode(angle, system);
+    b.setAngleAtNode(geometry::interiorAngle(l1, l2, distance(a, c)), system);
   };
   // Writes through the current-system field as it goes, so a fault leaves the partial sum.
   auto addLength = [&](double d) {

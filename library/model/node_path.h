@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 namespace korrin {
 
 class Node;
+class PathPositions;
 
 enum PathConstants : int16_t {
   INDEPENDENT_PATH = 0,  // no geometry: the generation adds no points for it
@@ -167,8 +169,8 @@ class NodePath final : public tavlo::Dispatch {
   // speed 0.
   dri::IDRIPath& profiledEngine(double acceleration, bool slowToEnd);
   // Samples the speed profile along a geometry of positive length into this path's points.
-  SampleClocks samplePath(const NodePath& geometry, double maxSpeed, double acceleration,
-                          bool slowToEnd);
+  SampleClocks samplePath(const PathPositions& positions, double length, double maxSpeed,
+                          double acceleration, bool slowToEnd);
   void updateLengths(bool recalculate, int16_t system);
   std::shared_ptr<Node> namedNodeOrFail(std::string_view name) const;
 
@@ -208,5 +210,8 @@ class NodePath final : public tavlo::Dispatch {
 
   static uint64_t nextRevision();
 };
+
+// Logs the Error line of a length or angle that could not be computed for a point of the path.
+void logLengthFault(std::string_view pathName, const std::exception& fault);
 
 }  // namespace korrin

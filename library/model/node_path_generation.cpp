@@ -1,12 +1,14 @@
 // NodePath's generation members, run on the slides' path generator: a path and its appended
 // chain through the path cache, the chain's geometry and the engine's speed profile; straight
 // lines between two points. Each replaces the generator's points with the samples.
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "library/foundation/error_codes.h"
 #include "library/model/coordinate_system.h"
+#include "library/model/geometry_points.h"
 #include "library/model/motion_log.h"
 #include "library/model/node.h"
 #include "library/model/node_path.h"
@@ -78,30 +80,58 @@ SampleClocks NodePath::generatePath(const std::shared_ptr<NodePath>& path, doubl
   }
 
   // One geometry over the whole chain: its lengths run on from path to path, so the end of one
-  // joins the start of the next in a straight segment. The first path's geometry starts it as it
-  // stands (its lengths already run from its first point); it is unkeyed so that appending to it
-  // drops nothing from the cache.
+  // joins the start of the next in a straight segment.
+  std::optional<PathPositions> positions;
+  double length = 0;
+  // Kept to the end, as its points are (its last developer line follows the sampling's).
   std::shared_ptr<NodePath> geometry;
-  for (const NodePath* member : chain) {
-    std::shared_ptr<NodePath> part;
-    if (member->pathType() == LINEAR_PATH)
-      part = generateConnectedPath(*member, maxSpeed, cornerRadius);
-    else if (member->pathType() == ARC_PATH)
-      part = generateArcPath(*member);
-    if (!part) continue;
-    if (!geometry) {
-      geometry = std::move(part);
-      geometry->setKey(0);
-    } else {
-      geometry->appendNodes(*part);
+  const int16_t system = currentCoordinateSystem();
+  if (!motion_log::developerEnabled() && (system == WORLD_SYSTEM || system == USER_SYSTEM)) {
+    // As plain points, the way a run takes.
+    GeometryPoints points(system, origin.ratios);
+    bool anyGeometry = false;
+    for (const NodePath* member : chain) {
+      if (member->pathType() == LINEAR_PATH)
+        appendConnectedGeometry(points, *member, maxSpeed, cornerRadius);
+      else if (member->pathType() == ARC_PATH)
+        appendArcGeometry(points, *member);
+      else
+        continue;
+      anyGeometry = true;
+    }
+    if (anyGeometry) {
+      length = points.totalLength();
+      positions.emplace(std::move(points));
+    }
+  } else {
+    // As paths, whose listings the developer lines show. The first path's geometry starts it as
+    // it stands (its lengths already run from its first point); it is unkeyed so that appending
+    // to it drops nothing from the cache.
+    for (const NodePath* member : chain) {
+      std::shared_ptr<NodePath> part;
+      if (member->pathType() == LINEAR_PATH)
+        part = generateConnectedPath(*member, maxSpeed, cornerRadius);
+      else if (member->pathType() == ARC_PATH)
+        part = generateArcPath(*member);
+      if (!part) continue;
+      if (!geometry) {
+        geometry = std::move(part);
+        geometry->setKey(0);
+      } else {
+        geometry->appendNodes(*part);
+      }
+    }
+    if (geometry) {
+      length = geometry->effectiveLength();
+      positions.emplace(*geometry);
     }
   }
-  if (!geometry || !(geometry->effectiveLength() > 0)) {
+  if (!positions || !(length > 0)) {
     motion_log::error("Invalid data for path generation");
     return {};
   }
 
-  SampleClocks clocks = samplePath(*geometry, maxSpeed, acceleration, slowToEnd);
+  SampleClocks clocks = samplePath(*positions, length, maxSpeed, acceleration, slowToEnd);
   if (cache) {
     cache->addCache(path->key(), maxSpeed, acceleration, slowToEnd, cornerRadius, nodes_,
                     std::move(origin));
@@ -110,10 +140,9 @@ SampleClocks NodePath::generatePath(const std::shared_ptr<NodePath>& path, doubl
   return clocks;
 }
 
-SampleClocks NodePath::samplePath(const NodePath& geometry, double maxSpeed, double acceleration,
-                                  bool slowToEnd) {
+SampleClocks NodePath::samplePath(const PathPositions& positions, double length, double maxSpeed,
+                                  double acceleration, bool slowToEnd) {
   dri::IDRIPath& engine = profiledEngine(acceleration, slowToEnd);
-  const double length = geometry.effectiveLength();
   if (motion_log::developerEnabled()) {
     motion_log::developer("generateConnectedPathHalvek : pathLength = " +
                           tavlo::doubleToText(length));
@@ -122,9 +151,8 @@ SampleClocks NodePath::samplePath(const NodePath& geometry, double maxSpeed, dou
   }
   const dri::DataPairs table = engine.createPath(maxSpeed, length);
 
-  // Sampled distances need not grow (whole-step profiles may step back), so every one is looked
-  // up afresh.
-  const PathPositions positions(geometry);
+  // Sampled distances need not grow (whole-step profiles may step back): each is looked up from
+  // the last in either direction.
   auto samples = tavlo::Collection::create();
   std::vector<int32_t> clocks(static_cast<size_t>(table.pointCount()));
   const int32_t clockRow = table.rows();

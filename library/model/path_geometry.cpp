@@ -12,6 +12,7 @@
 
 #include "library/model/coordinate_system.h"
 #include "library/model/coordinates.h"
+#include "library/model/geometry_points.h"
 #include "library/model/motion_log.h"
 #include "library/model/node.h"
 #include "library/model/node_path.h"
@@ -19,6 +20,7 @@
 #include "library/model/run_time_math.h"
 #include "platform/automation_error.h"
 #include "platform/value_rules.h"
+#include "platform/whole_number.h"
 
 namespace korrin {
 
@@ -50,14 +52,14 @@ Vector3 scaled(const Node& node, const AxisPitchRatios& r, int16_t system) {
           node.currentAxis(3, system) * r.z};
 }
 
-// A new point whose current-system axes 1..3 are those of a scaled position, each divided by its
-// ratio and rounded half to even; its other axes are 0. A ratio of 0 divides by zero (11, or 6).
-std::shared_ptr<Node> countsNode(const Vector3& p, const AxisPitchRatios& r, int16_t system) {
-  auto node = Node::create();
-  node->setCurrentAxis(1, tavlo::toInt32(checkedDivide(p.x, r.x)), system);
-  node->setCurrentAxis(2, tavlo::toInt32(checkedDivide(p.y, r.y)), system);
-  node->setCurrentAxis(3, tavlo::toInt32(checkedDivide(p.z, r.z)), system);
-  return node;
+// The axes of a new point at a scaled position: axes 1..3 each divided by its ratio and rounded
+// half to even, the others 0. A ratio of 0 divides by zero (11, or 6).
+Node::Axes countsAxes(const Vector3& p, const AxisPitchRatios& r) {
+  Node::Axes axes{};
+  axes[0] = tavlo::roundToInt32(checkedDivide(p.x, r.x));
+  axes[1] = tavlo::roundToInt32(checkedDivide(p.y, r.y));
+  axes[2] = tavlo::roundToInt32(checkedDivide(p.z, r.z));
+  return axes;
 }
 
 // Sine of the angle between a and b, given their cross product; 0 when either has no length.
@@ -104,31 +106,44 @@ class PlaneFrame {
       : pivot_(pivot), normal_(normal) {
     turner_.setSystem(system);
     turner_.preTransformation(pivot, normal);
-    onto_ = turner_.transformation();
+    onto_ = Rotation(turner_.transformation());
   }
 
-  Vector3 toPlane(const Vector3& p) const { return turned(onto_, p - pivot_); }
+  Vector3 toPlane(const Vector3& p) const { return onto_.turned(p - pivot_); }
 
   // Sets up the way back, once the points in the plane are made.
   void prepareWayBack() {
     turner_.postTransformation(pivot_, normal_);
-    back_ = turner_.transformation();
+    back_ = Rotation(turner_.transformation());
   }
-  Vector3 fromPlane(const Vector3& q) const { return pivot_ + turned(back_, q); }
+  Vector3 fromPlane(const Vector3& q) const { return pivot_ + back_.turned(q); }
 
  private:
-  // The rotation part of a row-vector transformation applied to an offset.
-  static Vector3 turned(const AffineMatrix& m, const Vector3& v) {
-    return {(v.x * m(1, 1) + v.y * m(2, 1)) + v.z * m(3, 1),
-            (v.x * m(1, 2) + v.y * m(2, 2)) + v.z * m(3, 2),
-            (v.x * m(1, 3) + v.y * m(2, 3)) + v.z * m(3, 3)};
-  }
+  // The rotation part of a row-vector transformation, applied to offsets.
+  class Rotation {
+   public:
+    Rotation() = default;
+    explicit Rotation(const AffineMatrix& m) {
+      for (int row = 1; row <= 3; ++row) {
+        for (int column = 1; column <= 3; ++column)
+          cells_[static_cast<size_t>((row - 1) * 3 + column - 1)] = m(row, column);
+      }
+    }
+    Vector3 turned(const Vector3& v) const {
+      const auto& m = cells_;
+      return {(v.x * m[0] + v.y * m[3]) + v.z * m[6], (v.x * m[1] + v.y * m[4]) + v.z * m[7],
+              (v.x * m[2] + v.y * m[5]) + v.z * m[8]};
+    }
+
+   private:
+    std::array<double, 9> cells_{};
+  };
 
   Vector3 pivot_;
   Vector3 normal_;
   Coordinates turner_;
-  AffineMatrix onto_;
-  AffineMatrix back_;
+  Rotation onto_;
+  Rotation back_;
 };
 
 // The normal of an arc's plane: from centre, start and end, unless these lie (nearly) on one line,
@@ -147,6 +162,55 @@ std::optional<Vector3> arcPlaneNormal(const Vector3& center, const Vector3& star
   return std::nullopt;
 }
 
+// A point of a linear path with the cumulative length and the angle that a copy of the path
+// computes for it.
+struct MeasuredPoint {
+  std::shared_ptr<Node> node;
+  Node::Axes axes{};  // of the coordinate system
+  double length = 0;
+  double angle = 0;
+};
+
+// The points of a linear path measured as NodePath measures the points appended to a copy of the
+// path, without making the copy. Should a distance or an angle fail, the copy is made after all,
+// for its Error lines and the values it leaves.
+std::vector<MeasuredPoint> measuredPoints(const NodePath& path, int16_t system,
+                                          const AxisPitchRatios& r) {
+  const int32_t n = path.count();
+  std::vector<MeasuredPoint> points(static_cast<size_t>(n));
+  for (int32_t i = 1; i <= n; ++i) {
+    MeasuredPoint& point = points[static_cast<size_t>(i - 1)];
+    point.node = path.nodeAt(i);
+    if (const Node::Axes* axes = point.node->systemAxes(system)) point.axes = *axes;
+  }
+  if (system != WORLD_SYSTEM && system != USER_SYSTEM) return points;
+  auto distance = [&](size_t a, size_t b) {
+    return geometry::distanceBetweenAxes(points[a].axes, points[b].axes, r);
+  };
+  try {
+    double total = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+      total += distance(i == 0 ? 0 : i - 1, i);
+      points[i].length = total;
+      if (i >= 2) {
+        points[i - 1].angle =
+            geometry::interiorAngle(points[i - 1].length - points[i - 2].length,
+                                    points[i].length - points[i - 1].length, distance(i - 2, i));
+      }
+    }
+    return points;
+  } catch (const std::exception&) {
+  }
+  const std::shared_ptr<NodePath> copy = path.clone();
+  for (int32_t i = 1; i <= n; ++i) {
+    MeasuredPoint& point = points[static_cast<size_t>(i - 1)];
+    point.node = copy->nodeAt(i);
+    point.length = point.node->lengthToNode(system);
+    point.angle = point.node->angleAtNode(system);
+  }
+  return points;
+}
+
 // A point of a polyline: axes 1..3 in scaled counts, axes 4..8 in counts, cumulative length.
 struct PolylinePoint {
   Vector3 at;
@@ -154,10 +218,14 @@ struct PolylinePoint {
   double length = 0;
 };
 
-PolylinePoint polylinePoint(const Node& node, const AxisPitchRatios& r, int16_t system) {
-  PolylinePoint p{scaled(node, r, system), {}, node.lengthToNode(system)};
+Vector3 scaled(const MeasuredPoint& point, const AxisPitchRatios& r) {
+  return {point.axes[0] * r.x, point.axes[1] * r.y, point.axes[2] * r.z};
+}
+
+PolylinePoint polylinePoint(const MeasuredPoint& point, const AxisPitchRatios& r) {
+  PolylinePoint p{scaled(point, r), {}, point.length};
   for (size_t j = 0; j < p.more.size(); ++j)
-    p.more[j] = node.currentAxis(static_cast<int16_t>(j + 4), system);
+    p.more[j] = point.axes[j + 3];
   return p;
 }
 
@@ -170,13 +238,66 @@ std::array<double, Node::kAxisCount - 3> moreBetween(const PolylinePoint& a, con
   return more;
 }
 
-std::shared_ptr<Node> polylineNode(const PolylinePoint& p, const AxisPitchRatios& r,
-                                   int16_t system) {
-  auto node = countsNode(p.at, r, system);
+Node::Axes polylineAxes(const PolylinePoint& p, const AxisPitchRatios& r) {
+  Node::Axes axes = countsAxes(p.at, r);
   for (size_t j = 0; j < p.more.size(); ++j)
-    node->setCurrentAxis(static_cast<int16_t>(j + 4), tavlo::toInt32(p.more[j]), system);
-  return node;
+    axes[j + 3] = tavlo::roundToInt32(p.more[j]);
+  return axes;
 }
+
+// Where the geometry goes: the points of a NodePath, for callers that read them as points, with
+// the lengths and angles that NodePath computes.
+class NodePathSink {
+ public:
+  explicit NodePathSink(int16_t system) : system_(system) {}
+
+  // Makes the path (whose developer line comes where the geometry's lines expect it).
+  void start() { path_ = NodePath::create(); }
+
+  // A point kept from a path: its clone.
+  void copy(const std::shared_ptr<Node>& point) { path_->addNode(point->clone(false)); }
+  // A corner kept from the linear path: the clone of its point in the path's copy.
+  void copy(const MeasuredPoint& vertex) {
+    auto clone = vertex.node->clone(false);
+    clone->setAngleAtNode(vertex.angle, system_);
+    clone->setLengthToNode(vertex.length, system_);
+    path_->addNode(std::move(clone));
+  }
+  void add(const Node::Axes& axes) {
+    auto node = Node::create();
+    if (Node::Axes* into = node->systemAxes(system_)) *into = axes;
+    path_->addNode(std::move(node));
+  }
+
+  void reserve(size_t) {}
+
+  const std::shared_ptr<NodePath>& path() const { return path_; }
+
+ private:
+  int16_t system_;
+  std::shared_ptr<NodePath> path_;
+};
+
+// ... or plain points for the sampling, with the same lengths.
+class PlainSink {
+ public:
+  explicit PlainSink(GeometryPoints& points) : points_(points) {}
+
+  void start() {}
+
+  void copy(const std::shared_ptr<Node>& point) {
+    points_.append(*point->systemAxes(points_.system()), point,
+                   point->lengthToNode(points_.system()));
+  }
+  void copy(const MeasuredPoint& vertex) {
+    points_.append(vertex.axes, vertex.node, vertex.length);
+  }
+  void add(const Node::Axes& axes) { points_.append(axes); }
+  void reserve(size_t more) { points_.reserve(points_.size() + more); }
+
+ private:
+  GeometryPoints& points_;
+};
 
 void logSkippedCorner(const Node& vertex, const char* reason) {
   if (!motion_log::developerEnabled()) return;
@@ -246,11 +367,10 @@ void generateArcSegment(std::vector<Vector3>& points, const Vector3& center, con
   }
 }
 
-std::shared_ptr<NodePath> generateArcPath(const NodePath& arcPath) {
-  return generateArcPath(arcPath, currentCoordinateSystem());
-}
+namespace {
 
-std::shared_ptr<NodePath> generateArcPath(const NodePath& arcPath, int16_t system) {
+template <class Sink>
+void arcGeometry(const NodePath& arcPath, int16_t system, Sink& sink) {
   const AxisPitchRatios ratios = slidesPitchRatios();
   const auto centerNode = namedNode(arcPath, "center");
   const auto startNode = namedNode(arcPath, "start");
@@ -258,8 +378,8 @@ std::shared_ptr<NodePath> generateArcPath(const NodePath& arcPath, int16_t syste
   const auto directionNode = namedNode(arcPath, "direction");
   const double pitch = namedNode(arcPath, "pitch")->axis(1);
   int16_t rotations = tavlo::toInt16(namedNode(arcPath, "rotations")->axis(1));
+  sink.start();
 
-  auto result = NodePath::create();
   const Vector3 center = scaled(*centerNode, ratios, system);
   const Vector3 start = scaled(*startNode, ratios, system);
   const Vector3 end = scaled(*endNode, ratios, system);
@@ -267,25 +387,21 @@ std::shared_ptr<NodePath> generateArcPath(const NodePath& arcPath, int16_t syste
   const std::optional<Vector3> normal = arcPlaneNormal(center, start, end, direction);
   if (!normal) {
     motion_log::error("The plane containing three points can't be defined. Please check the data.");
-  } else {
-    PlaneFrame frame(center, upward(*normal), system);
-    std::vector<Vector3> arc;
-    generateArcSegment(arc, frame.toPlane(center), frame.toPlane(start), frame.toPlane(end),
-                       frame.toPlane(direction), pitch, rotations);
-    frame.prepareWayBack();
-    result->addNode(startNode->clone(false));
-    for (const Vector3& q : arc)
-      result->addNode(countsNode(frame.fromPlane(q), ratios, system));
-    if (motion_log::developerEnabled())
-      motion_log::developer("Generated connected path = " + result->toString());
+    return;
   }
-  // Keyed last: building the result must not drop the arc path's own cached samples.
-  result->setKey(arcPath.key());
-  return result;
+  PlaneFrame frame(center, upward(*normal), system);
+  std::vector<Vector3> arc;
+  generateArcSegment(arc, frame.toPlane(center), frame.toPlane(start), frame.toPlane(end),
+                     frame.toPlane(direction), pitch, rotations);
+  frame.prepareWayBack();
+  sink.copy(startNode);
+  for (const Vector3& q : arc)
+    sink.add(countsAxes(frame.fromPlane(q), ratios));
 }
 
-std::shared_ptr<NodePath> generateConnectedPath(const NodePath& linearPath, double maxSpeed,
-                                                double cornerRadius) {
+template <class Sink>
+void connectedGeometry(const NodePath& linearPath, double maxSpeed, double cornerRadius,
+                       Sink& sink) {
   const int16_t system = currentCoordinateSystem();
   if (motion_log::developerEnabled()) {
     motion_log::developer("Current coordinate axis = " + std::to_string(system));
@@ -294,31 +410,40 @@ std::shared_ptr<NodePath> generateConnectedPath(const NodePath& linearPath, doub
     motion_log::developer("generateConnectedPath : maxSpeed = " + doubleToText(maxSpeed));
     motion_log::developer("Generating connected path for = " + linearPath.toString());
   }
-  // The path's points may be shared with other paths, and carry the lengths and angles of
-  // whichever path computed them last: this generation computes its own on a copy.
-  const std::shared_ptr<NodePath> input = linearPath.clone();
   const AxisPitchRatios ratios = slidesPitchRatios();
-  auto result = NodePath::create();
+  // The path's points may be shared with other paths, and carry the lengths and angles of
+  // whichever path computed them last: this generation measures them itself.
+  const std::vector<MeasuredPoint> input = measuredPoints(linearPath, system, ratios);
+  sink.start();
+
+  // At most a tangent point and an arc for every corner.
+  size_t corners = 0;
+  for (const MeasuredPoint& point : input)
+    corners += point.angle > 0 ? 1 : 0;
+  sink.reserve(input.size() + corners * kArcPointsPerTurn);
 
   // The second tangent point of the previous corner, where the next incoming segment starts.
   std::optional<PolylinePoint> carried;
-  const int32_t n = input->count();
-  for (int32_t i = 1; i <= n; ++i) {
-    const auto vertex = input->nodeAt(i);
-    if (!(vertex->angleAtNode(system) > 0)) {
-      result->addNode(vertex->clone(false));
+  std::vector<Vector3> arc;
+  for (size_t i = 0; i < input.size(); ++i) {
+    const MeasuredPoint& vertex = input[i];
+    if (!(vertex.angle > 0)) {
+      sink.copy(vertex);
       continue;
     }
-    const auto before = input->nodeAt(i - 1);
-    const PolylinePoint from = carried ? *carried : polylinePoint(*before, ratios, system);
-    const PolylinePoint corner = polylinePoint(*vertex, ratios, system);
-    const PolylinePoint to = polylinePoint(*input->nodeAt(i + 1), ratios, system);
+    // Only a point between two others has an angle, unless its copy kept an old one.
+    if (i == 0 || i + 1 == input.size())
+      throw tavlo::AutomationError(tavlo::ErrorNumber::SubscriptOutOfRange);
+    const MeasuredPoint& before = input[i - 1];
+    const PolylinePoint from = carried ? *carried : polylinePoint(before, ratios);
+    const PolylinePoint corner = polylinePoint(vertex, ratios);
+    const PolylinePoint to = polylinePoint(input[i + 1], ratios);
     carried.reset();
 
-    const Vector3 in = scaled(*before, ratios, system) - corner.at;
+    const Vector3 in = scaled(before, ratios) - corner.at;
     const Vector3 out = to.at - corner.at;
     const Vector3 normal = vectorCrossProduct(in, out);
-    // The angle at the corner from the segments themselves: the stored one carries the guard of
+    // The angle at the corner from the segments themselves: the measured one carries the guard of
     // the inverse cosine, which would bend the radius of nearly straight corners.
     const double angle = std::atan2(vectorLength(normal), vectorDotProduct(in, out));
     const double tangentLength = cornerRadius / std::tan(angle / 2);
@@ -326,23 +451,24 @@ std::shared_ptr<NodePath> generateConnectedPath(const NodePath& linearPath, doub
     const double freeOut = to.length - corner.length;
 
     if (cornerRadius == 0) {
-      logSkippedCorner(*vertex, "CornerRadius is zero. ");
-      result->addNode(vertex->clone(false));
+      logSkippedCorner(*vertex.node, "CornerRadius is zero. ");
+      sink.copy(vertex);
       continue;
     }
     if (tangentLength > freeIn) {
-      logCornerDoesNotFit(*vertex, "lengthFromVertexToTangent is greater than lengthOfFromLine.");
-      result->addNode(vertex->clone(false));
+      logCornerDoesNotFit(*vertex.node,
+                          "lengthFromVertexToTangent is greater than lengthOfFromLine.");
+      sink.copy(vertex);
       continue;
     }
     if (tangentLength > freeOut) {
-      logCornerDoesNotFit(*vertex, "lengthFromVertexToTangent is greater lengthOfToLine. ");
-      result->addNode(vertex->clone(false));
+      logCornerDoesNotFit(*vertex.node, "lengthFromVertexToTangent is greater lengthOfToLine. ");
+      sink.copy(vertex);
       continue;
     }
     if (sineOf(normal, in, out) <= kSameLineSine) {
-      logSkippedCorner(*vertex, "The vertex is on a straight line. ");
-      result->addNode(vertex->clone(false));
+      logSkippedCorner(*vertex.node, "The vertex is on a straight line. ");
+      sink.copy(vertex);
       continue;
     }
 
@@ -360,27 +486,61 @@ std::shared_ptr<NodePath> generateConnectedPath(const NodePath& linearPath, doub
         corner.at + unit(inDirection + outDirection) * (cornerRadius / std::sin(angle / 2));
     carried = second;
 
-    PlaneFrame frame(scaled(*before, ratios, system), upward(normal), system);
+    PlaneFrame frame(scaled(before, ratios), upward(normal), system);
     const Vector3 planeCenter = frame.toPlane(center);
     if (motion_log::developerEnabled()) {
       motion_log::developer("Center of circle = (" + doubleToText(planeCenter.x) + "," +
                             doubleToText(planeCenter.y) + ")");
     }
-    std::vector<Vector3> arc;
+    arc.clear();
     int16_t rotations = 1;
     generateArcSegment(arc, planeCenter, frame.toPlane(first.at), frame.toPlane(second.at),
                        frame.toPlane(corner.at), 0.0, rotations);
     frame.prepareWayBack();
-    result->addNode(polylineNode(first, ratios, system));
+    sink.add(polylineAxes(first, ratios));
     for (const Vector3& q : arc)
-      result->addNode(countsNode(frame.fromPlane(q), ratios, system));
+      sink.add(countsAxes(frame.fromPlane(q), ratios));
   }
+}
 
+}  // namespace
+
+std::shared_ptr<NodePath> generateArcPath(const NodePath& arcPath) {
+  return generateArcPath(arcPath, currentCoordinateSystem());
+}
+
+std::shared_ptr<NodePath> generateArcPath(const NodePath& arcPath, int16_t system) {
+  NodePathSink sink(system);
+  arcGeometry(arcPath, system, sink);
+  const std::shared_ptr<NodePath>& result = sink.path();
+  if (result->count() > 0 && motion_log::developerEnabled())
+    motion_log::developer("Generated connected path = " + result->toString());
+  // Keyed last: building the result must not drop the arc path's own cached samples.
+  result->setKey(arcPath.key());
+  return result;
+}
+
+std::shared_ptr<NodePath> generateConnectedPath(const NodePath& linearPath, double maxSpeed,
+                                                double cornerRadius) {
+  NodePathSink sink(currentCoordinateSystem());
+  connectedGeometry(linearPath, maxSpeed, cornerRadius, sink);
+  const std::shared_ptr<NodePath>& result = sink.path();
   if (motion_log::developerEnabled())
     motion_log::developer("Generated connected path = " + result->toString());
   // Keyed last: building the result must not drop the path's own cached samples.
   result->setKey(linearPath.key());
   return result;
+}
+
+void appendArcGeometry(GeometryPoints& points, const NodePath& arcPath) {
+  PlainSink sink(points);
+  arcGeometry(arcPath, points.system(), sink);
+}
+
+void appendConnectedGeometry(GeometryPoints& points, const NodePath& linearPath, double maxSpeed,
+                             double cornerRadius) {
+  PlainSink sink(points);
+  connectedGeometry(linearPath, maxSpeed, cornerRadius, sink);
 }
 
 }  // namespace korrin

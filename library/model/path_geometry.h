@@ -11,6 +11,7 @@
 
 namespace korrin {
 
+class GeometryPoints;
 class NodePath;
 
 // Points per turn of an arc, a circle or a helix, and of every rounded corner.
@@ -38,6 +39,13 @@ std::shared_ptr<NodePath> generateConnectedPath(const NodePath& linearPath, doub
 // then those of that system).
 std::shared_ptr<NodePath> generateArcPath(const NodePath& arcPath);
 std::shared_ptr<NodePath> generateArcPath(const NodePath& arcPath, int16_t system);
+
+// The same two geometries appended to plain points of the current coordinate system (world or
+// user), for sampling: the same points and lengths, the same warnings and errors, without the
+// developer lines (the sampling takes this way only while they are not logged).
+void appendConnectedGeometry(GeometryPoints& points, const NodePath& linearPath, double maxSpeed,
+                             double cornerRadius);
+void appendArcGeometry(GeometryPoints& points, const NodePath& arcPath);
 
 // Appends the points of an arc in the plane frame (its plane parallel to XY, heights along Z, in
 // scaled counts) around center from the angle of start to the angle of end, in the turn that

@@ -1,4 +1,5 @@
-// Distance to point along a path by binary search over the cumulative lengths.
+// Distance to point along a path: the segment searched outwards from the last one found, then by
+// bisection between the bounds found.
 #include "library/model/path_positions.h"
 
 #include <algorithm>
@@ -10,26 +11,75 @@
 
 namespace korrin {
 
-PathPositions::PathPositions(const NodePath& path) : ratios_(slidesPitchRatios()) {
-  const int16_t system = currentCoordinateSystem();
+namespace {
+
+GeometryPoints pointsOf(const NodePath& path) {
+  GeometryPoints points(currentCoordinateSystem(), slidesPitchRatios());
   const int32_t n = path.count();
-  points_.reserve(static_cast<size_t>(n));
-  lengths_.reserve(static_cast<size_t>(n));
-  for (int32_t i = 1; i <= n; ++i) {
-    points_.push_back(path.nodeAt(i));
-    lengths_.push_back(points_.back()->lengthToNode(system));
+  for (int32_t i = 1; i <= n; ++i)
+    points.add(path.nodeAt(i));
+  return points;
+}
+
+}  // namespace
+
+PathPositions::PathPositions(const NodePath& path) : points_(pointsOf(path)) {}
+
+PathPositions::PathPositions(GeometryPoints points) : points_(std::move(points)) {}
+
+size_t PathPositions::segmentEnd(double reach) const {
+  const std::vector<double>& lengths = points_.lengths();
+  const size_t n = lengths.size();
+  // True while the segment of the distance ends further on.
+  auto further = [&](double length) { return reach > length; };
+  auto firstEnd = [&](size_t from, size_t to) {
+    return static_cast<size_t>(
+        std::partition_point(lengths.begin() + static_cast<std::ptrdiff_t>(from),
+                             lengths.begin() + static_cast<std::ptrdiff_t>(to), further) -
+        lengths.begin());
+  };
+  if (!points_.lengthsInOrder()) return firstEnd(1, n);
+
+  // Bounds [low, high]: the answer is not below low (low is 1 or `further` holds before it) and
+  // not above high (high is n or `further` fails at it). They widen in doubling steps from the
+  // last answer.
+  size_t low = std::min(lastEnd_, n);
+  size_t high = low;
+  size_t step = 1;
+  if (low > 1 && !further(lengths[low - 1])) {
+    high = low - 1;
+    low = high;
+    while (low > 1 && !further(lengths[low - 1])) {
+      high = low - 1;
+      low = high > step ? high - step : 1;
+      step *= 2;
+    }
+  } else {
+    while (high < n && further(lengths[high])) {
+      low = high + 1;
+      high = std::min(n, high + step);
+      step *= 2;
+    }
   }
+  lastEnd_ = firstEnd(low, high);
+  return lastEnd_;
 }
 
 std::shared_ptr<Node> PathPositions::pointAt(double distance) const {
   if (points_.empty()) throw tavlo::AutomationError(tavlo::ErrorNumber::SubscriptOutOfRange);
-  // Beyond the first point, the first whose length is not below the distance less 1e-8.
-  const auto end = std::partition_point(lengths_.begin() + 1, lengths_.end(),
-                                        [&](double length) { return distance - 1e-8 > length; });
-  size_t to = static_cast<size_t>(end - lengths_.begin());
+  size_t to = segmentEnd(distance - 1e-8);
+  // The next distances lie a few points on: their points are fetched while this one is made (a
+  // long geometry is far out of the cache by the time it is sampled).
+  points_.prefetch(to + 32);
   size_t from = to - 1;
-  if (to == lengths_.size()) from = to = lengths_.size() - 1;
-  return geometry::getNodeOnPath(*points_[from], *points_[to], distance - lengths_[from], ratios_);
+  if (to == points_.size()) from = to = points_.size() - 1;
+  GeometryPoints::Axes axes;
+  if (!geometry::pointOnSegment(points_.axesAt(from), points_.axesAt(to),
+                                distance - points_.lengths()[from], points_.ratios(), axes))
+    return points_.copyOf(from);
+  auto node = Node::create();
+  if (Node::Axes* into = node->systemAxes(points_.system())) *into = axes;
+  return node;
 }
 
 }  // namespace korrin

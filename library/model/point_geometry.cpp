@@ -11,6 +11,7 @@
 #include "library/model/vector_math.h"
 #include "platform/automation_error.h"
 #include "platform/value_rules.h"
+#include "platform/whole_number.h"
 
 namespace korrin::geometry {
 
@@ -25,38 +26,51 @@ double difference(int32_t a, int32_t b) {
 double distanceBetweenNodes(const Node& from, const Node& to, double xPitchRatio,
                             double yPitchRatio, double zPitchRatio) {
   const int16_t system = currentCoordinateSystem();
-  const double d1 = difference(from.currentAxis(1, system), to.currentAxis(1, system));
-  const double d2 = difference(from.currentAxis(2, system), to.currentAxis(2, system));
-  const double d3 = difference(from.currentAxis(3, system), to.currentAxis(3, system));
-  const double sum =
-      ((d1 * d1) * xPitchRatio * xPitchRatio + (d2 * d2) * yPitchRatio * yPitchRatio) +
-      (d3 * d3) * zPitchRatio * zPitchRatio;
-  return std::sqrt(checkedFinite(sum));
+  const std::array<int32_t, 8> a{from.currentAxis(1, system), from.currentAxis(2, system),
+                                 from.currentAxis(3, system)};
+  const std::array<int32_t, 8> b{to.currentAxis(1, system), to.currentAxis(2, system),
+                                 to.currentAxis(3, system)};
+  return distanceBetweenAxes(a, b, {xPitchRatio, yPitchRatio, zPitchRatio});
+}
+
+double interiorAngle(double l1, double l2, double l3) {
+  if (!(l1 > 0 && l2 > 0 && l3 > 0)) return 0.0;
+  double ratio = (l2 * l2 + l1 * l1 - l3 * l3) / (2 * l1 * l2);
+  return geometry::acos(ratio);
 }
 
 std::shared_ptr<Node> getNodeOnPath(const Node& from, const Node& to, double atDistance) {
   return getNodeOnPath(from, to, atDistance, slidesPitchRatios());
 }
 
-std::shared_ptr<Node> getNodeOnPath(const Node& from, const Node& to, double atDistance,
-                                    const AxisPitchRatios& ratios) {
-  const double length = distanceBetweenNodes(from, to, ratios.x, ratios.y, ratios.z);
+bool pointOnSegment(const std::array<int32_t, 8>& from, const std::array<int32_t, 8>& to,
+                    double atDistance, const AxisPitchRatios& ratios,
+                    std::array<int32_t, 8>& into) {
+  const double length = distanceBetweenAxes(from, to, ratios);
   if (!(length >= 1e-8)) {
     motion_log::developer(
         "From and To points are identical. Can't find a point on the path of zero length");
-    return from.clone(false);
+    return false;
   }
+  for (size_t i = 0; i < from.size(); ++i) {
+    const double delta = difference(to[i], from[i]);
+    into[i] = tavlo::roundToInt32((atDistance / length) * delta + from[i]);
+  }
+  return true;
+}
+
+std::shared_ptr<Node> getNodeOnPath(const Node& from, const Node& to, double atDistance,
+                                    const AxisPitchRatios& ratios) {
+  // A system other than world or user reads 0 (a segment without length) and stores nothing.
+  static constexpr Node::Axes kNone{};
   const int16_t system = currentCoordinateSystem();
-  auto node = Node::create();
   const Node::Axes* start = from.systemAxes(system);
   const Node::Axes* end = to.systemAxes(system);
-  Node::Axes* into = node->systemAxes(system);
-  // A system other than world or user reads 0 and stores nothing.
-  if (!start || !end || !into) return node;
-  for (size_t i = 0; i < start->size(); ++i) {
-    const double delta = difference((*end)[i], (*start)[i]);
-    (*into)[i] = tavlo::toInt32((atDistance / length) * delta + (*start)[i]);
-  }
+  Node::Axes axes;
+  if (!pointOnSegment(start ? *start : kNone, end ? *end : kNone, atDistance, ratios, axes))
+    return from.clone(false);
+  auto node = Node::create();
+  if (Node::Axes* into = node->systemAxes(system)) *into = axes;
   return node;
 }
 

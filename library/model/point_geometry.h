@@ -4,8 +4,11 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
+
+#include "library/model/run_time_math.h"
 
 namespace korrin {
 
@@ -32,6 +35,22 @@ namespace geometry {
 // Euclidean distance over axes 1..3 of the current system, each difference scaled by its ratio.
 double distanceBetweenNodes(const Node& from, const Node& to, double xPitchRatio,
                             double yPitchRatio, double zPitchRatio);
+// The same over the first three values of two axis arrays (the distance of every point that the
+// path geometry makes, hence inline): each difference is a checked 32-bit difference (overflow 6),
+// and a sum that is not finite is an overflow too.
+inline double distanceBetweenAxes(const std::array<int32_t, 8>& from,
+                                  const std::array<int32_t, 8>& to, const AxisPitchRatios& r) {
+  const double d1 = checkedDifference(from[0], to[0]);
+  const double d2 = checkedDifference(from[1], to[1]);
+  const double d3 = checkedDifference(from[2], to[2]);
+  const double sum = ((d1 * d1) * r.x * r.x + (d2 * d2) * r.y * r.y) + (d3 * d3) * r.z * r.z;
+  return std::sqrt(checkedFinite(sum));
+}
+
+// The interior angle at b between the segments a-b and b-c from their lengths l1 and l2 and the
+// distance l3 from a to c, by the law of cosines over the guarded inverse cosine: pi for a
+// straight continuation, 0 when any of the three is not positive.
+double interiorAngle(double l1, double l2, double l3);
 
 // The point at atDistance (scaled counts, not limited to the segment) from `from` towards `to`:
 // all eight current-system axes are interpolated and rounded to whole counts. Two points closer
@@ -39,6 +58,10 @@ double distanceBetweenNodes(const Node& from, const Node& to, double xPitchRatio
 std::shared_ptr<Node> getNodeOnPath(const Node& from, const Node& to, double atDistance);
 std::shared_ptr<Node> getNodeOnPath(const Node& from, const Node& to, double atDistance,
                                     const AxisPitchRatios& ratios);
+// The same on axis arrays: writes the interpolated axes into `into` and returns true, or, for two
+// points closer than 1e-8, logs the developer line and returns false (the caller copies `from`).
+bool pointOnSegment(const std::array<int32_t, 8>& from, const std::array<int32_t, 8>& to,
+                    double atDistance, const AxisPitchRatios& ratios, std::array<int32_t, 8>& into);
 
 // The centre of the circle through three points in the XY projection of their world values (Z
 // of the second point), or null with a warning when the points lie on one line in that

@@ -17,10 +17,8 @@ AffineMatrix::AffineMatrix() {
     (*this)(i, i) = 1.0;
 }
 
-size_t AffineMatrix::index(int row, int column) {
-  if (row < 1 || row > 4 || column < 1 || column > 4)
-    throw tavlo::AutomationError(tavlo::ErrorNumber::SubscriptOutOfRange);
-  return static_cast<size_t>((row - 1) * 4 + (column - 1));
+void AffineMatrix::outOfRange() {
+  throw tavlo::AutomationError(tavlo::ErrorNumber::SubscriptOutOfRange);
 }
 
 namespace geometry {

@@ -42,7 +42,12 @@ class AffineMatrix {
   friend bool operator==(const AffineMatrix&, const AffineMatrix&) = default;
 
  private:
-  static size_t index(int row, int column);
+  // Inline: the plane turns of the path geometry read cells for every corner.
+  static size_t index(int row, int column) {
+    if (row < 1 || row > 4 || column < 1 || column > 4) outOfRange();
+    return static_cast<size_t>((row - 1) * 4 + (column - 1));
+  }
+  [[noreturn]] static void outOfRange();
   std::array<double, 16> cells_{};
 };
 

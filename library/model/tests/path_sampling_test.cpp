@@ -13,6 +13,7 @@
 #include "library/model/node.h"
 #include "library/model/node_path.h"
 #include "library/model/path_cache.h"
+#include "library/model/path_geometry.h"
 #include "library/model/path_positions.h"
 #include "library/model/point_geometry.h"
 #include "library/model/tests/motion_fixture.h"
@@ -188,6 +189,179 @@ TEST_F(PathSamplingTest, TheFastDistanceMappingGivesThePointsOfTheWalk) {
       auto walked = walkedPoint(*geometry, v);
       for (int16_t k = 1; k <= 8; ++k)
         ASSERT_EQ(fast->currentAxis(k), walked->currentAxis(k)) << trial << " at " << v;
+    }
+  }
+}
+
+// A sample as a script or a run sees it: the axes of both systems, the name, and the length and
+// angle of the current system that a copy of a geometry point carries.
+struct SampleView {
+  std::array<int32_t, 8> world{}, current{};
+  std::string name;
+  double length = 0, angle = 0;
+  friend bool operator==(const SampleView&, const SampleView&) = default;
+};
+
+SampleView viewOf(const Node& node) {
+  SampleView v;
+  for (int16_t k = 1; k <= 8; ++k) {
+    v.world[k - 1] = node.axis(k);
+    v.current[k - 1] = node.currentAxis(k);
+  }
+  v.name = node.name();
+  v.length = node.lengthToNode();
+  v.angle = node.angleAtNode();
+  return v;
+}
+
+// A random chain of linear paths (corners that fit and that do not, repeated and collinear
+// points, names, axes 4..8), arc paths (partial arcs, circles, helices) and independent paths.
+class RandomChain {
+ public:
+  explicit RandomChain(uint32_t seed) : random_(seed) {}
+
+  std::shared_ptr<NodePath> make() {
+    std::shared_ptr<NodePath> first, last;
+    const int members = pick(1, 3);
+    for (int m = 0; m < members; ++m) {
+      const int type = pick(0, 5);
+      auto member = type == 0 ? independent() : type == 1 ? arc() : linear();
+      if (last)
+        last->setNextPath(member);
+      else
+        first = member;
+      last = member;
+    }
+    return first;
+  }
+
+ private:
+  int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+  std::shared_ptr<Node> at(int32_t x, int32_t y, int32_t z, std::string name = {}) {
+    auto node = Node::create();
+    for (int16_t k = 1; k <= 8; ++k)
+      node->setAxis(k, pick(-900, 900));  // world axes differ from user ones
+    node->setCurrentAxis(1, x);
+    node->setCurrentAxis(2, y);
+    node->setCurrentAxis(3, z);
+    for (int16_t k = 4; k <= 8; ++k)
+      node->setCurrentAxis(k, pick(0, 2) == 0 ? 0 : pick(-5000, 5000));
+    node->setName(std::move(name));
+    return node;
+  }
+  std::shared_ptr<NodePath> linear() {
+    auto path = NodePath::create();
+    std::array<int32_t, 3> p{pick(-20000, 20000), pick(-20000, 20000), pick(-3000, 3000)};
+    const int n = pick(2, 10);
+    for (int i = 0; i < n; ++i) {
+      path->addNode(at(p[0], p[1], p[2], "p" + std::to_string(i)));
+      // A path that starts on a repeated point starts its samples on a copy of that point.
+      const int step = i == 0 && pick(0, 1) ? 0 : pick(0, 6);
+      if (step == 0) continue;  // the next point repeats this one
+      if (step == 1) {          // straight on: a corner on one line
+        p[0] += p[0] - path->nodeAt(path->count())->currentAxis(1) + 1000;
+        continue;
+      }
+      const int32_t reach = step == 2 ? 300 : 12000;  // short segments leave no room for arcs
+      for (auto& value : p)
+        value += pick(-reach, reach);
+    }
+    return path;
+  }
+  std::shared_ptr<NodePath> arc() {
+    auto path = NodePath::create();
+    path->setPathType(korrin::ARC_PATH);
+    const int32_t cx = pick(-9000, 9000), cy = pick(-9000, 9000), cz = pick(-2000, 2000);
+    const int32_t radius = pick(200, 8000);
+    const double a = pick(0, 359) * 0.0174533, b = pick(0, 359) * 0.0174533;
+    auto onCircle = [&](double angle, int32_t z) {
+      return std::array<int32_t, 3>{cx + static_cast<int32_t>(radius * std::cos(angle)),
+                                    cy + static_cast<int32_t>(radius * std::sin(angle)), z};
+    };
+    const auto start = onCircle(a, cz + pick(-500, 500));
+    const auto end = pick(0, 2) == 0 ? start : onCircle(b, cz + pick(-500, 500));
+    const auto direction = onCircle(a + 0.7, cz + pick(-500, 500));
+    path->addNode(at(cx, cy, cz, "center"));
+    path->addNode(at(start[0], start[1], start[2], "start"));
+    path->addNode(at(end[0], end[1], end[2], "end"));
+    path->addNode(at(direction[0], direction[1], direction[2], "direction"));
+    auto pitch = Node::create();
+    pitch->setAxis(1, pick(0, 1) * pick(-400, 400));
+    pitch->setName("pitch");
+    auto rotations = Node::create();
+    rotations->setAxis(1, pick(1, 3));
+    rotations->setName("rotations");
+    path->addNode(pitch);
+    path->addNode(rotations);
+    return path;
+  }
+  std::shared_ptr<NodePath> independent() {
+    auto path = linear();
+    path->setPathType(korrin::INDEPENDENT_PATH);
+    return path;
+  }
+
+  std::mt19937 random_;
+};
+
+// The samples as the path was first specified: the chain's geometry as paths of points, every
+// distance of the engine's profile walked to from the first point.
+std::vector<SampleView> walkedSamples(const std::shared_ptr<NodePath>& chain, double maxSpeed,
+                                      double cornerRadius) {
+  std::shared_ptr<NodePath> geometry;
+  for (const NodePath* member = chain.get(); member; member = member->nextPath().get()) {
+    std::shared_ptr<NodePath> part;
+    if (member->pathType() == korrin::LINEAR_PATH)
+      part = korrin::generateConnectedPath(*member, maxSpeed, cornerRadius);
+    else if (member->pathType() == ARC_PATH)
+      part = korrin::generateArcPath(*member);
+    if (!part) continue;
+    if (geometry)
+      geometry->appendNodes(*part);
+    else
+      geometry = part;
+  }
+  std::vector<SampleView> samples;
+  if (!geometry || !(geometry->effectiveLength() > 0)) return samples;
+  dri::DRIHost host;
+  dri::IDRIPath& engine = host;
+  engine.setStartClock(0);
+  engine.setTimeDelta(128);
+  engine.setStartSpeed(0);
+  engine.setAcceleration(0.05);
+  engine.setSlowToEndSpeed(true);
+  engine.setEndSpeed(0);
+  const dri::DataPairs profile = engine.createPath(maxSpeed, geometry->effectiveLength());
+  for (int32_t j = 1; j <= profile.pointCount(); ++j)
+    samples.push_back(viewOf(*walkedPoint(*geometry, profile(1, j))));
+  return samples;
+}
+
+// Runs take the geometry as plain points while the developer lines are off, and as paths of
+// points (whose listings those lines show) while they are on: both give the samples of the walk
+// over the geometry as paths, point for point, with the same warnings.
+TEST_F(PathSamplingTest, EveryWayToTheGeometryGivesTheSamplesOfTheWalk) {
+  for (uint32_t trial = 0; trial < 60; ++trial) {
+    useSystem(trial % 2 ? korrin::USER_SYSTEM : korrin::WORLD_SYSTEM);
+    setPitchRatios(1, trial % 3 ? 1 : 2, trial % 5 ? 1 : 0.5);
+    const double cornerRadius = std::array{0.0, 300.0, 1000.0, 5000.0}[trial % 4];
+    const double maxSpeed = 3.0 + trial % 7;
+    auto chain = RandomChain(trial).make();
+    SCOPED_TRACE(testing::Message() << "trial " << trial << ": " << chain->toStringAppendedPaths());
+
+    clearLines();
+    const std::vector<SampleView> walked = walkedSamples(chain, maxSpeed, cornerRadius);
+    const auto warnings = textsAt(LogLevel::WARNING);
+    for (bool developerLines : {true, false}) {
+      library().user()->setUserRole(developerLines ? korrin::UserRoles::DEVELOPER
+                                                   : korrin::UserRoles::OPERATOR);
+      clearLines();
+      generator_->generatePath(chain, maxSpeed, 0.05, true, cornerRadius);
+      EXPECT_EQ(textsAt(LogLevel::WARNING), warnings) << developerLines;
+      ASSERT_EQ(generator_->count(), static_cast<int32_t>(walked.size())) << developerLines;
+      for (int32_t j = 1; j <= generator_->count(); ++j)
+        ASSERT_EQ(viewOf(*generator_->nodeAt(j)), walked[static_cast<size_t>(j - 1)])
+            << developerLines << " sample " << j;
     }
   }
 }

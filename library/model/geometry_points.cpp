@@ -1,0 +1,76 @@
+// GeometryPoints: lengths summed point by point, copies made on demand.
+#include "library/model/geometry_points.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "library/model/node.h"
+#include "library/model/node_path.h"
+
+namespace korrin {
+
+GeometryPoints::GeometryPoints(int16_t system, const AxisPitchRatios& ratios)
+    : system_(system), ratios_(ratios) {}
+
+void GeometryPoints::appendAfterFault(const Axes& axes, double faultLength,
+                                      const std::exception& fault) {
+  // The geometry paths are unnamed.
+  logLengthFault("", fault);
+  push(axes, faultLength);
+}
+
+void GeometryPoints::append(const Axes& axes, std::shared_ptr<const Node> source,
+                            double faultLength) {
+  sources_.push_back({axes_.size(), std::move(source), false});
+  try {
+    const double length =
+        total_ + geometry::distanceBetweenAxes(axes_.empty() ? axes : axes_.back(), axes, ratios_);
+    total_ = length;
+    push(axes, length);
+  } catch (const std::exception& fault) {
+    appendAfterFault(axes, faultLength, fault);
+  }
+}
+
+void GeometryPoints::add(std::shared_ptr<const Node> point) {
+  static constexpr Axes kNone{};
+  const Axes* axes = point->systemAxes(system_);
+  sources_.push_back({axes_.size(), point, true});
+  push(axes ? *axes : kNone, point->lengthToNode(system_));
+  total_ = lengths_.back();
+}
+
+const GeometryPoints::Source* GeometryPoints::sourceOf(size_t index) const {
+  const auto found = std::lower_bound(sources_.begin(), sources_.end(), index,
+                                      [](const Source& s, size_t i) { return s.index < i; });
+  return found != sources_.end() && found->index == index ? &*found : nullptr;
+}
+
+double GeometryPoints::angleAt(size_t index) const {
+  if (index == 0 || index + 1 >= size()) return 0.0;
+  try {
+    return geometry::interiorAngle(
+        lengths_[index] - lengths_[index - 1], lengths_[index + 1] - lengths_[index],
+        geometry::distanceBetweenAxes(axes_[index - 1], axes_[index + 1], ratios_));
+  } catch (const std::exception&) {
+    // NodePath leaves such a point at the 0 it was appended with.
+    return 0.0;
+  }
+}
+
+std::shared_ptr<Node> GeometryPoints::copyOf(size_t index) const {
+  const Source* source = sourceOf(index);
+  if (source && source->whole) return source->point->clone(false);
+  auto copy = Node::create();
+  if (source) {
+    for (int16_t i = 1; i <= Node::kAxisCount; ++i)
+      copy->setAxis(i, source->point->axis(i));
+    copy->setName(source->point->name());
+  }
+  if (Node::Axes* into = copy->systemAxes(system_)) *into = axes_[index];
+  copy->setAngleAtNode(angleAt(index), system_);
+  copy->setLengthToNode(lengths_[index], system_);
+  return copy;
+}
+
+}  // namespace korrin
