@@ -218,6 +218,13 @@ SamplingCase samplingCase(int64_t corners) {
   return {zigzag, 11.0, 1000};
 }
 
+// The helix and the zigzags of 10^2 to 10^5 corners.
+void samplingCases(benchmark::internal::Benchmark* b) {
+  for (int64_t corners : {0, 100, 1000, 10'000, 100'000})
+    b->Arg(corners);
+  b->Unit(benchmark::kMillisecond);
+}
+
 std::shared_ptr<NodePath> geometryOf(const SamplingCase& c) {
   auto geometry = NodePath::create();
   if (c.path->pathType() == korrin::ARC_PATH)
@@ -257,13 +264,7 @@ void BM_GeneratePath(benchmark::State& state) {
   }
   perSample(state, samples);
 }
-BENCHMARK(BM_GeneratePath)
-    ->Arg(0)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeneratePath)->Apply(samplingCases);
 
 // A stored path generated again with the same settings: every pass after the first is the path
 // cache's hit (the engine is not asked again).
@@ -307,13 +308,7 @@ void BM_SamplingFloor(benchmark::State& state) {
   }
   perSample(state, points->count());
 }
-BENCHMARK(BM_SamplingFloor)
-    ->Arg(0)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SamplingFloor)->Apply(samplingCases);
 
 // The same generation with every distance found by walking the geometry from its first point
 // (over the lengths taken out of the points beforehand, the walk's best case).
