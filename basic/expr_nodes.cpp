@@ -59,6 +59,7 @@ bool isNumericConstant(const ExprNode& node) {
 RightOperand<true>::RightOperand(ExprPtr node) : node_(std::move(node)) {
   whole_ = toLong(static_cast<ConstNode&>(*node_).value());
   number_ = toDouble(static_cast<ConstNode&>(*node_).value());
+  if (whole_ != 0) remainder_ = FixedRemainder(whole_);
 }
 
 void ExprNode::appendText(Frame& f, std::string& out) {
@@ -600,6 +601,7 @@ IndexNode::IndexNode(ExprPtr target, std::vector<LateArg> args, int line)
       target_(std::move(target)),
       args_(std::move(args)) {
   if (args_.size() == 1 && args_[0].expr && args_[0].name.empty()) single_ = args_[0].expr.get();
+  innerIndex_ = dynamic_cast<IndexNode*>(target_.get());
 }
 
 namespace {
@@ -672,7 +674,9 @@ Value* IndexNode::elementInPlace(Frame& f, const DeclaredType*& elementType) {
   for (const LateArg& a : args_) {
     if (!a.expr || !a.name.empty()) return nullptr;
   }
-  Value* target = target_->locate(f);
+  // An array inside an array is found in place too: nothing can change the outer one meanwhile.
+  const DeclaredType* innerType = nullptr;
+  Value* target = innerIndex_ ? innerIndex_->elementInPlace(f, innerType) : target_->locate(f);
   if (!target || target->kind() != Kind::Array) return nullptr;
   ArrRep& rep = *target->rawArray();
   IndexList idx;

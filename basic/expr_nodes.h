@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/fixed_remainder.h"
 #include "basic/interp.h"
 #include "basic/program.h"
 #include "basic/value_ops.h"
@@ -251,11 +252,14 @@ class RightOperand<true> {
   int32_t evalLong(Frame&) const { return whole_; }
   double evalDouble(Frame&) const { return number_; }
   ExprNode& node() const { return *node_; }
+  // a Mod the whole number (not 0).
+  int32_t remainderOf(int32_t a) const { return remainder_.of(a); }
 
  private:
   ExprPtr node_;
   int32_t whole_ = 0;
   double number_ = 0;
+  FixedRemainder remainder_;
 };
 
 // A variable declared "As New": created on first use.
@@ -379,6 +383,8 @@ class WholeDivMod final : public ExprNode {
     // Otherwise the result lies within the range of the operands.
     if constexpr (Op == BinOp::IntDiv) {
       return a / b;
+    } else if constexpr (RC) {
+      return r_.remainderOf(a);
     } else {
       return a % b;
     }
@@ -837,7 +843,8 @@ class IndexNode final : public ExprNode {
   void subscripts(Frame& f, IndexList& idx);
   ExprPtr target_;
   std::vector<LateArg> args_;
-  ExprNode* single_ = nullptr;  // the only subscript, when there is one positional argument
+  ExprNode* single_ = nullptr;       // the only subscript, when there is one positional argument
+  IndexNode* innerIndex_ = nullptr;  // the target, when it is itself x(args)
   MemberCache cache_;
 };
 

@@ -166,7 +166,10 @@ class ElementUpdateStmt final : public StmtNode {
         mode_(mode),
         operand_(std::move(operand)),
         target_(std::move(target)),
-        value_(std::move(value)) {}
+        value_(std::move(value)),
+        wholeOperand_((op == BinOp::Add || op == BinOp::Sub) && !operand_->type.isArray &&
+                      (operand_->type.kind == Kind::Integer || operand_->type.kind == Kind::Long)) {
+  }
   int exec(Frame& f) override {
     const DeclaredType* elementType = nullptr;
     Value* slot = element_->elementInPlace(f, elementType);
@@ -175,6 +178,7 @@ class ElementUpdateStmt final : public StmtNode {
       target_->assign(f, std::move(v), false);
       return next;
     }
+    if (wholeOperand_ && updateWhole(f, *slot, *elementType)) return next;
     const Value current = *slot;
     const Value operand = operand_->eval(f);
     Value result;
@@ -185,12 +189,33 @@ class ElementUpdateStmt final : public StmtNode {
   }
 
  private:
+  // An Integer or Long element and a whole operand: the sum or difference in the kind that
+  // wholeVariantArithmetic gives, stored in place when the element type takes that kind as it
+  // is. False, with nothing run, for an element of any other kind.
+  bool updateWhole(Frame& f, Value& slot, const DeclaredType& elementType) {
+    const Kind held = slot.kind();
+    if (held != Kind::Integer && held != Kind::Long) return false;
+    const int64_t x = held == Kind::Integer ? slot.rawInteger() : slot.rawLong();
+    const int64_t y = operand_->evalLong(f);
+    const bool integers = held == Kind::Integer && operand_->type.kind == Kind::Integer;
+    Value result =
+        wholeResult(op_ == BinOp::Add ? x + y : x - y, integers ? Kind::Integer : Kind::Long);
+    if (elementType.kind == Kind::Variant || elementType.kind == result.kind()) {
+      slot = std::move(result);
+    } else {
+      storeElement(slot, std::move(result), elementType);
+    }
+    return true;
+  }
+
   std::unique_ptr<IndexNode> element_;
   BinOp op_;
   CompareMode mode_;
   ExprPtr operand_;
   ExprPtr target_;
   ExprPtr value_;
+  // The operand is an Integer or Long expression and the operator + or -.
+  bool wholeOperand_;
 };
 
 class JumpStmt final : public StmtNode {

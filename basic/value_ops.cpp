@@ -508,18 +508,6 @@ Kind valueKindForOps(const Value& v) {
   }
 }
 
-// A whole-number result in the narrowest kind at or above the start kind that holds it.
-Value wholeResult(int64_t r, Kind start) {
-  if (start == Kind::Byte && r >= 0 && r <= 255) return Value::byte(static_cast<uint8_t>(r));
-  if ((start == Kind::Byte || start == Kind::Integer) && r >= -32768 && r <= 32767) {
-    return Value::integer(static_cast<int16_t>(r));
-  }
-  if (r >= std::numeric_limits<int32_t>::min() && r <= std::numeric_limits<int32_t>::max()) {
-    return Value::longValue(static_cast<int32_t>(r));
-  }
-  return Value::dbl(static_cast<double>(r));
-}
-
 Value floatResult(double r, Kind kind) {
   if (kind == Kind::Single) {
     if (std::isfinite(r) && std::fabs(r) > std::numeric_limits<float>::max()) {
@@ -764,6 +752,17 @@ int compareText(std::string_view a, std::string_view b, CompareMode mode) {
   if (mode == CompareMode::Text) return compareNoCase(a, b);
   const int c = a.compare(b);
   return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+Value wholeResult(int64_t r, Kind start) {
+  if (start == Kind::Byte && r >= 0 && r <= 255) return Value::byte(static_cast<uint8_t>(r));
+  if ((start == Kind::Byte || start == Kind::Integer) && r >= -32768 && r <= 32767) {
+    return Value::integer(static_cast<int16_t>(r));
+  }
+  if (r >= std::numeric_limits<int32_t>::min() && r <= std::numeric_limits<int32_t>::max()) {
+    return Value::longValue(static_cast<int32_t>(r));
+  }
+  return Value::dbl(static_cast<double>(r));
 }
 
 bool wholeVariantArithmetic(BinOp op, const Value& a, const Value& b, Value& out) {

@@ -109,6 +109,9 @@ Value binaryOp(BinOp op, const Value& a, const Value& b, CompareMode mode);
 // +, - and * of two Integer or Long values as binaryOp gives them (a result that leaves the
 // kind widens); false, and out untouched, for any other operator or operands.
 bool wholeVariantArithmetic(BinOp op, const Value& a, const Value& b, Value& out);
+// A whole-number result in the narrowest kind at or above the start kind that holds it (Byte,
+// Integer, Long; Double beyond Long).
+Value wholeResult(int64_t r, Kind start);
 // A comparison (= <> < > <= >=) where the declared kinds of the operands matter: a typed
 // number against a Variant text converts the text (type mismatch when it is no number), a typed
 // text against a Variant compares texts; two Variants follow the Variant rules (a number sorts

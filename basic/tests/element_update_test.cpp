@@ -69,5 +69,50 @@ TEST(ElementUpdateTest, UpdatesInPlaceKeepTheResultsOfTheWrittenAssignment) {
             " 438  7 \n");
 }
 
+TEST(ElementUpdateTest, WholeElementsAndOperandsGiveWhatTheWrittenAssignmentGives) {
+  // Each row updates one element in place (x(0) = x(0) + o) and a copy of it through a plain
+  // Variant (t = y(0): y(0) = t + o), which the general assignment runs; both must give the
+  // row's error number, type and value. The arrays are Variant, Long and Integer arrays held in
+  // a Variant, so the element type is known only when the statement runs.
+  struct Row {
+    const char* array;
+    const char* start;
+    const char* operand;
+    const char* op;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"vs", "CInt(32767)", "oi = 1", "+", " 0 Long 32768 "},
+      {"vs", "CInt(5)", "oi = 8", "-", " 0 Integer-3 "},
+      {"vs", "CInt(-32768)", "oi = 1", "-", " 0 Long-32769 "},
+      {"vs", "CInt(1)", "ol = 1", "+", " 0 Long 2 "},
+      {"vs", "CLng(-5)", "oi = -32768", "+", " 0 Long-32773 "},
+      {"vs", "2147483647", "ol = 1", "+", " 0 Double 2147483648 "},
+      {"vs", "-2147483647", "ol = 2", "-", " 0 Double-2147483649 "},
+      {"ls", "2147483647", "ol = 1", "+", " 6 Long 2147483647 "},
+      {"ls", "10", "oi = 3", "-", " 0 Long 7 "},
+      {"ints", "32767", "oi = 1", "+", " 6 Integer 32767 "},
+      {"ints", "100", "ol = 5", "+", " 0 Integer 105 "},
+      {"ints", "100", "oi = 5", "-", " 0 Integer 95 "},
+  };
+  std::string program =
+      "Sub Main()\n"
+      "  Dim vs(0), ls(0) As Long, ints(0) As Integer, oi As Integer, ol As Long, x, y, t\n"
+      "  On Error Resume Next\n";
+  std::string expected;
+  for (const Row& row : rows) {
+    const std::string operand = std::string(row.operand).substr(0, 2);
+    program += std::string("  x = ") + row.array + ": x(0) = " + row.start +
+               ": y = x: " + row.operand + "\n";
+    program += "  Err.Clear\n  x(0) = x(0) " + std::string(row.op) + " " + operand + "\n";
+    program += "  Debug.Print Err.Number; TypeName(x(0)); x(0)\n";
+    program += "  Err.Clear\n  t = y(0): y(0) = t " + std::string(row.op) + " " + operand + "\n";
+    program += "  Debug.Print Err.Number; TypeName(y(0)); y(0)\n";
+    expected += std::string(row.expected) + "\n" + row.expected + "\n";
+  }
+  program += "End Sub\n";
+  EXPECT_EQ(transcript(program), expected);
+}
+
 }  // namespace
 }  // namespace tavlo::testing
