@@ -32,8 +32,12 @@ TEST(FixedRemainderTest, EqualsTheRemainderOfADivision) {
     const basic::FixedRemainder remainder(d);
     for (const int32_t a : dividends)
       ASSERT_EQ(remainder.of(a), a % d) << a << " Mod " << d;
-    for (const int32_t a : {d, d - 1, d + 1, -d})
+    // The divisor and its neighbours, where they are 32-bit numbers.
+    for (const int64_t near : {int64_t{d}, int64_t{d} - 1, int64_t{d} + 1, -int64_t{d}}) {
+      if (near < kMin || near > kMax) continue;
+      const auto a = static_cast<int32_t>(near);
       ASSERT_EQ(remainder.of(a), a % d) << a << " Mod " << d;
+    }
   }
 }
 
