@@ -366,6 +366,21 @@ TEST_F(PathSamplingTest, EveryWayToTheGeometryGivesTheSamplesOfTheWalk) {
   }
 }
 
+// Points more than 32 bits of counts apart: neither the path's copy nor its geometry as plain
+// points can measure the segment between them (each logs NodePath's Error line: the copy for the
+// length and the angle, the geometry for the length), and sampling the segment overflows.
+TEST_F(PathSamplingTest, ASegmentTooLongToMeasureIsLoggedAndSamplingItOverflows) {
+  auto far =
+      path({point({-2000000000, 0, 0}), point({2000000000, 0, 0}), point({2000000000, 5000, 0})});
+  loginAsOperator();
+  clearLines();
+  EXPECT_EQ(errorOf([&] { generator_->generatePath(far, 5, 0.05, true, 1000); }), 6);
+  EXPECT_EQ(generator_->nodes(), nullptr);
+  EXPECT_EQ(textsAt(LogLevel::Error),
+            std::vector<std::string>(
+                3, "Got error calculating length/angle array for points on the path  -> Overflow"));
+}
+
 TEST_F(PathSamplingTest, AChainJoinsItsPathsStraightAndSkipsPathsWithoutGeometry) {
   auto linear = path({point({0, 0, 0}), point({10000, 0, 0})});
   auto independent = path({point({0, 50000, 0}), point({0, 60000, 0})});
