@@ -29,6 +29,7 @@
 #include "app/shell/stop_signals.h"
 #include "app/shell/threaded_window.h"
 #include "app/shell/tools.h"
+#include "app/shell/unattended_ui_services.h"
 #include "app/teach/datasets_window.h"
 #include "app/teach/point_import.h"
 #include "app/teach/simulation_window.h"
@@ -80,8 +81,10 @@ MainWindow* mainWindow() {
 // Ends the run after a stop signal as the operator would: the main window's Stop (every program
 // and motor, a coordinated run and its host mode), then its closing, which lets the programs end
 // and leaves the chain at 9600 baud. Before the main window is there, the windows of the start
-// close and the run ends as soon as the start returns.
+// close and the run ends as soon as the start returns. No box may hold the closing: a service
+// manager's signal comes when nobody may be at the screen.
 void endForSignal(ProgramRun& run) {
+  tavlo::setUiServices(std::make_shared<UnattendedUiServices>());
   if (MainWindow* main = mainWindow()) {
     try {
       main->stopAll();
