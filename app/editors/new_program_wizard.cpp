@@ -52,6 +52,31 @@ QLabel* pageText(const QString& text) {
   return label;
 }
 
+// A value field and the unit shown after it.
+struct FieldWithUnit {
+  QLineEdit* field;
+  QLabel* unit;
+};
+
+// A page that asks for the speed and acceleration of the motion, each with its unit.
+void fillMotionPage(QWidget* page, const QString& text, FieldWithUnit speed,
+                    FieldWithUnit acceleration) {
+  auto* layout = new QVBoxLayout(page);
+  layout->addWidget(pageText(text));
+  auto* grid = new QGridLayout;
+  int row = 0;
+  for (const auto& [caption, value] :
+       {std::pair{"Speed", speed}, std::pair{"Acceleration", acceleration}}) {
+    grid->addWidget(new QLabel(caption), row, 0);
+    grid->addWidget(value.field, row, 1);
+    grid->addWidget(value.unit, row, 2);
+    ++row;
+  }
+  grid->setColumnStretch(3, 1);
+  layout->addLayout(grid);
+  layout->addStretch(1);
+}
+
 template <class T>
 T* named(T* widget, const char* name) {
   widget->setObjectName(name);
@@ -234,18 +259,9 @@ void NewProgramWizard::buildPages() {
   }
   // 4: speed and acceleration of a dispensing run.
   {
-    auto* layout = new QVBoxLayout(pages[AbsoluteMotionPage]);
-    layout->addWidget(pageText("Select Speed and Acceleration for the motion"));
-    auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel("Speed"), 0, 0);
-    grid->addWidget(txtSpeedAbsolute_, 0, 1);
-    grid->addWidget(lblSpeedUnit_, 0, 2);
-    grid->addWidget(new QLabel("Acceleration"), 1, 0);
-    grid->addWidget(txtAccelerationAbsolute_, 1, 1);
-    grid->addWidget(lblAccelerationUnit_, 1, 2);
-    grid->setColumnStretch(3, 1);
-    layout->addLayout(grid);
-    layout->addStretch(1);
+    fillMotionPage(pages[AbsoluteMotionPage], "Select Speed and Acceleration for the motion",
+                   {txtSpeedAbsolute_, lblSpeedUnit_},
+                   {txtAccelerationAbsolute_, lblAccelerationUnit_});
   }
   // 5: the BCD task.
   {
@@ -297,18 +313,9 @@ void NewProgramWizard::buildPages() {
   }
   // 9: speed and acceleration in percent of each slide's catalogue values.
   {
-    auto* layout = new QVBoxLayout(pages[PercentageMotionPage]);
-    layout->addWidget(pageText("Select Speed and Acceleration percentage for the motion"));
-    auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel("Speed"), 0, 0);
-    grid->addWidget(txtSpeedPercentage_, 0, 1);
-    grid->addWidget(new QLabel("%"), 0, 2);
-    grid->addWidget(new QLabel("Acceleration"), 1, 0);
-    grid->addWidget(txtAccelerationPercentage_, 1, 1);
-    grid->addWidget(new QLabel("%"), 1, 2);
-    grid->setColumnStretch(3, 1);
-    layout->addLayout(grid);
-    layout->addStretch(1);
+    fillMotionPage(
+        pages[PercentageMotionPage], "Select Speed and Acceleration percentage for the motion",
+        {txtSpeedPercentage_, new QLabel("%")}, {txtAccelerationPercentage_, new QLabel("%")});
   }
 
   auto* buttons = new QHBoxLayout;
