@@ -12,6 +12,7 @@
 #include "library/datasets/data_sets.h"
 #include "library/model/node.h"
 #include "library/motion/point.h"
+#include "library/motorlink/motor_simulation.h"
 #include "library/motorlink/simulation_timer.h"
 
 namespace tavlo::testing {
@@ -23,6 +24,25 @@ using editors::MultiMotorProgramForm;
 class ProgramWindowRunsTest : public ::testing::Test {
  protected:
   ProgramWindowRunsTest() : fx({}, 2) {}
+
+  // A simulated motor starts anywhere on its stroke: a relative move of the distance goes towards
+  // the middle, so that no start near an end runs it into a limit switch.
+  std::string inwards(int32_t motor, int distance) {
+    const auto simulated = fx.slides().motors()->itemAs<korrin::MotorSimulation>(motor);
+    return std::to_string(simulated->position() < simulated->travel() / 2 ? distance : -distance);
+  }
+  std::string shortMoveOfMotor2() {
+    return "Sub Main\r\n  tavlo.DoRelativeMove 2, " + inwards(2, 1) +
+           ", 50, 100\r\n"
+           "  tavlo.WaitForStop 2\r\n  Debug.Print \"B done\"\r\nEnd Sub\r\n";
+  }
+  // Motor 1 far and slowly, and a wait for it.
+  std::string farMove() {
+    return "Sub Main\r\n  tavlo.DoRelativeMove 1, " + inwards(1, 80) +
+           ", 2, 100\r\n"
+           "  Debug.Print \"A waits\"\r\n  tavlo.WaitForStop 1\r\n"
+           "  Debug.Print \"A passed its wait\"\r\nEnd Sub\r\n";
+  }
 
   bool moving(int32_t motor) {
     return fx.shell().library().library().simulationTimer().isRegistered(motor);
@@ -78,12 +98,6 @@ TEST_F(ProgramWindowRunsTest, AScriptReachesTheStoredDataAndTheTypes) {
   EXPECT_EQ(lines[2], "Point 2.5 MotorStatus");
 }
 
-std::string farMove() {
-  return "Sub Main\r\n  tavlo.DoRelativeMove 1, 80, 2, 100\r\n"
-         "  Debug.Print \"A waits\"\r\n  tavlo.WaitForStop 1\r\n"
-         "  Debug.Print \"A passed its wait\"\r\nEnd Sub\r\n";
-}
-
 // A program moves motor 1 far and slowly and waits for it; a stop from its window inside the
 // wait ends it, and the reset at its end stops the motor.
 TEST_F(ProgramWindowRunsTest, AStopFromTheWindowEndsAProgramInsideItsWait) {
@@ -104,11 +118,7 @@ TEST_F(ProgramWindowRunsTest, AStopFromTheWindowEndsAProgramInsideItsWait) {
 // that share the slides see each other's end).
 TEST_F(ProgramWindowRunsTest, TwoWindowsRunAtOnceAndOnesEndStopsEveryMotor) {
   MultiMotorProgramForm* a = fx.open(fx.writeProgram("A.mmp", farMove()), true);
-  MultiMotorProgramForm* b =
-      fx.open(fx.writeProgram("B.mmp",
-                              "Sub Main\r\n  tavlo.DoRelativeMove 2, 1, 50, 100\r\n"
-                              "  tavlo.WaitForStop 2\r\n  Debug.Print \"B done\"\r\nEnd Sub\r\n"),
-              false);
+  MultiMotorProgramForm* b = fx.open(fx.writeProgram("B.mmp", shortMoveOfMotor2()), false);
   ASSERT_TRUE(fx.waitFor([&] { return output(a).contains("A waits"); }));
   b->RunProgram();
   ASSERT_TRUE(fx.waitFor([&] {
@@ -135,11 +145,7 @@ TEST_F(ProgramWindowRunsTest, AProgramsBoxHoldsNoOtherProgramAndAStopClosesIt) {
                   "  Debug.Print InputBox(\"Name?\", \"Input\", \"x\")\r\n"
                   "  Debug.Print MsgBox(\"Once more?\")\r\nEnd Sub\r\n"),
               false);
-  MultiMotorProgramForm* b =
-      fx.open(fx.writeProgram("Move.mmp",
-                              "Sub Main\r\n  tavlo.DoRelativeMove 2, 1, 50, 100\r\n"
-                              "  tavlo.WaitForStop 2\r\n  Debug.Print \"B done\"\r\nEnd Sub\r\n"),
-              false);
+  MultiMotorProgramForm* b = fx.open(fx.writeProgram("Move.mmp", shortMoveOfMotor2()), false);
   ASSERT_TRUE(a->editor().run());
   ASSERT_TRUE(fx.waitFor([&] { return fx.ui().shownBoxes() == 1; }));
   EXPECT_FALSE(a->editor().isEnabled());
