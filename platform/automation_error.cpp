@@ -126,6 +126,10 @@ std::string_view standardErrorDescription(int number) {
 AutomationError::AutomationError(int number)
     : AutomationError(number, std::string(standardErrorDescription(number))) {}
 
+void throwAutomationError(int number) {
+  throw AutomationError(number);
+}
+
 AutomationError::AutomationError(int number, std::string description, std::string source,
                                  int helpContext, std::string helpFile)
     : std::runtime_error(description),

@@ -77,6 +77,10 @@ class AutomationError : public std::runtime_error {
   std::string helpFile_;
 };
 
+// Throws AutomationError(number), out of line: the checks of inline arithmetic stay small enough
+// to inline into the loops that run them millions of times.
+[[noreturn, gnu::cold]] void throwAutomationError(int number);
+
 // A failure as an automation error: an AutomationError as it is, any other exception as error 0
 // with its text and the given source.
 AutomationError asAutomationError(const std::exception& failure, std::string source = {});

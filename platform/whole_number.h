@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "platform/automation_error.h"
 
@@ -11,15 +12,16 @@ namespace tavlo {
 
 // Halves to the even neighbour, then the range check: a rounded value outside the 32-bit range,
 // and NaN, fail with overflow (6).
-inline int32_t roundToInt32(double value) {
+[[gnu::always_inline]] inline int32_t roundToInt32(double value) {
   if (!(value >= -2147483648.5 && value < 2147483647.5))
-    throw AutomationError(ErrorNumber::Overflow);
-  // In this range the whole part converts exactly and the fraction is exact.
-  int64_t whole = static_cast<int64_t>(value);
-  if (static_cast<double>(whole) > value) --whole;
-  const double fraction = value - static_cast<double>(whole);
-  if (fraction > 0.5 || (fraction == 0.5 && (whole & 1) != 0)) ++whole;
-  return static_cast<int32_t>(whole);
+    throwAutomationError(ErrorNumber::Overflow);
+  // Adding 1.5 x 2^52 carries the value to where the doubles are the whole numbers, so the sum is
+  // the value rounded to a whole number, halves to even, as IEEE arithmetic rounds (the program
+  // never changes the rounding mode); taking the constant off again is exact. Two additions in
+  // place of a floor and a comparison of the fraction: the path geometry rounds every point.
+  static_assert(std::numeric_limits<double>::is_iec559);
+  constexpr double kToWhole = 0x1.8p52;
+  return static_cast<int32_t>((value + kToWhole) - kToWhole);
 }
 
 }  // namespace tavlo

@@ -8,6 +8,7 @@
 #include "library/model/motion_log.h"
 #include "library/model/node.h"
 #include "library/model/node_path.h"
+#include "library/model/plane_turn.h"
 #include "library/model/point_geometry.h"
 #include "library/model/run_time_math.h"
 #include "platform/automation_error.h"
@@ -217,26 +218,6 @@ void Coordinates::ApplyTransformationToPath(NodePath& path) const {
     if (start && end) swapReversedAxes(*start, *end);
   }
 }
-
-namespace {
-
-struct PlaneAngles {
-  double aboutX = 0;  // turns the normal into the XZ plane, onto positive Z
-  double aboutY = 0;  // then onto the Z axis
-};
-
-// The angles that carry the normal onto +Z, both two-argument arctangents: the X angle turns the
-// normal into the XZ plane on the side of positive Z, also when it points below the XY plane; the
-// Y angle then turns it onto the Z axis. Neither needs the 1e-8 move of the guarded arcsine, which
-// would tilt planes whose normal lies close to the X axis.
-PlaneAngles planeAngles(const Vector3& n) {
-  PlaneAngles angles;
-  angles.aboutX = (n.y == 0.0 && !(n.z < 0.0)) ? 0.0 : std::atan2(n.y, n.z);
-  if (n.x != 0.0) angles.aboutY = -std::atan2(n.x, std::sqrt(n.z * n.z + n.y * n.y));
-  return angles;
-}
-
-}  // namespace
 
 void Coordinates::preTransformation(const Node& point, const Vector3& normal) {
   const int16_t system = currentCoordinateSystem();

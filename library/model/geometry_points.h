@@ -5,6 +5,7 @@
 // axes; every other point is 40 bytes.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <exception>
@@ -32,7 +33,7 @@ class GeometryPoints {
   // the two (the first point's is its distance to itself), as NodePath::addNode computes it. A
   // distance that cannot be computed (overflow) gives NodePath's Error line; the point then keeps
   // faultLength and the total stays. Inline: every point of a geometry comes this way.
-  void append(const Axes& axes) {
+  [[gnu::always_inline]] void append(const Axes& axes) {
     double length = 0;
     try {
       length = total_ +
@@ -50,9 +51,14 @@ class GeometryPoints {
   // Adds a point of an existing path with the length it holds; copies of it are its clones.
   void add(std::shared_ptr<const Node> point);
 
-  void reserve(size_t count) {
-    axes_.reserve(count);
-    lengths_.reserve(count);
+  // Room for `more` points after these; grows at least twofold, so that a chain of many paths,
+  // each reserving its own points, still appends in linear time.
+  void reserveMore(size_t more) {
+    const size_t needed = size() + more;
+    if (needed <= lengths_.capacity()) return;
+    const size_t room = std::max(needed, 2 * lengths_.capacity());
+    axes_.reserve(room);
+    lengths_.reserve(room);
   }
   size_t size() const { return lengths_.size(); }
   bool empty() const { return lengths_.empty(); }

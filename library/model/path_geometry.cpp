@@ -16,6 +16,7 @@
 #include "library/model/motion_log.h"
 #include "library/model/node.h"
 #include "library/model/node_path.h"
+#include "library/model/plane_turn.h"
 #include "library/model/point_geometry.h"
 #include "library/model/run_time_math.h"
 #include "platform/automation_error.h"
@@ -52,13 +53,19 @@ Vector3 scaled(const Node& node, const AxisPitchRatios& r, int16_t system) {
           node.currentAxis(3, system) * r.z};
 }
 
+// A scaled value in counts. Dividing by a ratio of 1 is exact, and the commonest: skipped (a value
+// that is not finite still fails, with the same overflow, when it is rounded).
+inline double unscaled(double value, double ratio) {
+  return ratio == 1.0 ? value : checkedDivide(value, ratio);
+}
+
 // The axes of a new point at a scaled position: axes 1..3 each divided by its ratio and rounded
 // half to even, the others 0. A ratio of 0 divides by zero (11, or 6).
-Node::Axes countsAxes(const Vector3& p, const AxisPitchRatios& r) {
+[[gnu::always_inline]] inline Node::Axes countsAxes(const Vector3& p, const AxisPitchRatios& r) {
   Node::Axes axes{};
-  axes[0] = tavlo::roundToInt32(checkedDivide(p.x, r.x));
-  axes[1] = tavlo::roundToInt32(checkedDivide(p.y, r.y));
-  axes[2] = tavlo::roundToInt32(checkedDivide(p.z, r.z));
+  axes[0] = tavlo::roundToInt32(unscaled(p.x, r.x));
+  axes[1] = tavlo::roundToInt32(unscaled(p.y, r.y));
+  axes[2] = tavlo::roundToInt32(unscaled(p.z, r.z));
   return axes;
 }
 
@@ -97,53 +104,43 @@ double turnOf(const Vector3& a, const Vector3& b, const Vector3& c) {
   return std::fabs(2 * area) <= kSameLineSine * sides ? 0.0 : area;
 }
 
-// The move of a plane through a pivot onto the XY plane and back, in scaled counts, with the
-// rotations of a private Coordinates object whose system follows the shared one. Points are
-// turned as offsets from the pivot, so that far-away coordinates lose no precision.
+// The move of a plane through a pivot onto the XY plane and back, in scaled counts. Points are
+// turned as offsets from the pivot, so that far-away coordinates lose no precision. The rotations
+// are those of a private Coordinates object whose system follows the shared one while developer
+// lines are logged (they list its steps), and the same values from plain 3x3 products otherwise.
 class PlaneFrame {
  public:
   PlaneFrame(const Vector3& pivot, const Vector3& normal, int16_t system)
-      : pivot_(pivot), normal_(normal) {
-    turner_.setSystem(system);
-    turner_.preTransformation(pivot, normal);
-    onto_ = Rotation(turner_.transformation());
+      : pivot_(pivot), normal_(normal), logged_(motion_log::developerEnabled()) {
+    if (logged_) {
+      turner_.emplace();
+      turner_->setSystem(system);
+      turner_->preTransformation(pivot, normal);
+      onto_ = PlaneRotation(turner_->transformation());
+    } else {
+      const PlaneTurn turn = planeTurn(normal);
+      onto_ = turn.onto;
+      back_ = turn.back;
+    }
   }
 
   Vector3 toPlane(const Vector3& p) const { return onto_.turned(p - pivot_); }
 
   // Sets up the way back, once the points in the plane are made.
   void prepareWayBack() {
-    turner_.postTransformation(pivot_, normal_);
-    back_ = Rotation(turner_.transformation());
+    if (!turner_) return;
+    turner_->postTransformation(pivot_, normal_);
+    back_ = PlaneRotation(turner_->transformation());
   }
-  Vector3 fromPlane(const Vector3& q) const { return pivot_ + back_.turned(q); }
+  [[gnu::always_inline]] Vector3 fromPlane(const Vector3& q) const { return pivot_ + back_.turned(q); }
 
  private:
-  // The rotation part of a row-vector transformation, applied to offsets.
-  class Rotation {
-   public:
-    Rotation() = default;
-    explicit Rotation(const AffineMatrix& m) {
-      for (int row = 1; row <= 3; ++row) {
-        for (int column = 1; column <= 3; ++column)
-          cells_[static_cast<size_t>((row - 1) * 3 + column - 1)] = m(row, column);
-      }
-    }
-    Vector3 turned(const Vector3& v) const {
-      const auto& m = cells_;
-      return {(v.x * m[0] + v.y * m[3]) + v.z * m[6], (v.x * m[1] + v.y * m[4]) + v.z * m[7],
-              (v.x * m[2] + v.y * m[5]) + v.z * m[8]};
-    }
-
-   private:
-    std::array<double, 9> cells_{};
-  };
-
   Vector3 pivot_;
   Vector3 normal_;
-  Coordinates turner_;
-  Rotation onto_;
-  Rotation back_;
+  bool logged_;
+  std::optional<Coordinates> turner_;
+  PlaneRotation onto_;
+  PlaneRotation back_;
 };
 
 // The normal of an arc's plane: from centre, start and end, unless these lie (nearly) on one line,
@@ -292,8 +289,8 @@ class PlainSink {
   void copy(const MeasuredPoint& vertex) {
     points_.append(vertex.axes, vertex.node, vertex.length);
   }
-  void add(const Node::Axes& axes) { points_.append(axes); }
-  void reserve(size_t more) { points_.reserve(points_.size() + more); }
+  [[gnu::always_inline]] void add(const Node::Axes& axes) { points_.append(axes); }
+  void reserve(size_t more) { points_.reserveMore(more); }
 
  private:
   GeometryPoints& points_;
@@ -311,9 +308,58 @@ void logCornerDoesNotFit(const Node& vertex, const char* reason) {
 
 }  // namespace
 
-void generateArcSegment(std::vector<Vector3>& points, const Vector3& center, const Vector3& start,
-                        const Vector3& end, const Vector3& direction, double pitch,
-                        int16_t& rotations) {
+namespace {
+
+// The points of an arc, once its way round and its directions are known: the directions of a
+// turn's points from the centre are one step apart, and every turn of a helix goes through the
+// same directions, rising by the pitch per turn.
+class ArcPoints {
+ public:
+  ArcPoints(const Vector3& center, double radius, double theta1, double step, double startZ,
+            double pitch, int16_t rotations)
+      : center_(center), startZ_(startZ), pitch_(pitch), rotations_(rotations) {
+    // Each step's cosine and sine come from the last by one rotation by the step, whose own
+    // cosine and sine are computed once: as exact as computing them anew for the fifty steps of
+    // a turn, at a fraction of the cost (a long path has thousands of rounded corners).
+    const double stepCos = std::cos(step);
+    const double stepSin = std::sin(step);
+    double c = std::cos(theta1);
+    double s = std::sin(theta1);
+    for (size_t i = 0; i < offsetX_.size(); ++i) {
+      const double nextCos = c * stepCos - s * stepSin;
+      s = s * stepCos + c * stepSin;
+      c = nextCos;
+      offsetX_[i] = c * radius;
+      offsetY_[i] = s * radius;
+    }
+  }
+
+  size_t count() const { return rotations_ > 0 ? size_t(rotations_) * kArcPointsPerTurn : 0; }
+
+  template <class Emit>
+  void forEach(Emit&& emit) const {
+    int64_t k = 0;
+    for (int turn = 1; turn <= rotations_; ++turn) {
+      for (size_t i = 0; i < offsetX_.size(); ++i) {
+        ++k;
+        const double z = pitch_ / kArcPointsPerTurn * static_cast<double>(k) + startZ_;
+        emit(Vector3{center_.x + offsetX_[i], center_.y + offsetY_[i], z});
+      }
+    }
+  }
+
+ private:
+  Vector3 center_;
+  double startZ_;
+  double pitch_;
+  int16_t rotations_;
+  std::array<double, kArcPointsPerTurn> offsetX_;
+  std::array<double, kArcPointsPerTurn> offsetY_;
+};
+
+// The arc of generateArcSegment with its log lines, before any point is made; none after a warning.
+std::optional<ArcPoints> planArc(const Vector3& center, const Vector3& start, const Vector3& end,
+                                 const Vector3& direction, double pitch, int16_t& rotations) {
   const double radius = vectorLength(start - center);
   const double endRadius = vectorLength(end - center);
   const double theta1 = directionAngle(center, start);
@@ -324,7 +370,7 @@ void generateArcSegment(std::vector<Vector3>& points, const Vector3& center, con
   if (turn == 0) turn = turnOf(start, direction, center);
   if (turn == 0) {
     motion_log::warning("Invalid data for drawing an arc. Please check the data.");
-    return;
+    return std::nullopt;
   }
   const int dir = turn < 0 ? -1 : 1;
   const bool logging = motion_log::developerEnabled();
@@ -339,7 +385,7 @@ void generateArcSegment(std::vector<Vector3>& points, const Vector3& center, con
     rotations = 1;
     if (!(radius > 0) || !(endRadius > 0)) {
       motion_log::warning("Invalid data for arc");
-      return;
+      return std::nullopt;
     }
     if (theta1 < theta2) {
       sweep = theta2 - theta1;
@@ -351,23 +397,52 @@ void generateArcSegment(std::vector<Vector3>& points, const Vector3& center, con
   }
   if (logging)
     motion_log::developer("adjusted theta = " + doubleToText(geometry::radToDegree(sweep)));
+  return ArcPoints(center, radius, theta1, sweep / kArcPointsPerTurn * dir, start.z, pitch,
+                   rotations);
+}
 
-  if (rotations > 0) points.reserve(points.size() + size_t(rotations) * kArcPointsPerTurn);
-  int64_t k = 0;
-  for (int turnIndex = 1; turnIndex <= rotations; ++turnIndex) {
-    for (int i = 1; i <= kArcPointsPerTurn; ++i) {
-      ++k;
-      const double theta = sweep / kArcPointsPerTurn * (i * dir) + theta1;
-      const double z = pitch / kArcPointsPerTurn * static_cast<double>(k) + start.z;
-      const Vector3 p{center.x + std::cos(theta) * radius, center.y + std::sin(theta) * radius, z};
-      if (logging)
-        motion_log::developer("Distance from center is " + doubleToText(vectorLength(p - center)));
-      points.push_back(p);
-    }
-  }
+}  // namespace
+
+void generateArcSegment(std::vector<Vector3>& points, const Vector3& center, const Vector3& start,
+                        const Vector3& end, const Vector3& direction, double pitch,
+                        int16_t& rotations) {
+  const std::optional<ArcPoints> arc = planArc(center, start, end, direction, pitch, rotations);
+  if (!arc) return;
+  points.reserve(points.size() + arc->count());
+  const bool logging = motion_log::developerEnabled();
+  arc->forEach([&](const Vector3& p) {
+    if (logging)
+      motion_log::developer("Distance from center is " + doubleToText(vectorLength(p - center)));
+    points.push_back(p);
+  });
 }
 
 namespace {
+
+// Adds an arc's points (given in the plane frame) turned back from the frame, after the point
+// that `before` adds: the arc and its lines first, then the way back, then the points. With the
+// developer lines on, every arc point is listed before the way back is set up, as it is made;
+// otherwise each point goes to the sink as it is made.
+template <class Sink, class Before>
+void addArcPoints(Sink& sink, PlaneFrame& frame, const Vector3& center, const Vector3& start,
+                  const Vector3& end, const Vector3& direction, double pitch, int16_t& rotations,
+                  const AxisPitchRatios& ratios, Before&& before) {
+  if (motion_log::developerEnabled()) {
+    std::vector<Vector3> arc;
+    generateArcSegment(arc, center, start, end, direction, pitch, rotations);
+    frame.prepareWayBack();
+    before();
+    for (const Vector3& q : arc)
+      sink.add(countsAxes(frame.fromPlane(q), ratios));
+    return;
+  }
+  const std::optional<ArcPoints> arc = planArc(center, start, end, direction, pitch, rotations);
+  frame.prepareWayBack();
+  before();
+  if (!arc) return;
+  sink.reserve(arc->count());
+  arc->forEach([&](const Vector3& q) { sink.add(countsAxes(frame.fromPlane(q), ratios)); });
+}
 
 template <class Sink>
 void arcGeometry(const NodePath& arcPath, int16_t system, Sink& sink) {
@@ -390,13 +465,9 @@ void arcGeometry(const NodePath& arcPath, int16_t system, Sink& sink) {
     return;
   }
   PlaneFrame frame(center, upward(*normal), system);
-  std::vector<Vector3> arc;
-  generateArcSegment(arc, frame.toPlane(center), frame.toPlane(start), frame.toPlane(end),
-                     frame.toPlane(direction), pitch, rotations);
-  frame.prepareWayBack();
-  sink.copy(startNode);
-  for (const Vector3& q : arc)
-    sink.add(countsAxes(frame.fromPlane(q), ratios));
+  addArcPoints(sink, frame, frame.toPlane(center), frame.toPlane(start), frame.toPlane(end),
+               frame.toPlane(direction), pitch, rotations, ratios,
+               [&] { sink.copy(startNode); });
 }
 
 template <class Sink>
@@ -424,7 +495,6 @@ void connectedGeometry(const NodePath& linearPath, double maxSpeed, double corne
 
   // The second tangent point of the previous corner, where the next incoming segment starts.
   std::optional<PolylinePoint> carried;
-  std::vector<Vector3> arc;
   for (size_t i = 0; i < input.size(); ++i) {
     const MeasuredPoint& vertex = input[i];
     if (!(vertex.angle > 0)) {
@@ -492,14 +562,10 @@ void connectedGeometry(const NodePath& linearPath, double maxSpeed, double corne
       motion_log::developer("Center of circle = (" + doubleToText(planeCenter.x) + "," +
                             doubleToText(planeCenter.y) + ")");
     }
-    arc.clear();
     int16_t rotations = 1;
-    generateArcSegment(arc, planeCenter, frame.toPlane(first.at), frame.toPlane(second.at),
-                       frame.toPlane(corner.at), 0.0, rotations);
-    frame.prepareWayBack();
-    sink.add(polylineAxes(first, ratios));
-    for (const Vector3& q : arc)
-      sink.add(countsAxes(frame.fromPlane(q), ratios));
+    addArcPoints(sink, frame, planeCenter, frame.toPlane(first.at), frame.toPlane(second.at),
+                 frame.toPlane(corner.at), 0.0, rotations, ratios,
+                 [&] { sink.add(polylineAxes(first, ratios)); });
   }
 }
 

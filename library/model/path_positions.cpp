@@ -70,7 +70,8 @@ std::shared_ptr<Node> PathPositions::pointAt(double distance) const {
   size_t to = segmentEnd(distance - 1e-8);
   // The next distances lie a few points on: their points are fetched while this one is made (a
   // long geometry is far out of the cache by the time it is sampled).
-  points_.prefetch(to + 32);
+  for (; prefetched_ < to + kPrefetchAhead; prefetched_ += 2)
+    points_.prefetch(prefetched_);
   size_t from = to - 1;
   if (to == points_.size()) from = to = points_.size() - 1;
   GeometryPoints::Axes axes;

@@ -53,6 +53,11 @@ bool pointOnSegment(const std::array<int32_t, 8>& from, const std::array<int32_t
     return false;
   }
   for (size_t i = 0; i < from.size(); ++i) {
+    // An axis that does not change along the segment keeps its value: no rounding needed.
+    if (to[i] == from[i]) {
+      into[i] = from[i];
+      continue;
+    }
     const double delta = difference(to[i], from[i]);
     into[i] = tavlo::roundToInt32((atDistance / length) * delta + from[i]);
   }

@@ -38,8 +38,9 @@ double distanceBetweenNodes(const Node& from, const Node& to, double xPitchRatio
 // The same over the first three values of two axis arrays (the distance of every point that the
 // path geometry makes, hence inline): each difference is a checked 32-bit difference (overflow 6),
 // and a sum that is not finite is an overflow too.
-inline double distanceBetweenAxes(const std::array<int32_t, 8>& from,
-                                  const std::array<int32_t, 8>& to, const AxisPitchRatios& r) {
+[[gnu::always_inline]] inline double distanceBetweenAxes(const std::array<int32_t, 8>& from,
+                                                         const std::array<int32_t, 8>& to,
+                                                         const AxisPitchRatios& r) {
   const double d1 = checkedDifference(from[0], to[0]);
   const double d2 = checkedDifference(from[1], to[1]);
   const double d3 = checkedDifference(from[2], to[2]);

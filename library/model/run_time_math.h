@@ -14,7 +14,7 @@ namespace korrin {
 inline int32_t checkedDifference(int32_t a, int32_t b) {
   const int64_t d = static_cast<int64_t>(a) - b;
   if (d < std::numeric_limits<int32_t>::min() || d > std::numeric_limits<int32_t>::max())
-    throw tavlo::AutomationError(tavlo::ErrorNumber::Overflow);
+    tavlo::throwAutomationError(tavlo::ErrorNumber::Overflow);
   return static_cast<int32_t>(d);
 }
 
@@ -22,13 +22,13 @@ inline int32_t checkedDifference(int32_t a, int32_t b) {
 inline int32_t checkedSum(int32_t a, int32_t b) {
   const int64_t s = static_cast<int64_t>(a) + b;
   if (s < std::numeric_limits<int32_t>::min() || s > std::numeric_limits<int32_t>::max())
-    throw tavlo::AutomationError(tavlo::ErrorNumber::Overflow);
+    tavlo::throwAutomationError(tavlo::ErrorNumber::Overflow);
   return static_cast<int32_t>(s);
 }
 
 // A double result that is not finite is the run time's overflow (6).
 inline double checkedFinite(double value) {
-  if (!std::isfinite(value)) throw tavlo::AutomationError(tavlo::ErrorNumber::Overflow);
+  if (!std::isfinite(value)) tavlo::throwAutomationError(tavlo::ErrorNumber::Overflow);
   return value;
 }
 
@@ -36,8 +36,8 @@ inline double checkedFinite(double value) {
 // the quotient is not finite.
 inline double checkedDivide(double a, double b) {
   if (b == 0.0) {
-    throw tavlo::AutomationError(a == 0.0 ? tavlo::ErrorNumber::Overflow
-                                          : tavlo::ErrorNumber::DivisionByZero);
+    tavlo::throwAutomationError(a == 0.0 ? tavlo::ErrorNumber::Overflow
+                                         : tavlo::ErrorNumber::DivisionByZero);
   }
   return checkedFinite(a / b);
 }

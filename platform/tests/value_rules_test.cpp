@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <vector>
 #include <functional>
 
 #include "platform/automation_error.h"
 #include "platform/like_pattern.h"
 #include "platform/text_case.h"
 #include "platform/variant.h"
+#include "platform/whole_number.h"
 #include "testsupport/comma_locale.h"
 
 namespace tavlo {
@@ -63,6 +66,33 @@ TEST(ValueRulesTest, WholeNumberConversionsRoundHalvesToEven) {
   EXPECT_EQ(toInt64(2.5), 2);
   for (double outside : {0x1p63, -0x1p63 - 2048, 1e300, -1e300, double(INFINITY), double(NAN)})
     EXPECT_EQ(toInt64(outside), std::nullopt) << outside;
+}
+
+// The 32-bit rounding agrees with rounding halves to even through the floor, on every half, on
+// the neighbours of halves and on random values across the whole range.
+TEST(ValueRulesTest, Int32RoundingMatchesHalfToEvenEverywhere) {
+  auto reference = [](double v) {
+    const double whole = std::floor(v);
+    const double fraction = v - whole;
+    if (fraction != 0.5) return static_cast<int32_t>(fraction < 0.5 ? whole : whole + 1);
+    return static_cast<int32_t>(std::fmod(whole, 2.0) == 0.0 ? whole : whole + 1);
+  };
+  std::vector<double> values = {0.0, -0.0, 0.49999999999999994, -0.49999999999999994, 1e-300};
+  for (double half : {0.5, 1.5, 2.5, -0.5, -1.5, -2.5, 1073741823.5, -1073741824.5,
+                      2147483646.5, -2147483647.5, 4194303.5}) {
+    values.push_back(half);
+    values.push_back(std::nextafter(half, 0.0));
+    values.push_back(std::nextafter(half, half * 2));
+  }
+  std::mt19937_64 random(51);
+  std::uniform_real_distribution<double> anywhere(-2147483648.5, 2147483647.4);
+  std::uniform_real_distribution<double> near(-1000.0, 1000.0);
+  for (int i = 0; i < 20000; ++i) {
+    values.push_back(anywhere(random));
+    values.push_back(near(random));
+  }
+  for (double v : values)
+    ASSERT_EQ(tavlo::roundToInt32(v), reference(v)) << std::hexfloat << v;
 }
 
 TEST(ValueRulesTest, ValReadsTheLeadingNumber) {

@@ -2,10 +2,15 @@
 // every orientation, with normals above and below the XY plane.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
 
 #include "library/foundation/log.h"
 #include "library/model/coordinates.h"
+#include "library/model/plane_turn.h"
 #include "library/model/point_geometry.h"
 #include "library/model/tests/motion_fixture.h"
 #include "library/model/vector_math.h"
@@ -146,6 +151,38 @@ TEST_F(PlaneRotationTest, AnglesOfKnownNormals) {
   expected(4, 1) = -1, expected(4, 2) = -2, expected(4, 3) = -3;
   EXPECT_EQ(coords.transformation(), expected);
   EXPECT_FALSE(coords.reverseFlag());
+}
+
+// The path geometry turns every corner's plane without a Coordinates object: its plain rotations
+// must be the transformations' rotation parts to the last bit, or the points of a run would differ
+// from those listed with the developer lines on.
+TEST_F(PlaneRotationTest, PlainTurnsAreTheTransformationsRotationsExactly) {
+  std::vector<Vector3> normals = {{0, 0, 5},  {0, 0, -5}, {0, 1, 0},   {0, -3, 0}, {1, 0, 0},
+                                  {-2, 0, 0}, {0, 3, 4},  {1, 2, -3},  {0, 0, 0},  {-0.0, 0, 1},
+                                  {1e-300, 0, 1}, {0, 1e-12, -1}};
+  std::mt19937 random(51);
+  std::uniform_real_distribution<double> component(-1e7, 1e7);
+  for (int i = 0; i < 300; ++i)
+    normals.push_back({component(random), component(random), component(random)});
+  const Vector3 pivot{1234.5, -987.25, 42};
+  for (const Vector3& n : normals) {
+    SCOPED_TRACE(testing::Message() << n.x << "," << n.y << "," << n.z);
+    Coordinates pre, post;
+    pre.preTransformation(pivot, n);
+    post.postTransformation(pivot, n);
+    const korrin::PlaneTurn turn = korrin::planeTurn(n);
+    for (int r = 1; r <= 3; ++r) {
+      for (int c = 1; c <= 3; ++c) {
+        const size_t cell = static_cast<size_t>((r - 1) * 3 + c - 1);
+        EXPECT_EQ(std::bit_cast<uint64_t>(turn.onto.cells()[cell]),
+                  std::bit_cast<uint64_t>(pre.transformation()(r, c)))
+            << "onto " << r << "," << c;
+        EXPECT_EQ(std::bit_cast<uint64_t>(turn.back.cells()[cell]),
+                  std::bit_cast<uint64_t>(post.transformation()(r, c)))
+            << "back " << r << "," << c;
+      }
+    }
+  }
 }
 
 }  // namespace
