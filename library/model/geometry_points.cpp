@@ -21,10 +21,10 @@ void GeometryPoints::appendAfterFault(const Axes& axes, double faultLength,
 
 void GeometryPoints::append(const Axes& axes, std::shared_ptr<const Node> source,
                             double faultLength) {
-  sources_.push_back({axes_.size(), std::move(source), false});
+  sources_.push_back({points_.size(), std::move(source), false});
   try {
-    const double length =
-        total_ + geometry::distanceBetweenAxes(axes_.empty() ? axes : axes_.back(), axes, ratios_);
+    const double length = total_ + geometry::distanceBetweenAxes(
+                                       points_.empty() ? axes : points_.back().axes, axes, ratios_);
     total_ = length;
     push(axes, length);
   } catch (const std::exception& fault) {
@@ -35,9 +35,9 @@ void GeometryPoints::append(const Axes& axes, std::shared_ptr<const Node> source
 void GeometryPoints::add(std::shared_ptr<const Node> point) {
   static constexpr Axes kNone{};
   const Axes* axes = point->systemAxes(system_);
-  sources_.push_back({axes_.size(), point, true});
+  sources_.push_back({points_.size(), point, true});
   push(axes ? *axes : kNone, point->lengthToNode(system_));
-  total_ = lengths_.back();
+  total_ = points_.back().length;
 }
 
 const GeometryPoints::Source* GeometryPoints::sourceOf(size_t index) const {
@@ -50,8 +50,8 @@ double GeometryPoints::angleAt(size_t index) const {
   if (index == 0 || index + 1 >= size()) return 0.0;
   try {
     return geometry::interiorAngle(
-        lengths_[index] - lengths_[index - 1], lengths_[index + 1] - lengths_[index],
-        geometry::distanceBetweenAxes(axes_[index - 1], axes_[index + 1], ratios_));
+        lengthAt(index) - lengthAt(index - 1), lengthAt(index + 1) - lengthAt(index),
+        geometry::distanceBetweenAxes(axesAt(index - 1), axesAt(index + 1), ratios_));
   } catch (const std::exception&) {
     // NodePath leaves such a point at the 0 it was appended with.
     return 0.0;
@@ -67,9 +67,9 @@ std::shared_ptr<Node> GeometryPoints::copyOf(size_t index) const {
       copy->setAxis(i, source->point->axis(i));
     copy->setName(source->point->name());
   }
-  if (Node::Axes* into = copy->systemAxes(system_)) *into = axes_[index];
+  if (Node::Axes* into = copy->systemAxes(system_)) *into = axesAt(index);
   copy->setAngleAtNode(angleAt(index), system_);
-  copy->setLengthToNode(lengths_[index], system_);
+  copy->setLengthToNode(lengthAt(index), system_);
   return copy;
 }
 

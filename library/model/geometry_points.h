@@ -36,8 +36,8 @@ class GeometryPoints {
   [[gnu::always_inline]] void append(const Axes& axes) {
     double length = 0;
     try {
-      length = total_ +
-               geometry::distanceBetweenAxes(axes_.empty() ? axes : axes_.back(), axes, ratios_);
+      length = total_ + geometry::distanceBetweenAxes(points_.empty() ? axes : points_.back().axes,
+                                                      axes, ratios_);
     } catch (const std::exception& fault) {
       appendAfterFault(axes, 0, fault);
       return;
@@ -55,25 +55,35 @@ class GeometryPoints {
   // each reserving its own points, still appends in linear time.
   void reserveMore(size_t more) {
     const size_t needed = size() + more;
-    if (needed <= lengths_.capacity()) return;
-    const size_t room = std::max(needed, 2 * lengths_.capacity());
-    axes_.reserve(room);
-    lengths_.reserve(room);
+    if (needed > points_.capacity()) points_.reserve(std::max(needed, 2 * points_.capacity()));
   }
-  size_t size() const { return lengths_.size(); }
-  bool empty() const { return lengths_.empty(); }
+  size_t size() const { return points_.size(); }
+  bool empty() const { return points_.empty(); }
   // The sum of the appended distances (NodePath's effective length).
   double totalLength() const { return total_; }
-  const std::vector<double>& lengths() const { return lengths_; }
   // False once a point's length is below the length of the point before it (after a fault).
   bool lengthsInOrder() const { return inOrder_; }
-  const Axes& axesAt(size_t index) const { return axes_[index]; }
-  // Asks the processor to fetch a point that is about to be read; nothing beyond the end.
-  void prefetch(size_t index) const {
-    if (index < size()) {
-      __builtin_prefetch(&axes_[index]);
-      __builtin_prefetch(&lengths_[index]);
-    }
+  const Axes& axesAt(size_t index) const { return points_[index].axes; }
+  double lengthAt(size_t index) const { return points_[index].length; }
+  // The index of the first point in [from, to) whose length is not below `reach`, or `to`; the
+  // lengths in that range must be in order.
+  size_t firstReaching(size_t from, size_t to, double reach) const {
+    const auto begin = points_.begin();
+    return static_cast<size_t>(
+        std::partition_point(begin + static_cast<std::ptrdiff_t>(from),
+                             begin + static_cast<std::ptrdiff_t>(to),
+                             [reach](const Point& p) { return reach > p.length; }) -
+        begin);
+  }
+  // Asks the processor to fetch the points [from, to) that are about to be read, line by line;
+  // nothing beyond the end.
+  void prefetch(size_t from, size_t to) const {
+    if (to > size()) to = size();
+    if (from >= to) return;
+    const char* end = reinterpret_cast<const char*>(points_.data() + to);
+    for (const char* line = reinterpret_cast<const char*>(points_.data() + from); line < end;
+         line += 64)
+      __builtin_prefetch(line);
   }
 
   // A new point like the clone (onlyAxisValue false) that a NodePath of these points would give of
@@ -81,6 +91,10 @@ class GeometryPoints {
   std::shared_ptr<Node> copyOf(size_t index) const;
 
  private:
+  struct Point {
+    Axes axes;
+    double length;  // cumulative
+  };
   struct Source {
     size_t index;
     std::shared_ptr<const Node> point;
@@ -88,9 +102,8 @@ class GeometryPoints {
   };
 
   void push(const Axes& axes, double length) {
-    if (!lengths_.empty() && length < lengths_.back()) inOrder_ = false;
-    axes_.push_back(axes);
-    lengths_.push_back(length);
+    if (!points_.empty() && length < points_.back().length) inOrder_ = false;
+    points_.push_back({axes, length});
   }
   void appendAfterFault(const Axes& axes, double faultLength, const std::exception& fault);
   const Source* sourceOf(size_t index) const;
@@ -100,8 +113,7 @@ class GeometryPoints {
 
   int16_t system_;
   AxisPitchRatios ratios_;
-  std::vector<Axes> axes_;
-  std::vector<double> lengths_;
+  std::vector<Point> points_;
   std::vector<Source> sources_;  // in index order
   double total_ = 0;
   bool inOrder_ = true;

@@ -132,7 +132,9 @@ class PlaneFrame {
     turner_->postTransformation(pivot_, normal_);
     back_ = PlaneRotation(turner_->transformation());
   }
-  [[gnu::always_inline]] Vector3 fromPlane(const Vector3& q) const { return pivot_ + back_.turned(q); }
+  [[gnu::always_inline]] Vector3 fromPlane(const Vector3& q) const {
+    return pivot_ + back_.turned(q);
+  }
 
  private:
   Vector3 pivot_;
@@ -338,12 +340,16 @@ class ArcPoints {
 
   template <class Emit>
   void forEach(Emit&& emit) const {
+    // Locals, which the points' stores cannot change: they stay in registers.
+    const double rise = pitch_ / kArcPointsPerTurn;
+    const double startZ = startZ_;
+    const Vector3 center = center_;
     int64_t k = 0;
     for (int turn = 1; turn <= rotations_; ++turn) {
       for (size_t i = 0; i < offsetX_.size(); ++i) {
         ++k;
-        const double z = pitch_ / kArcPointsPerTurn * static_cast<double>(k) + startZ_;
-        emit(Vector3{center_.x + offsetX_[i], center_.y + offsetY_[i], z});
+        const double z = rise * static_cast<double>(k) + startZ;
+        emit(Vector3{center.x + offsetX_[i], center.y + offsetY_[i], z});
       }
     }
   }
@@ -466,8 +472,7 @@ void arcGeometry(const NodePath& arcPath, int16_t system, Sink& sink) {
   }
   PlaneFrame frame(center, upward(*normal), system);
   addArcPoints(sink, frame, frame.toPlane(center), frame.toPlane(start), frame.toPlane(end),
-               frame.toPlane(direction), pitch, rotations, ratios,
-               [&] { sink.copy(startNode); });
+               frame.toPlane(direction), pitch, rotations, ratios, [&] { sink.copy(startNode); });
 }
 
 template <class Sink>

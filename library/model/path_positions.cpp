@@ -28,17 +28,10 @@ PathPositions::PathPositions(const NodePath& path) : points_(pointsOf(path)) {}
 PathPositions::PathPositions(GeometryPoints points) : points_(std::move(points)) {}
 
 size_t PathPositions::segmentEnd(double reach) const {
-  const std::vector<double>& lengths = points_.lengths();
-  const size_t n = lengths.size();
+  const size_t n = points_.size();
   // True while the segment of the distance ends further on.
-  auto further = [&](double length) { return reach > length; };
-  auto firstEnd = [&](size_t from, size_t to) {
-    return static_cast<size_t>(
-        std::partition_point(lengths.begin() + static_cast<std::ptrdiff_t>(from),
-                             lengths.begin() + static_cast<std::ptrdiff_t>(to), further) -
-        lengths.begin());
-  };
-  if (!points_.lengthsInOrder()) return firstEnd(1, n);
+  auto further = [&](size_t index) { return reach > points_.lengthAt(index); };
+  if (!points_.lengthsInOrder()) return points_.firstReaching(1, n, reach);
 
   // Bounds [low, high]: the answer is not below low (low is 1 or `further` holds before it) and
   // not above high (high is n or `further` fails at it). They widen in doubling steps from the
@@ -46,22 +39,22 @@ size_t PathPositions::segmentEnd(double reach) const {
   size_t low = std::min(lastEnd_, n);
   size_t high = low;
   size_t step = 1;
-  if (low > 1 && !further(lengths[low - 1])) {
+  if (low > 1 && !further(low - 1)) {
     high = low - 1;
     low = high;
-    while (low > 1 && !further(lengths[low - 1])) {
+    while (low > 1 && !further(low - 1)) {
       high = low - 1;
       low = high > step ? high - step : 1;
       step *= 2;
     }
   } else {
-    while (high < n && further(lengths[high])) {
+    while (high < n && further(high)) {
       low = high + 1;
       high = std::min(n, high + step);
       step *= 2;
     }
   }
-  lastEnd_ = firstEnd(low, high);
+  lastEnd_ = points_.firstReaching(low, high, reach);
   return lastEnd_;
 }
 
@@ -70,13 +63,15 @@ std::shared_ptr<Node> PathPositions::pointAt(double distance) const {
   size_t to = segmentEnd(distance - 1e-8);
   // The next distances lie a few points on: their points are fetched while this one is made (a
   // long geometry is far out of the cache by the time it is sampled).
-  for (; prefetched_ < to + kPrefetchAhead; prefetched_ += 2)
-    points_.prefetch(prefetched_);
+  if (to + kPrefetchAhead > prefetched_) {
+    points_.prefetch(std::max(prefetched_, to), to + kPrefetchAhead);
+    prefetched_ = to + kPrefetchAhead;
+  }
   size_t from = to - 1;
   if (to == points_.size()) from = to = points_.size() - 1;
   GeometryPoints::Axes axes;
   if (!geometry::pointOnSegment(points_.axesAt(from), points_.axesAt(to),
-                                distance - points_.lengths()[from], points_.ratios(), axes))
+                                distance - points_.lengthAt(from), points_.ratios(), axes))
     return points_.copyOf(from);
   auto node = Node::create();
   if (Node::Axes* into = node->systemAxes(points_.system())) *into = axes;

@@ -41,9 +41,19 @@ double distanceBetweenNodes(const Node& from, const Node& to, double xPitchRatio
 [[gnu::always_inline]] inline double distanceBetweenAxes(const std::array<int32_t, 8>& from,
                                                          const std::array<int32_t, 8>& to,
                                                          const AxisPitchRatios& r) {
-  const double d1 = checkedDifference(from[0], to[0]);
-  const double d2 = checkedDifference(from[1], to[1]);
-  const double d3 = checkedDifference(from[2], to[2]);
+  const int64_t w1 = static_cast<int64_t>(from[0]) - to[0];
+  const int64_t w2 = static_cast<int64_t>(from[1]) - to[1];
+  const int64_t w3 = static_cast<int64_t>(from[2]) - to[2];
+  // One test for the three: a difference beyond 32 bits is an overflow (6), as checkedDifference
+  // has it.
+  constexpr int64_t kHalfRange = INT64_C(1) << 31;
+  if (((static_cast<uint64_t>(w1 + kHalfRange) | static_cast<uint64_t>(w2 + kHalfRange) |
+        static_cast<uint64_t>(w3 + kHalfRange)) >>
+       32) != 0)
+    tavlo::throwAutomationError(tavlo::ErrorNumber::Overflow);
+  const double d1 = static_cast<double>(w1);
+  const double d2 = static_cast<double>(w2);
+  const double d3 = static_cast<double>(w3);
   const double sum = ((d1 * d1) * r.x * r.x + (d2 * d2) * r.y * r.y) + (d3 * d3) * r.z * r.z;
   return std::sqrt(checkedFinite(sum));
 }

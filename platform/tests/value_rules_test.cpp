@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
 #include <vector>
-#include <functional>
 
 #include "platform/automation_error.h"
 #include "platform/like_pattern.h"
@@ -78,8 +78,8 @@ TEST(ValueRulesTest, Int32RoundingMatchesHalfToEvenEverywhere) {
     return static_cast<int32_t>(std::fmod(whole, 2.0) == 0.0 ? whole : whole + 1);
   };
   std::vector<double> values = {0.0, -0.0, 0.49999999999999994, -0.49999999999999994, 1e-300};
-  for (double half : {0.5, 1.5, 2.5, -0.5, -1.5, -2.5, 1073741823.5, -1073741824.5,
-                      2147483646.5, -2147483647.5, 4194303.5}) {
+  for (double half : {0.5, 1.5, 2.5, -0.5, -1.5, -2.5, 1073741823.5, -1073741824.5, 2147483646.5,
+                      -2147483647.5, 4194303.5}) {
     values.push_back(half);
     values.push_back(std::nextafter(half, 0.0));
     values.push_back(std::nextafter(half, half * 2));

@@ -157,9 +157,9 @@ TEST_F(PlaneRotationTest, AnglesOfKnownNormals) {
 // must be the transformations' rotation parts to the last bit, or the points of a run would differ
 // from those listed with the developer lines on.
 TEST_F(PlaneRotationTest, PlainTurnsAreTheTransformationsRotationsExactly) {
-  std::vector<Vector3> normals = {{0, 0, 5},  {0, 0, -5}, {0, 1, 0},   {0, -3, 0}, {1, 0, 0},
-                                  {-2, 0, 0}, {0, 3, 4},  {1, 2, -3},  {0, 0, 0},  {-0.0, 0, 1},
-                                  {1e-300, 0, 1}, {0, 1e-12, -1}};
+  std::vector<Vector3> normals = {{0, 0, 5}, {0, 0, -5},   {0, 1, 0},      {0, -3, 0},
+                                  {1, 0, 0}, {-2, 0, 0},   {0, 3, 4},      {1, 2, -3},
+                                  {0, 0, 0}, {-0.0, 0, 1}, {1e-300, 0, 1}, {0, 1e-12, -1}};
   std::mt19937 random(51);
   std::uniform_real_distribution<double> component(-1e7, 1e7);
   for (int i = 0; i < 300; ++i)
