@@ -1,7 +1,11 @@
-// Collection access at growing sizes (constant per access) and the cost of a late-bound call
+// Collection access at growing sizes (constant per access, apart from the cache misses that an
+// access in no particular order meets in a large collection) and the cost of a late-bound call
 // through the member tables next to the direct C++ call it replaces.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -35,6 +39,22 @@ void BM_CollectionPositional(benchmark::State& state) {
 }
 BENCHMARK(BM_CollectionPositional)->Arg(1000)->Arg(100000);
 
+// Positions in a shuffled order: the floor for a keyed lookup in such an order. Both reach the
+// item through one slot (of the list, or of the key index) and then the item itself.
+void BM_CollectionPositionalShuffled(benchmark::State& state) {
+  std::vector<std::string> keys;
+  auto c = filled(state.range(0), keys);
+  std::vector<int32_t> positions(keys.size());
+  std::iota(positions.begin(), positions.end(), 1);
+  std::shuffle(positions.begin(), positions.end(), std::mt19937(51));
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(c->item(positions[i]).isEmpty());
+    i = i + 1 == positions.size() ? 0 : i + 1;
+  }
+}
+BENCHMARK(BM_CollectionPositionalShuffled)->RangeMultiplier(10)->Range(1000, 1000000);
+
 void BM_CollectionKeyed(benchmark::State& state) {
   std::vector<std::string> keys;
   auto c = filled(state.range(0), keys);
@@ -43,11 +63,42 @@ void BM_CollectionKeyed(benchmark::State& state) {
     k[0] = 'k';
   size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(c->item(std::string_view(keys[i])));
+    benchmark::DoNotOptimize(c->item(std::string_view(keys[i])).isEmpty());
     i = i + 1 == keys.size() ? 0 : i + 1;
   }
 }
-BENCHMARK(BM_CollectionKeyed)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_CollectionKeyed)->RangeMultiplier(10)->Range(1000, 1000000);
+
+// Present keys in an order unrelated to the order the items were added in, so that neither the
+// key index nor the items are walked in memory order.
+void BM_CollectionKeyedShuffled(benchmark::State& state) {
+  std::vector<std::string> keys;
+  auto c = filled(state.range(0), keys);
+  for (auto& k : keys)
+    k[0] = 'k';
+  std::shuffle(keys.begin(), keys.end(), std::mt19937(51));
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(c->item(std::string_view(keys[i])).isEmpty());
+    i = i + 1 == keys.size() ? 0 : i + 1;
+  }
+}
+BENCHMARK(BM_CollectionKeyedShuffled)->RangeMultiplier(10)->Range(1000, 1000000);
+
+// Keys that are not in the collection, asked through contains() (no error thrown per lookup).
+void BM_CollectionKeyedAbsent(benchmark::State& state) {
+  std::vector<std::string> keys;
+  auto c = filled(state.range(0), keys);
+  for (auto& k : keys)
+    k = "Absent" + k;
+  std::shuffle(keys.begin(), keys.end(), std::mt19937(51));
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(c->contains(keys[i]));
+    i = i + 1 == keys.size() ? 0 : i + 1;
+  }
+}
+BENCHMARK(BM_CollectionKeyedAbsent)->RangeMultiplier(10)->Range(1000, 1000000);
 
 class Axis : public tavlo::Dispatch {
  public:

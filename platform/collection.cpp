@@ -1,9 +1,8 @@
-// Collection: a vector for positional access in constant time and a map of case-folded keys.
+// Collection: a vector for positional access in constant time and an index of keys.
 #include "platform/collection.h"
 
 #include "platform/automation_error.h"
 #include "platform/member_table.h"
-#include "platform/text_case.h"
 
 namespace tavlo {
 
@@ -12,12 +11,16 @@ void Collection::add(Variant item, std::optional<std::string> key, Anchor before
   const bool hasAfter = !std::holds_alternative<std::monostate>(after);
   if (hasBefore && hasAfter) throw AutomationError(ErrorNumber::InvalidProcedureCall);
 
-  if (key && byKey_.contains(std::string_view(*key))) {
-    throw AutomationError(ErrorNumber::KeyAlreadyAssociated);
+  size_t keyHash = 0;
+  if (key) {
+    keyHash = CollectionKeyIndex::hashOf(*key);
+    if (byKey_.find(*key, keyHash)) throw AutomationError(ErrorNumber::KeyAlreadyAssociated);
   }
   size_t insertAt = entries_.size();
   if (hasBefore) insertAt = anchorIndex(before);
   if (hasAfter) insertAt = anchorIndex(after) + 1;
+  // Room first, so that an entry in the list is never missing from the index.
+  if (key) byKey_.reserveOneMore();
 
   auto entry = std::make_unique<CollectionEntry>();
   entry->item = std::move(item);
@@ -25,13 +28,13 @@ void Collection::add(Variant item, std::optional<std::string> key, Anchor before
   entry->index = insertAt;
   CollectionEntry* raw = entry.get();
   entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(insertAt), std::move(entry));
-  if (raw->key) byKey_.emplace(*raw->key, raw);
+  if (raw->key) byKey_.insert(raw, keyHash);
   renumberFrom(insertAt + 1);
 }
 
 size_t Collection::anchorIndex(const Anchor& anchor) const {
   if (const auto* position = std::get_if<int32_t>(&anchor)) return indexOf(*position);
-  return indexOfKey(std::get<std::string>(anchor));
+  return entryOf(std::get<std::string>(anchor)).index;
 }
 
 size_t Collection::indexOf(int32_t position) const {
@@ -39,10 +42,10 @@ size_t Collection::indexOf(int32_t position) const {
   return static_cast<size_t>(position - 1);
 }
 
-size_t Collection::indexOfKey(std::string_view key) const {
-  const auto it = byKey_.find(key);
-  if (it == byKey_.end()) throw AutomationError(ErrorNumber::InvalidProcedureCall);
-  return it->second->index;
+const CollectionEntry& Collection::entryOf(std::string_view key) const {
+  const CollectionEntry* entry = byKey_.find(key);
+  if (!entry) throw AutomationError(ErrorNumber::InvalidProcedureCall);
+  return *entry;
 }
 
 const Variant& Collection::item(int32_t position) const {
@@ -50,7 +53,7 @@ const Variant& Collection::item(int32_t position) const {
 }
 
 const Variant& Collection::item(std::string_view key) const {
-  return entries_[indexOfKey(key)]->item;
+  return entryOf(key).item;
 }
 
 const Variant& Collection::item(const Variant& index) const {
@@ -60,7 +63,7 @@ const Variant& Collection::item(const Variant& index) const {
 }
 
 bool Collection::contains(std::string_view key) const {
-  return byKey_.contains(key);
+  return byKey_.find(key) != nullptr;
 }
 
 const std::optional<std::string>& Collection::keyAt(int32_t position) const {
@@ -68,8 +71,8 @@ const std::optional<std::string>& Collection::keyAt(int32_t position) const {
 }
 
 int32_t Collection::positionOf(std::string_view key) const {
-  const auto it = byKey_.find(key);
-  return it == byKey_.end() ? 0 : static_cast<int32_t>(it->second->index + 1);
+  const CollectionEntry* entry = byKey_.find(key);
+  return entry ? static_cast<int32_t>(entry->index + 1) : 0;
 }
 
 void Collection::remove(int32_t position) {
@@ -77,7 +80,7 @@ void Collection::remove(int32_t position) {
 }
 
 void Collection::remove(std::string_view key) {
-  eraseAt(indexOfKey(key));
+  eraseAt(entryOf(key).index);
 }
 
 void Collection::remove(const Variant& index) {
@@ -92,10 +95,7 @@ void Collection::clear() {
 }
 
 void Collection::eraseAt(size_t index) {
-  if (entries_[index]->key) {
-    const auto it = byKey_.find(std::string_view(*entries_[index]->key));
-    if (it != byKey_.end()) byKey_.erase(it);
-  }
+  byKey_.erase(entries_[index].get());
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
   renumberFrom(index);
 }

@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <variant>
 #include <vector>
 
+#include "platform/collection_key_index.h"
 #include "platform/dispatch.h"
 #include "platform/text_case.h"
 #include "platform/variant.h"
@@ -104,7 +104,8 @@ class Collection : public Dispatch {
 
  private:
   size_t indexOf(int32_t position) const;
-  size_t indexOfKey(std::string_view key) const;
+  // The entry under key; an absent key fails with 5.
+  const CollectionEntry& entryOf(std::string_view key) const;
   size_t anchorIndex(const Anchor& anchor) const;
   void eraseAt(size_t index);
   void renumberFrom(size_t index);
@@ -115,8 +116,8 @@ class Collection : public Dispatch {
   void scriptRemove(Variant index) { remove(index); }
 
   std::vector<std::unique_ptr<CollectionEntry>> entries_;
-  // Keys as given, hashed and compared without regard to case (lookups need no folded copy).
-  std::unordered_map<std::string, CollectionEntry*, NoCaseHash, NoCaseEqual> byKey_;
+  // The keyed entries, found by their keys as given without regard to case.
+  CollectionKeyIndex byKey_;
 };
 
 }  // namespace tavlo

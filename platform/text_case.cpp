@@ -31,12 +31,19 @@ std::string foldCase(std::string_view text) {
 }
 
 bool equalsNoCase(std::string_view a, std::string_view b) {
-  if (isAscii(a) && isAscii(b)) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-             return asciiLower(x) == asciiLower(y);
-           });
+  // One pass while both texts are ASCII: up to the first byte that differs after lowering, the
+  // folded texts agree, and there they differ. Any other byte sends both texts whole to full
+  // folding, which treats a text as a whole (a leading byte order mark, for one, is dropped).
+  const size_t common = std::min(a.size(), b.size());
+  for (size_t i = 0; i < common; ++i) {
+    if ((static_cast<unsigned char>(a[i]) | static_cast<unsigned char>(b[i])) >= 0x80) {
+      return foldCase(a) == foldCase(b);
+    }
+    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
   }
-  return foldCase(a) == foldCase(b);
+  if (a.size() == b.size()) return true;
+  const std::string_view rest = a.size() > b.size() ? a.substr(common) : b.substr(common);
+  return !isAscii(rest) && foldCase(a) == foldCase(b);
 }
 
 int compareNoCase(std::string_view a, std::string_view b) {
@@ -45,17 +52,23 @@ int compareNoCase(std::string_view a, std::string_view b) {
 }
 
 size_t NoCaseHash::operator()(std::string_view text) const {
-  // FNV-1a over the folded bytes; ASCII text is folded on the fly without allocating.
-  auto fnv = [](std::string_view bytes) {
-    size_t h = 1469598103934665603ull;
-    for (char c : bytes) {
-      h ^= static_cast<unsigned char>(asciiLower(c));
-      h *= 1099511628211ull;
-    }
-    return h;
+  // FNV-1a over the folded bytes. ASCII text is lowered on the fly in the same pass; the first
+  // other byte sends the whole text to full folding.
+  constexpr size_t kOffset = 1469598103934665603ull;
+  auto step = [](size_t h, char c) {
+    return (h ^ static_cast<unsigned char>(asciiLower(c))) * 1099511628211ull;
   };
-  if (isAscii(text)) return fnv(text);
-  return fnv(foldCase(text));
+  size_t h = kOffset;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      h = kOffset;
+      for (char f : foldCase(text))
+        h = step(h, f);
+      return h;
+    }
+    h = step(h, c);
+  }
+  return h;
 }
 
 }  // namespace tavlo

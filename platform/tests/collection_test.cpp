@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+
 #include "platform/automation_error.h"
 #include "platform/member_table.h"
+#include "platform/text_case.h"
 
 namespace tavlo {
 namespace {
@@ -106,6 +110,125 @@ TEST(CollectionTest, ScriptMembersAndLiveGetters) {
   while (e->next(v))
     seen.push_back(v.toLong());
   EXPECT_EQ(seen, (std::vector<int>{8, 7}));
+}
+
+// Many adds, removals and lookups in random order against a plain model: the items in order and
+// a map of case-folded keys. Keys come in families of spellings equal without regard to case
+// (the Kelvin sign folds to an ASCII "k"), so the index meets every way a key can be written, and
+// the collection grows, shrinks and is cleared many times over.
+TEST(CollectionTest, KeyedChangesInRandomOrderMatchAPlainModel) {
+  auto spellingsOf = [](int family) -> std::vector<std::string> {
+    const std::string n = std::to_string(family / 3);
+    switch (family % 3) {
+      case 0:
+        return {"key" + n, "KEY" + n, "kEy" + n, "\u212Aey" + n};
+      case 1:
+        return {"ärger" + n, "ÄRGER" + n, "Ärger" + n};
+      default:
+        return {"σοφια" + n, "ΣΟΦΙΑ" + n};
+    }
+  };
+  struct ModelItem {
+    std::optional<std::string> key;  // as given
+    int32_t value;
+  };
+  std::vector<ModelItem> order;
+  std::map<std::string, int32_t> byFoldedKey;
+  auto modelIndexOf = [&](const std::string& key) {
+    const std::string folded = foldCase(key);
+    for (size_t i = 0; i < order.size(); ++i)
+      if (order[i].key && foldCase(*order[i].key) == folded) return static_cast<int32_t>(i);
+    return int32_t{-1};
+  };
+
+  Collection c;
+  std::mt19937 random(5107);
+  auto below = [&](size_t n) { return static_cast<size_t>(random() % n); };
+  constexpr int kFamilies = 600;
+  auto anyKey = [&] {
+    const auto spellings = spellingsOf(static_cast<int>(below(kFamilies)));
+    return spellings[below(spellings.size())];
+  };
+  int32_t nextValue = 0;
+
+  for (int step = 0; step < 30000; ++step) {
+    const bool growing = (step / 2500) % 2 == 0;
+    const size_t action = below(100);
+    SCOPED_TRACE("step " + std::to_string(step));
+    if (action < (growing ? 45u : 20u)) {
+      // Add under a key, at the end or next to an item named by position or key.
+      const std::string key = anyKey();
+      const int32_t value = nextValue++;
+      Collection::Anchor before, after;
+      size_t at = order.size();
+      if (!order.empty() && below(3) == 0) {
+        const size_t anchor = below(order.size());
+        const bool byKey = order[anchor].key && below(2) == 0;
+        Collection::Anchor where = byKey ? Collection::Anchor(*order[anchor].key)
+                                         : Collection::Anchor(static_cast<int32_t>(anchor + 1));
+        if (below(2) == 0) {
+          before = where;
+          at = anchor;
+        } else {
+          after = where;
+          at = anchor + 1;
+        }
+      }
+      const bool duplicate = byFoldedKey.contains(foldCase(key));
+      ASSERT_EQ(errorOf([&] { c.add(Variant(value), key, before, after); }), duplicate ? 457 : 0)
+          << key;
+      if (!duplicate) {
+        order.insert(order.begin() + static_cast<std::ptrdiff_t>(at), {key, value});
+        byFoldedKey[foldCase(key)] = value;
+      }
+    } else if (action < 50) {
+      c.add(Variant(nextValue));
+      order.push_back({std::nullopt, nextValue++});
+    } else if (action < (growing ? 65u : 80u)) {
+      // Remove by a key that may be absent, or by position.
+      if (below(4) == 0 && !order.empty()) {
+        const size_t at = below(order.size());
+        c.remove(static_cast<int32_t>(at + 1));
+        if (order[at].key) byFoldedKey.erase(foldCase(*order[at].key));
+        order.erase(order.begin() + static_cast<std::ptrdiff_t>(at));
+      } else {
+        const std::string key = anyKey();
+        const int32_t at = modelIndexOf(key);
+        ASSERT_EQ(errorOf([&] { c.remove(std::string_view(key)); }), at < 0 ? 5 : 0) << key;
+        if (at >= 0) {
+          byFoldedKey.erase(foldCase(key));
+          order.erase(order.begin() + at);
+        }
+      }
+    } else if (action < 99) {
+      const std::string key = anyKey();
+      const auto found = byFoldedKey.find(foldCase(key));
+      ASSERT_EQ(c.contains(key), found != byFoldedKey.end()) << key;
+      if (found == byFoldedKey.end()) {
+        ASSERT_EQ(errorOf([&] { c.item(std::string_view(key)); }), 5) << key;
+        ASSERT_EQ(c.positionOf(key), 0) << key;
+      } else {
+        ASSERT_EQ(c.item(std::string_view(key)).toLong(), found->second) << key;
+        ASSERT_EQ(c.positionOf(key), modelIndexOf(key) + 1) << key;
+      }
+    } else if (below(20) == 0) {
+      c.clear();
+      order.clear();
+      byFoldedKey.clear();
+    }
+
+    if (step % 97 == 0 || step == 29999) {
+      ASSERT_EQ(c.count(), static_cast<int32_t>(order.size()));
+      for (size_t i = 0; i < order.size(); ++i) {
+        const auto position = static_cast<int32_t>(i + 1);
+        ASSERT_EQ(c.item(position).toLong(), order[i].value) << position;
+        ASSERT_EQ(c.keyAt(position), order[i].key) << position;
+        if (order[i].key) {
+          ASSERT_EQ(c.positionOf(*order[i].key), position) << *order[i].key;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

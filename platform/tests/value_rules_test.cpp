@@ -241,6 +241,30 @@ TEST(ValueRulesTest, CaseInsensitiveCompare) {
   EXPECT_EQ(NoCaseHash{}("ÄRGER"), NoCaseHash{}("ärger"));
 }
 
+// Equality without regard to case is equality of the folded texts, and equal texts hash alike,
+// however ASCII and other characters mix: texts of two pieces each, among them characters that
+// fold to ASCII (the Kelvin sign), a byte order mark (dropped by folding at the start of a text
+// only), stray bytes and prefixes of one another.
+TEST(ValueRulesTest, NoCaseEqualityAndHashAgreeWithTheFoldedTexts) {
+  const std::string byteOrderMark = "\xEF\xBB\xBF";
+  const std::vector<std::string> pieces = {
+      "",     "a", "A",  "k", "K", "\u212A", "ä", "Ä", byteOrderMark, byteOrderMark + "b",
+      "\xC3", "ß", "ss", "Σ", "ς", "ab"};
+  std::vector<std::string> texts;
+  for (const std::string& first : pieces)
+    for (const std::string& second : pieces)
+      texts.push_back(first + second);
+  for (const std::string& a : texts) {
+    for (const std::string& b : texts) {
+      const bool equal = foldCase(a) == foldCase(b);
+      ASSERT_EQ(equalsNoCase(a, b), equal) << a << " / " << b;
+      if (equal) {
+        ASSERT_EQ(NoCaseHash{}(a), NoCaseHash{}(b)) << a << " / " << b;
+      }
+    }
+  }
+}
+
 TEST(VariantTest, ConversionsFollowTheValueRules) {
   EXPECT_EQ(Variant("12").toInteger(), 12);
   EXPECT_EQ(Variant(" 2.5 ").toInteger(), 2);
