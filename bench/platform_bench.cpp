@@ -55,33 +55,29 @@ void BM_CollectionPositionalShuffled(benchmark::State& state) {
 }
 BENCHMARK(BM_CollectionPositionalShuffled)->RangeMultiplier(10)->Range(1000, 1000000);
 
-void BM_CollectionKeyed(benchmark::State& state) {
+// Present keys, in another case than they were stored in; shuffled, in an order unrelated to the
+// order the items were added in, so that neither the key index nor the items are walked in
+// memory order.
+void lookUpPresentKeys(benchmark::State& state, bool shuffled) {
   std::vector<std::string> keys;
   auto c = filled(state.range(0), keys);
-  // Look keys up in another case than they were stored in.
   for (auto& k : keys)
     k[0] = 'k';
+  if (shuffled) std::shuffle(keys.begin(), keys.end(), std::mt19937(51));
   size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(c->item(std::string_view(keys[i])).isEmpty());
     i = i + 1 == keys.size() ? 0 : i + 1;
   }
 }
+
+void BM_CollectionKeyed(benchmark::State& state) {
+  lookUpPresentKeys(state, false);
+}
 BENCHMARK(BM_CollectionKeyed)->RangeMultiplier(10)->Range(1000, 1000000);
 
-// Present keys in an order unrelated to the order the items were added in, so that neither the
-// key index nor the items are walked in memory order.
 void BM_CollectionKeyedShuffled(benchmark::State& state) {
-  std::vector<std::string> keys;
-  auto c = filled(state.range(0), keys);
-  for (auto& k : keys)
-    k[0] = 'k';
-  std::shuffle(keys.begin(), keys.end(), std::mt19937(51));
-  size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(c->item(std::string_view(keys[i])).isEmpty());
-    i = i + 1 == keys.size() ? 0 : i + 1;
-  }
+  lookUpPresentKeys(state, true);
 }
 BENCHMARK(BM_CollectionKeyedShuffled)->RangeMultiplier(10)->Range(1000, 1000000);
 
