@@ -2,8 +2,10 @@
 #include "library/model/geometry_points.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 
+#include "library/model/geometry_batch.h"
 #include "library/model/node.h"
 #include "library/model/node_path.h"
 
@@ -19,12 +21,43 @@ void GeometryPoints::appendAfterFault(const Axes& axes, double faultLength,
   push(axes, faultLength);
 }
 
+void GeometryPoints::appendRun(const int32_t* x, const int32_t* y, const int32_t* z, size_t count) {
+  constexpr size_t kRun = 64;
+  std::array<double, kRun> distance;
+  reserveMore(count);
+  while (count > 0) {
+    const size_t n = std::min(count, kRun);
+    const std::array<int32_t, 3> last =
+        empty() ? std::array<int32_t, 3>{x[0], y[0], z[0]} : points_.back().xyz;
+    const bool measurable =
+        geometry_batch::consecutiveDistances(last.data(), x, y, z, n, ratios_, distance.data());
+    if (measurable) {
+      // Lengths only grow here: the points go straight in, with axes 4..8 at 0.
+      const size_t first = points_.size();
+      points_.resize(first + n);
+      Point* out = points_.data() + first;
+      for (size_t i = 0; i < n; ++i) {
+        total_ += distance[i];
+        out[i] = Point({x[i], y[i], z[i]}, 0, total_);
+      }
+    } else {
+      // One by one, each distance that cannot be computed logged where it is.
+      for (size_t i = 0; i < n; ++i)
+        append(Axes{x[i], y[i], z[i]});
+    }
+    x += n;
+    y += n;
+    z += n;
+    count -= n;
+  }
+}
+
 void GeometryPoints::append(const Axes& axes, std::shared_ptr<const Node> source,
                             double faultLength) {
   sources_.push_back({points_.size(), std::move(source), false});
   try {
-    const double length = total_ + geometry::distanceBetweenAxes(
-                                       points_.empty() ? axes : points_.back().axes, axes, ratios_);
+    const double length =
+        total_ + geometry::distanceBetweenAxes(empty() ? axes : lastAxes(), axes, ratios_);
     total_ = length;
     push(axes, length);
   } catch (const std::exception& fault) {

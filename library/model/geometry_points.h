@@ -2,7 +2,7 @@
 // coordinate system and the cumulative scaled length of each point, summed as a NodePath sums
 // the lengths of the points appended to it, so that both give the same lengths to the last bit.
 // Only the few points copied from existing points keep those points, for their names and world
-// axes; every other point is 40 bytes.
+// axes; every other point is 24 bytes.
 #pragma once
 
 #include <algorithm>
@@ -36,8 +36,7 @@ class GeometryPoints {
   [[gnu::always_inline]] void append(const Axes& axes) {
     double length = 0;
     try {
-      length = total_ + geometry::distanceBetweenAxes(points_.empty() ? axes : points_.back().axes,
-                                                      axes, ratios_);
+      length = total_ + geometry::distanceBetweenAxes(empty() ? axes : lastAxes(), axes, ratios_);
     } catch (const std::exception& fault) {
       appendAfterFault(axes, 0, fault);
       return;
@@ -45,6 +44,9 @@ class GeometryPoints {
     total_ = length;
     push(axes, length);
   }
+  // Appends `count` new points with axes 1..3 from x, y and z and the others 0, as append does
+  // one by one, their distances computed side by side.
+  void appendRun(const int32_t* x, const int32_t* y, const int32_t* z, size_t count);
   // The same for a point that copies `source` (with faultLength, the length of the copy): the
   // source's name and world axes go into the copies that the sampling makes of this point.
   void append(const Axes& axes, std::shared_ptr<const Node> source, double faultLength);
@@ -63,7 +65,12 @@ class GeometryPoints {
   double totalLength() const { return total_; }
   // False once a point's length is below the length of the point before it (after a fault).
   bool lengthsInOrder() const { return inOrder_; }
-  const Axes& axesAt(size_t index) const { return points_[index].axes; }
+  Axes axesAt(size_t index) const {
+    const Point& p = points_[index];
+    Axes axes{p.xyz[0], p.xyz[1], p.xyz[2]};
+    if (p.more != 0) std::copy(more_[p.more - 1].begin(), more_[p.more - 1].end(), &axes[3]);
+    return axes;
+  }
   double lengthAt(size_t index) const { return points_[index].length; }
   // The index of the first point in [from, to) whose length is not below `reach`, or `to`; the
   // lengths in that range must be in order.
@@ -75,24 +82,21 @@ class GeometryPoints {
                              [reach](const Point& p) { return reach > p.length; }) -
         begin);
   }
-  // Asks the processor to fetch the points [from, to) that are about to be read, line by line;
-  // nothing beyond the end.
-  void prefetch(size_t from, size_t to) const {
-    if (to > size()) to = size();
-    if (from >= to) return;
-    const char* end = reinterpret_cast<const char*>(points_.data() + to);
-    for (const char* line = reinterpret_cast<const char*>(points_.data() + from); line < end;
-         line += 64)
-      __builtin_prefetch(line);
-  }
-
   // A new point like the clone (onlyAxisValue false) that a NodePath of these points would give of
   // its point at index: name and world axes of the source, the axes, length and angle.
   std::shared_ptr<Node> copyOf(size_t index) const;
 
  private:
+  // Axes 4..8 are 0 but for a few points (tangent points and copies): they are kept apart, and
+  // a point takes 24 bytes (the geometry of a long path is tens of megabytes as it is).
+  using MoreAxes = std::array<int32_t, 5>;
   struct Point {
-    Axes axes;
+    // Left unset: a run of new points is made room for, then written (see appendRun).
+    Point() {}
+    Point(const std::array<int32_t, 3>& xyz, uint32_t more, double length)
+        : xyz(xyz), more(more), length(length) {}
+    std::array<int32_t, 3> xyz;
+    uint32_t more;  // 1 + the index of axes 4..8 in more_, or 0 when they are all 0
     double length;  // cumulative
   };
   struct Source {
@@ -101,9 +105,14 @@ class GeometryPoints {
     bool whole;  // the point itself, with its own length and angle
   };
 
-  void push(const Axes& axes, double length) {
+  [[gnu::always_inline]] void push(const Axes& axes, double length) {
     if (!points_.empty() && length < points_.back().length) inOrder_ = false;
-    points_.push_back({axes, length});
+    uint32_t more = 0;
+    if (std::any_of(&axes[3], axes.data() + axes.size(), [](int32_t a) { return a != 0; })) {
+      more_.push_back({axes[3], axes[4], axes[5], axes[6], axes[7]});
+      more = static_cast<uint32_t>(more_.size());
+    }
+    points_.emplace_back(std::array<int32_t, 3>{axes[0], axes[1], axes[2]}, more, length);
   }
   void appendAfterFault(const Axes& axes, double faultLength, const std::exception& fault);
   const Source* sourceOf(size_t index) const;
@@ -113,7 +122,10 @@ class GeometryPoints {
 
   int16_t system_;
   AxisPitchRatios ratios_;
+  Axes lastAxes() const { return axesAt(size() - 1); }
+
   std::vector<Point> points_;
+  std::vector<MoreAxes> more_;
   std::vector<Source> sources_;  // in index order
   double total_ = 0;
   bool inOrder_ = true;

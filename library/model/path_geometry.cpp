@@ -12,6 +12,7 @@
 
 #include "library/model/coordinate_system.h"
 #include "library/model/coordinates.h"
+#include "library/model/geometry_batch.h"
 #include "library/model/geometry_points.h"
 #include "library/model/motion_log.h"
 #include "library/model/node.h"
@@ -135,6 +136,8 @@ class PlaneFrame {
   [[gnu::always_inline]] Vector3 fromPlane(const Vector3& q) const {
     return pivot_ + back_.turned(q);
   }
+  const Vector3& pivot() const { return pivot_; }
+  const PlaneRotation& back() const { return back_; }
 
  private:
   Vector3 pivot_;
@@ -268,6 +271,11 @@ class NodePathSink {
     path_->addNode(std::move(node));
   }
 
+  void addRun(const int32_t* x, const int32_t* y, const int32_t* z, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+      add(Node::Axes{x[i], y[i], z[i]});
+  }
+
   void reserve(size_t) {}
 
   const std::shared_ptr<NodePath>& path() const { return path_; }
@@ -292,6 +300,9 @@ class PlainSink {
     points_.append(vertex.axes, vertex.node, vertex.length);
   }
   [[gnu::always_inline]] void add(const Node::Axes& axes) { points_.append(axes); }
+  void addRun(const int32_t* x, const int32_t* y, const int32_t* z, size_t count) {
+    points_.appendRun(x, y, z, count);
+  }
   void reserve(size_t more) { points_.reserveMore(more); }
 
  private:
@@ -338,6 +349,7 @@ class ArcPoints {
 
   size_t count() const { return rotations_ > 0 ? size_t(rotations_) * kArcPointsPerTurn : 0; }
 
+  // Calls emit(point) for each point, in the plane frame.
   template <class Emit>
   void forEach(Emit&& emit) const {
     // Locals, which the points' stores cannot change: they stay in registers.
@@ -350,6 +362,34 @@ class ArcPoints {
         ++k;
         const double z = rise * static_cast<double>(k) + startZ;
         emit(Vector3{center.x + offsetX_[i], center.y + offsetY_[i], z});
+      }
+    }
+  }
+
+  // The points turned back from the plane frame into the axes of new points, as
+  // countsAxes(frame.fromPlane(point)) makes each, a turn at a time: emit(x, y, z, count) with
+  // axes 1..3 of the turn's points. A point that cannot be rounded (or a ratio of 0) sends the
+  // turn through countsAxes point by point, which fails at that point as it always did.
+  template <class Emit>
+  void forEachTurnAxes(const PlaneFrame& frame, const AxisPitchRatios& r, Emit&& emit) const {
+    geometry_batch::TurnSource source{
+        offsetX_.data(), offsetY_.data(),      center_,      pitch_ / kArcPointsPerTurn, 0,
+        startZ_,         frame.back().cells(), frame.pivot()};
+    const bool dividable = r.x != 0.0 && r.y != 0.0 && r.z != 0.0;
+    std::array<int32_t, kArcPointsPerTurn> x, y, z;
+    for (int turn = 1; turn <= rotations_; ++turn, source.firstStep += kArcPointsPerTurn) {
+      if (dividable &&
+          geometry_batch::turnCounts(source, x.size(), r, x.data(), y.data(), z.data())) {
+        emit(x.data(), y.data(), z.data(), x.size());
+        continue;
+      }
+      for (size_t i = 0; i < x.size(); ++i) {
+        const double qz =
+            source.rise * static_cast<double>(source.firstStep + static_cast<int64_t>(i) + 1) +
+            startZ_;
+        const Node::Axes axes =
+            countsAxes(frame.fromPlane({center_.x + offsetX_[i], center_.y + offsetY_[i], qz}), r);
+        emit(&axes[0], &axes[1], &axes[2], 1);
       }
     }
   }
@@ -447,7 +487,10 @@ void addArcPoints(Sink& sink, PlaneFrame& frame, const Vector3& center, const Ve
   before();
   if (!arc) return;
   sink.reserve(arc->count());
-  arc->forEach([&](const Vector3& q) { sink.add(countsAxes(frame.fromPlane(q), ratios)); });
+  arc->forEachTurnAxes(frame, ratios,
+                       [&](const int32_t* x, const int32_t* y, const int32_t* z, size_t count) {
+                         sink.addRun(x, y, z, count);
+                       });
 }
 
 template <class Sink>

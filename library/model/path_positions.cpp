@@ -61,12 +61,6 @@ size_t PathPositions::segmentEnd(double reach) const {
 std::shared_ptr<Node> PathPositions::pointAt(double distance) const {
   if (points_.empty()) throw tavlo::AutomationError(tavlo::ErrorNumber::SubscriptOutOfRange);
   size_t to = segmentEnd(distance - 1e-8);
-  // The next distances lie a few points on: their points are fetched while this one is made (a
-  // long geometry is far out of the cache by the time it is sampled).
-  if (to + kPrefetchAhead > prefetched_) {
-    points_.prefetch(std::max(prefetched_, to), to + kPrefetchAhead);
-    prefetched_ = to + kPrefetchAhead;
-  }
   size_t from = to - 1;
   if (to == points_.size()) from = to = points_.size() - 1;
   GeometryPoints::Axes axes;

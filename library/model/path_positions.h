@@ -35,8 +35,6 @@ class PathPositions {
 
   GeometryPoints points_;
   mutable size_t lastEnd_ = 1;
-  static constexpr size_t kPrefetchAhead = 64;
-  mutable size_t prefetched_ = 0;
 };
 
 }  // namespace korrin

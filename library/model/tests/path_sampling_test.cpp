@@ -381,6 +381,27 @@ TEST_F(PathSamplingTest, ASegmentTooLongToMeasureIsLoggedAndSamplingItOverflows)
                 3, "Got error calculating length/angle array for points on the path  -> Overflow"));
 }
 
+// Arc points beyond the 32-bit range: made a turn at a time with the developer lines off and
+// point by point with them on, both fail with overflow, with the same lines.
+TEST_F(PathSamplingTest, ArcPointsBeyondTheRangeFailAlikeWithOrWithoutDeveloperLines) {
+  // The circle starts inside the range; its far side lies beyond 2^31 - 1.
+  auto arc = path({point({2147300000, 0, 0}, "center"), point({2146900000, 0, 0}, "start"),
+                   point({2146900000, 0, 0}, "end"), point({2147300000, 400000, 0}, "direction"),
+                   point({0}, "pitch"), point({1}, "rotations")});
+  arc->setPathType(ARC_PATH);
+  std::vector<std::vector<std::string>> errorLines;
+  for (bool developerLines : {true, false}) {
+    library().user()->setUserRole(developerLines ? korrin::UserRoles::DEVELOPER
+                                                 : korrin::UserRoles::OPERATOR);
+    clearLines();
+    EXPECT_EQ(errorOf([&] { generator_->generatePath(arc, 5, 0.05, true, 0); }), 6)
+        << developerLines;
+    EXPECT_EQ(generator_->nodes(), nullptr);
+    errorLines.push_back(textsAt(LogLevel::Error));
+  }
+  EXPECT_EQ(errorLines[0], errorLines[1]);
+}
+
 TEST_F(PathSamplingTest, AChainJoinsItsPathsStraightAndSkipsPathsWithoutGeometry) {
   auto linear = path({point({0, 0, 0}), point({10000, 0, 0})});
   auto independent = path({point({0, 50000, 0}), point({0, 60000, 0})});
