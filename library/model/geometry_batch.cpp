@@ -1,5 +1,5 @@
-// Geometry batches: SSE2 double vectors on x86-64, the same arithmetic one value at a time
-// elsewhere.
+// Geometry batches: SSE2 double vectors on x86-64; the same arithmetic one value at a time, as the
+// reference and as the form elsewhere.
 #include "library/model/geometry_batch.h"
 
 #include <cmath>
@@ -18,7 +18,60 @@ constexpr double kToWhole = 0x1.8p52;
 constexpr double kLowest = -2147483648.5;
 constexpr double kBeyond = 2147483647.5;
 
+// Distances [from, count) of consecutiveDistances, one at a time.
+bool distancesOneByOne(const int32_t before[3], const int32_t* x, const int32_t* y,
+                       const int32_t* z, size_t from, size_t count, const AxisPitchRatios& r,
+                       double* distance) {
+  bool measurable = true;
+  for (size_t i = from; i < count; ++i) {
+    const double d1 = static_cast<double>(i == 0 ? before[0] : x[i - 1]) - x[i];
+    const double d2 = static_cast<double>(i == 0 ? before[1] : y[i - 1]) - y[i];
+    const double d3 = static_cast<double>(i == 0 ? before[2] : z[i - 1]) - z[i];
+    measurable &= (d1 >= -2147483648.0) & (d1 <= 2147483647.0) & (d2 >= -2147483648.0) &
+                  (d2 <= 2147483647.0) & (d3 >= -2147483648.0) & (d3 <= 2147483647.0);
+    const double sum = ((d1 * d1) * r.x * r.x + (d2 * d2) * r.y * r.y) + (d3 * d3) * r.z * r.z;
+    measurable &= sum <= std::numeric_limits<double>::max();
+    distance[i] = std::sqrt(sum);
+  }
+  return measurable;
+}
+
 }  // namespace
+
+bool turnCountsOneByOne(const TurnSource& s, size_t count, const AxisPitchRatios& ratios,
+                        int32_t* x, int32_t* y, int32_t* z) {
+  const bool scaled = !(ratios.x == 1.0 && ratios.y == 1.0 && ratios.z == 1.0);
+  const PlaneRotation::Cells& m = s.back;
+  bool valid = true;
+  auto round = [&](double v, int32_t& out) {
+    valid &= (v >= kLowest) & (v < kBeyond);
+    out = static_cast<int32_t>((v + kToWhole) - kToWhole);
+  };
+  for (size_t i = 0; i < count; ++i) {
+    const double qx = s.center.x + s.offsetX[i];
+    const double qy = s.center.y + s.offsetY[i];
+    const double qz =
+        s.rise * static_cast<double>(s.firstStep + static_cast<int64_t>(i) + 1) + s.startZ;
+    double px = s.pivot.x + ((qx * m[0] + qy * m[3]) + qz * m[6]);
+    double py = s.pivot.y + ((qx * m[1] + qy * m[4]) + qz * m[7]);
+    double pz = s.pivot.z + ((qx * m[2] + qy * m[5]) + qz * m[8]);
+    if (scaled) {
+      px = px / ratios.x;
+      py = py / ratios.y;
+      pz = pz / ratios.z;
+    }
+    round(px, x[i]);
+    round(py, y[i]);
+    round(pz, z[i]);
+  }
+  return valid;
+}
+
+bool consecutiveDistancesOneByOne(const int32_t before[3], const int32_t* x, const int32_t* y,
+                                  const int32_t* z, size_t count, const AxisPitchRatios& r,
+                                  double* distance) {
+  return distancesOneByOne(before, x, y, z, 0, count, r, distance);
+}
 
 #if defined(__SSE2__)
 
@@ -117,66 +170,20 @@ bool consecutiveDistances(const int32_t before[3], const int32_t* x, const int32
     valid = _mm_and_pd(valid, _mm_cmple_pd(sum, finite));
     _mm_storeu_pd(distance + i, _mm_sqrt_pd(sum));
   }
-  bool measurable = _mm_movemask_pd(valid) == 3;
-  for (; i < count; ++i) {
-    const double d1 = static_cast<double>(i == 0 ? before[0] : x[i - 1]) - x[i];
-    const double d2 = static_cast<double>(i == 0 ? before[1] : y[i - 1]) - y[i];
-    const double d3 = static_cast<double>(i == 0 ? before[2] : z[i - 1]) - z[i];
-    measurable &= (d1 >= -2147483648.0) & (d1 <= 2147483647.0) & (d2 >= -2147483648.0) &
-                  (d2 <= 2147483647.0) & (d3 >= -2147483648.0) & (d3 <= 2147483647.0);
-    const double sum = ((d1 * d1) * r.x * r.x + (d2 * d2) * r.y * r.y) + (d3 * d3) * r.z * r.z;
-    measurable &= sum <= std::numeric_limits<double>::max();
-    distance[i] = std::sqrt(sum);
-  }
-  return measurable;
+  return (_mm_movemask_pd(valid) == 3) & distancesOneByOne(before, x, y, z, i, count, r, distance);
 }
 
 #else
 
-bool turnCounts(const TurnSource& s, size_t count, const AxisPitchRatios& ratios, int32_t* x,
+bool turnCounts(const TurnSource& source, size_t count, const AxisPitchRatios& ratios, int32_t* x,
                 int32_t* y, int32_t* z) {
-  const bool scaled = !(ratios.x == 1.0 && ratios.y == 1.0 && ratios.z == 1.0);
-  const PlaneRotation::Cells& m = s.back;
-  bool valid = true;
-  auto round = [&](double v, int32_t& out) {
-    valid &= (v >= kLowest) & (v < kBeyond);
-    out = static_cast<int32_t>((v + kToWhole) - kToWhole);
-  };
-  for (size_t i = 0; i < count; ++i) {
-    const double qx = s.center.x + s.offsetX[i];
-    const double qy = s.center.y + s.offsetY[i];
-    const double qz =
-        s.rise * static_cast<double>(s.firstStep + static_cast<int64_t>(i) + 1) + s.startZ;
-    double px = s.pivot.x + ((qx * m[0] + qy * m[3]) + qz * m[6]);
-    double py = s.pivot.y + ((qx * m[1] + qy * m[4]) + qz * m[7]);
-    double pz = s.pivot.z + ((qx * m[2] + qy * m[5]) + qz * m[8]);
-    if (scaled) {
-      px = px / ratios.x;
-      py = py / ratios.y;
-      pz = pz / ratios.z;
-    }
-    round(px, x[i]);
-    round(py, y[i]);
-    round(pz, z[i]);
-  }
-  return valid;
+  return turnCountsOneByOne(source, count, ratios, x, y, z);
 }
 
 bool consecutiveDistances(const int32_t before[3], const int32_t* x, const int32_t* y,
                           const int32_t* z, size_t count, const AxisPitchRatios& r,
                           double* distance) {
-  bool measurable = true;
-  for (size_t i = 0; i < count; ++i) {
-    const double d1 = static_cast<double>(i == 0 ? before[0] : x[i - 1]) - x[i];
-    const double d2 = static_cast<double>(i == 0 ? before[1] : y[i - 1]) - y[i];
-    const double d3 = static_cast<double>(i == 0 ? before[2] : z[i - 1]) - z[i];
-    measurable &= (d1 >= -2147483648.0) & (d1 <= 2147483647.0) & (d2 >= -2147483648.0) &
-                  (d2 <= 2147483647.0) & (d3 >= -2147483648.0) & (d3 <= 2147483647.0);
-    const double sum = ((d1 * d1) * r.x * r.x + (d2 * d2) * r.y * r.y) + (d3 * d3) * r.z * r.z;
-    measurable &= sum <= std::numeric_limits<double>::max();
-    distance[i] = std::sqrt(sum);
-  }
-  return measurable;
+  return consecutiveDistancesOneByOne(before, x, y, z, count, r, distance);
 }
 
 #endif

@@ -40,4 +40,12 @@ bool consecutiveDistances(const int32_t before[3], const int32_t* x, const int32
                           const int32_t* z, size_t count, const AxisPitchRatios& ratios,
                           double* distance);
 
+// The same two, one value at a time: what the vector forms must equal to the last bit, and
+// their form where the processor has no double vectors.
+bool turnCountsOneByOne(const TurnSource& source, size_t count, const AxisPitchRatios& ratios,
+                        int32_t* x, int32_t* y, int32_t* z);
+bool consecutiveDistancesOneByOne(const int32_t before[3], const int32_t* x, const int32_t* y,
+                                  const int32_t* z, size_t count, const AxisPitchRatios& ratios,
+                                  double* distance);
+
 }  // namespace korrin::geometry_batch
