@@ -44,8 +44,10 @@ bool turnCountsOneByOne(const TurnSource& s, size_t count, const AxisPitchRatios
   const PlaneRotation::Cells& m = s.back;
   bool valid = true;
   auto round = [&](double v, int32_t& out) {
-    valid &= (v >= kLowest) & (v < kBeyond);
-    out = static_cast<int32_t>((v + kToWhole) - kToWhole);
+    // A value outside the range has no 32-bit conversion: it is not converted.
+    const bool inRange = (v >= kLowest) & (v < kBeyond);
+    valid &= inRange;
+    out = inRange ? static_cast<int32_t>((v + kToWhole) - kToWhole) : 0;
   };
   for (size_t i = 0; i < count; ++i) {
     const double qx = s.center.x + s.offsetX[i];
@@ -170,7 +172,9 @@ bool consecutiveDistances(const int32_t before[3], const int32_t* x, const int32
     valid = _mm_and_pd(valid, _mm_cmple_pd(sum, finite));
     _mm_storeu_pd(distance + i, _mm_sqrt_pd(sum));
   }
-  return (_mm_movemask_pd(valid) == 3) & distancesOneByOne(before, x, y, z, i, count, r, distance);
+  // The tail is measured whatever the pairs gave: every distance is written.
+  const bool tailMeasurable = distancesOneByOne(before, x, y, z, i, count, r, distance);
+  return _mm_movemask_pd(valid) == 3 && tailMeasurable;
 }
 
 #else
