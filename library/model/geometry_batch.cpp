@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/whole_number.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -12,11 +14,6 @@
 namespace korrin::geometry_batch {
 
 namespace {
-
-// Rounding by the addition of 1.5 x 2^52, as tavlo::roundToInt32 rounds.
-constexpr double kToWhole = 0x1.8p52;
-constexpr double kLowest = -2147483648.5;
-constexpr double kBeyond = 2147483647.5;
 
 // Distances [from, count) of consecutiveDistances, one at a time.
 bool distancesOneByOne(const int32_t before[3], const int32_t* x, const int32_t* y,
@@ -41,30 +38,22 @@ bool distancesOneByOne(const int32_t before[3], const int32_t* x, const int32_t*
 bool turnCountsOneByOne(const TurnSource& s, size_t count, const AxisPitchRatios& ratios,
                         int32_t* x, int32_t* y, int32_t* z) {
   const bool scaled = !(ratios.x == 1.0 && ratios.y == 1.0 && ratios.z == 1.0);
-  const PlaneRotation::Cells& m = s.back;
+  const PlaneRotation back(s.back);
   bool valid = true;
   auto round = [&](double v, int32_t& out) {
     // A value outside the range has no 32-bit conversion: it is not converted.
-    const bool inRange = (v >= kLowest) & (v < kBeyond);
+    const bool inRange = tavlo::roundsIntoInt32(v);
     valid &= inRange;
-    out = inRange ? static_cast<int32_t>((v + kToWhole) - kToWhole) : 0;
+    out = inRange ? tavlo::roundIntoInt32(v) : 0;
   };
   for (size_t i = 0; i < count; ++i) {
-    const double qx = s.center.x + s.offsetX[i];
-    const double qy = s.center.y + s.offsetY[i];
     const double qz =
         s.rise * static_cast<double>(s.firstStep + static_cast<int64_t>(i) + 1) + s.startZ;
-    double px = s.pivot.x + ((qx * m[0] + qy * m[3]) + qz * m[6]);
-    double py = s.pivot.y + ((qx * m[1] + qy * m[4]) + qz * m[7]);
-    double pz = s.pivot.z + ((qx * m[2] + qy * m[5]) + qz * m[8]);
-    if (scaled) {
-      px = px / ratios.x;
-      py = py / ratios.y;
-      pz = pz / ratios.z;
-    }
-    round(px, x[i]);
-    round(py, y[i]);
-    round(pz, z[i]);
+    Vector3 p = s.pivot + back.turned({s.center.x + s.offsetX[i], s.center.y + s.offsetY[i], qz});
+    if (scaled) p = {p.x / ratios.x, p.y / ratios.y, p.z / ratios.z};
+    round(p.x, x[i]);
+    round(p.y, y[i]);
+    round(p.z, z[i]);
   }
   return valid;
 }
@@ -79,7 +68,8 @@ bool consecutiveDistancesOneByOne(const int32_t before[3], const int32_t* x, con
 
 namespace {
 
-// The whole numbers in the low 32 bits of two sums with kToWhole, stored at out[0] and out[1].
+// The whole numbers in the low 32 bits of two sums with tavlo::kToWhole, stored at out[0] and
+// out[1].
 inline void storeWhole(__m128d shifted, int32_t* out) {
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
                    _mm_shuffle_epi32(_mm_castpd_si128(shifted), _MM_SHUFFLE(3, 1, 2, 0)));
@@ -87,7 +77,8 @@ inline void storeWhole(__m128d shifted, int32_t* out) {
 
 // All-ones lanes where lowest <= v < beyond.
 inline __m128d inRange(__m128d v) {
-  return _mm_and_pd(_mm_cmpge_pd(v, _mm_set1_pd(kLowest)), _mm_cmplt_pd(v, _mm_set1_pd(kBeyond)));
+  return _mm_and_pd(_mm_cmpge_pd(v, _mm_set1_pd(tavlo::kLowestToInt32)),
+                    _mm_cmplt_pd(v, _mm_set1_pd(tavlo::kBeyondInt32)));
 }
 
 }  // namespace
@@ -108,7 +99,7 @@ bool turnCounts(const TurnSource& s, size_t count, const AxisPitchRatios& ratios
   const __m128d rx = _mm_set1_pd(ratios.x);
   const __m128d ry = _mm_set1_pd(ratios.y);
   const __m128d rz = _mm_set1_pd(ratios.z);
-  const __m128d toWhole = _mm_set1_pd(kToWhole);
+  const __m128d toWhole = _mm_set1_pd(tavlo::kToWhole);
   __m128d valid = _mm_castsi128_pd(_mm_set1_epi32(-1));
   for (size_t i = 0; i < count; i += 2) {
     const __m128d qx = _mm_add_pd(centerX, _mm_loadu_pd(s.offsetX + i));

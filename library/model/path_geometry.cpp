@@ -112,8 +112,8 @@ double turnOf(const Vector3& a, const Vector3& b, const Vector3& c) {
 class PlaneFrame {
  public:
   PlaneFrame(const Vector3& pivot, const Vector3& normal, int16_t system)
-      : pivot_(pivot), normal_(normal), logged_(motion_log::developerEnabled()) {
-    if (logged_) {
+      : pivot_(pivot), normal_(normal) {
+    if (motion_log::developerEnabled()) {
       turner_.emplace();
       turner_->setSystem(system);
       turner_->preTransformation(pivot, normal);
@@ -142,7 +142,6 @@ class PlaneFrame {
  private:
   Vector3 pivot_;
   Vector3 normal_;
-  bool logged_;
   std::optional<Coordinates> turner_;
   PlaneRotation onto_;
   PlaneRotation back_;
@@ -352,17 +351,10 @@ class ArcPoints {
   // Calls emit(point) for each point, in the plane frame.
   template <class Emit>
   void forEach(Emit&& emit) const {
-    // Locals, which the points' stores cannot change: they stay in registers.
-    const double rise = pitch_ / kArcPointsPerTurn;
-    const double startZ = startZ_;
-    const Vector3 center = center_;
-    int64_t k = 0;
+    int64_t step = 0;
     for (int turn = 1; turn <= rotations_; ++turn) {
-      for (size_t i = 0; i < offsetX_.size(); ++i) {
-        ++k;
-        const double z = rise * static_cast<double>(k) + startZ;
-        emit(Vector3{center.x + offsetX_[i], center.y + offsetY_[i], z});
-      }
+      for (size_t i = 0; i < offsetX_.size(); ++i)
+        emit(point(i, ++step));
     }
   }
 
@@ -384,17 +376,21 @@ class ArcPoints {
         continue;
       }
       for (size_t i = 0; i < x.size(); ++i) {
-        const double qz =
-            source.rise * static_cast<double>(source.firstStep + static_cast<int64_t>(i) + 1) +
-            startZ_;
-        const Node::Axes axes =
-            countsAxes(frame.fromPlane({center_.x + offsetX_[i], center_.y + offsetY_[i], qz}), r);
+        const Node::Axes axes = countsAxes(
+            frame.fromPlane(point(i, source.firstStep + static_cast<int64_t>(i) + 1)), r);
         emit(&axes[0], &axes[1], &axes[2], 1);
       }
     }
   }
 
  private:
+  // Point i of a turn, the step-th of the arc (from 1): its direction's offset from the centre,
+  // risen by the pitch's share of each step.
+  Vector3 point(size_t i, int64_t step) const {
+    return {center_.x + offsetX_[i], center_.y + offsetY_[i],
+            pitch_ / kArcPointsPerTurn * static_cast<double>(step) + startZ_};
+  }
+
   Vector3 center_;
   double startZ_;
   double pitch_;
