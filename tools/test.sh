@@ -5,7 +5,8 @@
 #   TAVLO_SANITIZE=thread          the basic, engine and program-thread (threads) tests under
 #                                  ThreadSanitizer, built with clang in build-tsan/ (only the
 #                                  programs those tests run; -L threads narrows it to one label)
-#   TAVLO_WERROR=1                 compiler warnings are errors (as in CI)
+#   TAVLO_WERROR=0                 compiler warnings are not errors (by default they are, as in
+#                                  CI: the same flags let CI's compiler cache reuse this build)
 # The sanitizer builds are Debug builds: unoptimised code compiles in half the time, which more
 # than pays for the slower test run.
 # ASAN_OPTIONS, LSAN_OPTIONS, UBSAN_OPTIONS and TSAN_OPTIONS, when set, replace the defaults here.
@@ -43,7 +44,7 @@ case "${TAVLO_SANITIZE:-0}" in
     exit 2
     ;;
 esac
-if [ "${TAVLO_WERROR:-0}" = "1" ]; then
+if [ "${TAVLO_WERROR:-1}" = "1" ]; then
   options+=(-DTAVLO_WERROR=ON)
 else
   options+=(-DTAVLO_WERROR=OFF)
