@@ -440,7 +440,6 @@ void CTunerDlg::OnRunTuner() {
   const Gains remembered = gains_;
   if (!takeOverGains()) return;
   showWaitWindowForLongRun();
-  RunEnd end = RunEnd::Sampled;
   try {
     handover_.suspend(settings_.portName);
     if (settings_.autoSettuning) {
@@ -459,14 +458,15 @@ void CTunerDlg::OnRunTuner() {
     request.peakAcceleration = settings_.peakAcceleration;
     request.peakVelocity = settings_.peakVelocity;
     request.samples = settings_.samples;
-    end = TuningRun(link_, settings_.portName, request, positionTexts_, timeTexts_);
-    if (end == RunEnd::Sampled) plot();
+    if (TuningRun(link_, settings_.portName, request, positionTexts_, timeTexts_) ==
+        RunEnd::Sampled)
+      plot();
   } catch (...) {
     failCommand(std::current_exception(), kRunHint);
     return;
   }
   handover_.resume();
-  recordRun(end);
+  recordRun();
 }
 
 void CTunerDlg::OnCopy() {

@@ -31,7 +31,6 @@ class QTreeWidgetItem;
 
 namespace tuner {
 
-enum class RunEnd;
 struct HistoryRecord;
 class TunerChart;
 class WaitWindow;
@@ -141,8 +140,8 @@ class CTunerDlg : public QDialog {
   // An error that left a command: the wait window hidden, the error shown with the hint, the
   // port given back to other programs.
   void failCommand(std::exception_ptr error, const char* hint);
-  // The end of a run: the history records it (not a run cancelled before it sampled).
-  void recordRun(RunEnd end);
+  // The end of a run, however it ended: the history records it.
+  void recordRun();
   // The History storage of the open working file, or null after a failure's message.
   CompoundElement* openHistoryStorage();
   // Shows the record of a list entry: gains, run settings and samples.

@@ -107,13 +107,9 @@ CompoundElement* CTunerDlg::openHistoryStorage() {
 
 // --- Recording ---
 
-void CTunerDlg::recordRun(RunEnd end) {
-  // A run cancelled at the motor-off warning sampled nothing: the samples on display are
-  // another run's, and recording them under a new time would store a run that never was.
-  if (end == RunEnd::Cancelled) {
-    hideWaitWindow();
-    return;
-  }
+void CTunerDlg::recordRun() {
+  // Every run is recorded, also one cancelled at the motor-off warning (with the samples on
+  // display) and one that ended with the power-loss message (with what it read).
   const std::time_t t = clock_ ? clock_() : std::time(nullptr);
   HistoryRecord record;
   record.label = runLabel(t);

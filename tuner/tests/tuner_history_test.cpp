@@ -2,7 +2,7 @@
 // injected: recording, showing, deleting, moving through the list, relabelling, New, Open, Save,
 // Save As and Exit, and the faults the history must not have (runs of one second, unsaved runs
 // thrown away at Exit, an unreadable history replaced, a relabel that rewrites the run, a
-// cancelled run stored, runs beyond 1024 hidden, the working file copied onto itself).
+// cancelled run lost, runs beyond 1024 hidden, the working file copied onto itself).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -442,13 +442,27 @@ TEST_F(TunerHistoryTest, ARelabelChangesOnlyTheLabel) {
   EXPECT_EQ(labels(), QStringList{"Réglage fin"});
 }
 
-TEST_F(TunerHistoryTest, ARunCancelledAtTheMotorOffWarningAddsNoEntry) {
+TEST_F(TunerHistoryTest, ARunCancelledAtTheMotorOffWarningIsRecordedWithTheSamplesOnDisplay) {
+  fixture->chain().updateMotor(1, [](EmulatedMotor& motor) { motor.statusBits &= ~kMotorOffBit; });
+  // Cancelled before any run was shown: a record without samples.
+  fixture->ui().queueMessageAnswer(MessageAnswer::Cancel);
+  run();
+  fixture->chain().updateMotor(1, [](EmulatedMotor& motor) { motor.statusBits |= kMotorOffBit; });
   run();
   fixture->chain().updateMotor(1, [](EmulatedMotor& motor) { motor.statusBits &= ~kMotorOffBit; });
   fixture->ui().queueMessageAnswer(MessageAnswer::Cancel);
   run();
-  EXPECT_EQ(list()->topLevelItemCount(), 1);
-  EXPECT_EQ(storedRuns(working()).size(), 1u);
+  EXPECT_EQ(list()->topLevelItemCount(), 3);
+  EXPECT_EQ(current(), 2);
+  const auto runs = storedRuns(working());
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_TRUE(runs.at(std::to_string(kFirstRun)).pairs.empty());
+  const HistoryRecord& sampled = runs.at(std::to_string(kFirstRun + 10));
+  ASSERT_EQ(sampled.pairs.size(), 5u);
+  EXPECT_EQ(runs.at(std::to_string(kFirstRun + 20)).pairs, sampled.pairs);
+  EXPECT_EQ(boxes(),
+            (std::vector<std::string>(
+                2, "WARNING: Motor is NOT OFF!\nContinuing will disrupt motor functioning!")));
 }
 
 TEST_F(TunerHistoryTest, EveryRunOfALargeFileIsListed) {
