@@ -47,7 +47,12 @@ int CTunerApp::InitInstance(const TunerLink& link,
   }
   CTunerDlg dialog(link);
   dialog.OnInitDialog();
-  if (whenShown) QTimer::singleShot(0, &dialog, [&dialog, &whenShown] { whenShown(dialog); });
+  // exec shows the window before its loop runs this: the chain is initialized once the user
+  // sees the window.
+  QTimer::singleShot(0, &dialog, [&dialog, &whenShown] {
+    dialog.initializeChainAtStart();
+    if (whenShown) whenShown(dialog);
+  });
   dialog.exec();
   return 0;
 }

@@ -35,7 +35,8 @@ class InstanceLock {
 class CTunerApp {
  public:
   // Runs the tuner on the link: the single-instance check, then the main dialog until it ends.
-  // whenShown, when given, is called once the dialog runs (tests act on it and close it). The
+  // whenShown, when given, is called once the dialog runs and the chain's automatic
+  // initialization has ended (tests act on it and close it). The
   // process's exit code.
   static int InitInstance(const TunerLink& link,
                           const std::function<void(CTunerDlg&)>& whenShown = {});

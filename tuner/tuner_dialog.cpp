@@ -498,19 +498,8 @@ void CTunerDlg::OnInitDialog() {
   if (!link_.profile.number(profile::kDefaultMotor))
     link_.profile.setNumber(profile::kDefaultMotor, 1);
   chartSetUp();
-  if (settings_.autoInitialize) {
-    // Without the hand-over: nothing else holds the port this early. A failure is reported as
-    // the Initialize command reports it, and the start goes on.
-    try {
-      InitChain();
-      if (settings_.autoGettuning) ReadGains();
-    } catch (...) {
-      failCommand(std::current_exception(), kConnectionHint);
-    }
-    enableMotorButtons();
-  } else {
-    fillUnknownMotor();
-  }
+  // The automatic initialization waits until the window shows (initializeChainAtStart).
+  fillUnknownMotor();
 
   layout()->activate();
   listBaseWidth_ = std::max(
@@ -540,6 +529,22 @@ void CTunerDlg::OnInitDialog() {
 
   if (!handover_.registered()) showTunerMessage("Unable to register window message.");
   settings_.portName = link_.profile.text(profile::kPortName, "COM1");
+}
+
+void CTunerDlg::initializeChainAtStart() {
+  if (!settings_.autoInitialize) return;
+  // Initializing a chain takes seconds: the user sees the window and why it does not answer.
+  waitWindow_->showCentred();
+  // Without the hand-over: nothing else holds the port this early. A failure is reported as the
+  // Initialize command reports it, and the start goes on.
+  try {
+    InitChain();
+    if (settings_.autoGettuning) ReadGains();
+  } catch (...) {
+    failCommand(std::current_exception(), kConnectionHint);
+  }
+  hideWaitWindow();
+  enableMotorButtons();
 }
 
 // --- Chart ---

@@ -47,9 +47,12 @@ class CTunerDlg : public QDialog {
   explicit CTunerDlg(const TunerLink& link, QWidget* parent = nullptr);
   ~CTunerDlg() override;
 
-  // The initialization when the dialog starts: the start values of the profile, the automatic
-  // initialization of the chain, the window's place, the working history file and the port.
+  // The initialization when the dialog starts: the start values of the profile, the window's
+  // place, the working history file and the port.
   void OnInitDialog();
+  // The automatic initialization of the chain when the profile asks for it, once the window
+  // shows, with the wait window shown meanwhile.
+  void initializeChainAtStart();
 
   // --- Commands (a menu entry and a button each) ---
   void OnInitialize();

@@ -1,11 +1,12 @@
 // The tuner's start in-process, offscreen on an emulated chain: the first start's profile
 // values and defaults, the working file left by an earlier run, the window's place kept over
-// Exit, the automatic initialization (also on a silent chain), the history list's column, and
-// the single instance held by another process.
+// Exit, the automatic initialization once the window shows (also on a silent chain), the history
+// list's column, and the single instance held by another process.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QProcess>
 #include <QTreeWidget>
@@ -129,6 +130,33 @@ TEST(TunerStartTest, AutomaticInitializationAtStartAndItsErrorsDoNotStopTheStart
   EXPECT_EQ(silent.motors, QStringList{"unknown"});
   EXPECT_EQ(fixture.boxes().back(),
             "Communications timeout.\nCheck the connections to the motor(s).");
+}
+
+TEST(TunerStartTest, TheWindowShowsBeforeTheAutomaticInitializationWithItsWaitWindow) {
+  TunerChainFixture fixture({.motors = 1});
+  fixture.profile().setNumber(profile::kAutoInitialize, 1);
+  // What the user saw when the chain's port was opened for the initialization.
+  bool opened = false;
+  bool windowShown = false;
+  bool waitShown = false;
+  fixture.beforeOpen([&] {
+    if (opened) return;
+    opened = true;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->objectName() == "tunerDialog") windowShown = widget->isVisible();
+      if (widget->objectName() == "waitWindow") waitShown = widget->isVisible();
+    }
+  });
+  const Shown shown = startAndExit(fixture.link());
+  EXPECT_EQ(shown.motors, (QStringList{"all", "#1  24576/416"}));
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(windowShown) << "the window shows first";
+  EXPECT_TRUE(waitShown) << "the wait window tells the user why the window does not answer";
+  bool waitLeftShown = false;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    waitLeftShown |= widget->objectName() == "waitWindow" && widget->isVisible();
+  EXPECT_FALSE(waitLeftShown);
+  EXPECT_TRUE(fixture.boxes().empty());
 }
 
 // Holds a lock file in a process of its own until it is killed.
