@@ -1,6 +1,7 @@
 // The motor protocol of the tuner.
 #include "tuner/drivon_interface.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "tuner/link_clock.h"
@@ -32,24 +33,42 @@ void CDrivonInterface::WaitIdle() {
   Drain();
 }
 
+void CDrivonInterface::EndlessAnswer() {
+  endless_ = true;
+  throw EndlessAnswerError();
+}
+
 void CDrivonInterface::Drain() {
-  int64_t since = clock().now();
+  // A line found talking without end is only purged: waiting for a silence that does not come
+  // would hold up the best-effort steps that follow the error (a run's motor put back).
+  if (endless_) {
+    PurgeInput();
+    return;
+  }
+  const int64_t start = clock().now();
+  int64_t since = start;
   for (;;) {
     if (BytesToRead() > 0) {
       since = clock().now();
       PurgeInput();
     }
-    const int64_t silent = clock().now() - since;
+    const int64_t now = clock().now();
+    const int64_t silent = now - since;
     if (silent > limits_.drainSilenceMs) return;
-    device_.waitForInput(limits_.drainSilenceMs - silent + 1);
+    if (now - start > limits_.answerDeadlineMs) EndlessAnswer();
+    device_.waitForInput(
+        std::min(limits_.drainSilenceMs - silent, limits_.answerDeadlineMs - (now - start)) + 1);
   }
 }
 
 int64_t CDrivonInterface::ReadLine(std::string& text) {
   text.clear();
+  const int64_t start = clock().now();
   uint8_t byte = ReadByte(limits_.byteMs);
   const int64_t first = clock().now();
   while (byte != kCr && byte != kLf) {
+    if (text.size() >= limits_.maxLineBytes || clock().now() - start > limits_.answerDeadlineMs)
+      EndlessAnswer();
     text += static_cast<char>(byte);
     byte = ReadByte(limits_.byteMs);
   }

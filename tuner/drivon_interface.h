@@ -1,7 +1,8 @@
 // The motor protocol of the tuner's link, over CSerialCom: framed commands with the address byte,
 // reply lines, the probe that tells whether the chain echoes, waking and addressing the daisy
 // chain with one report line per motor, and reading and writing gains through the motor's user
-// variable a. Every operation blocks until it ends; every failure is a CSerialException.
+// variable a. Every operation blocks until it ends; every failure is a CSerialException, but for a
+// line that talks without end (EndlessAnswerError).
 #pragma once
 
 #include <cstdint>
@@ -40,11 +41,15 @@ class CDrivonInterface : public CDrivon {
   // drains the line.
   void WaitIdle();
   // Discards what arrives until the line has been silent for more than the drain limit; lasts at
-  // least that long.
+  // least that long. A line that finds no such silence within the answer deadline fails with
+  // EndlessAnswerError; after that, a drain of this link only discards what has arrived.
   void Drain();
   // Reads a line up to CR or LF (not kept), each byte within the byte limit (code 1); returns the
-  // clock at the first byte.
+  // clock at the first byte. A line longer than the line limit, or one that takes longer than the
+  // answer deadline, fails with EndlessAnswerError.
   int64_t ReadLine(std::string& text);
+  // Marks the line as talking without end and raises EndlessAnswerError.
+  [[noreturn]] void EndlessAnswer();
   // Waits for the transmit queue, drains, then writes the address byte 0x80 + address, the text
   // and CR. Nothing is checked against its echo.
   void SendCommand(int32_t address, std::string_view text);
@@ -82,6 +87,7 @@ class CDrivonInterface : public CDrivon {
   int32_t address_ = 0;
   int32_t motorCount_ = 0;
   bool echo_ = false;
+  bool endless_ = false;
 };
 
 }  // namespace tuner

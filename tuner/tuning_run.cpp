@@ -96,11 +96,15 @@ bool Run::sample(std::vector<std::string>& positionTexts, std::vector<int64_t>& 
     }
     uint8_t byte = 0;
     if (!take(std::span<uint8_t>(&byte, 1))) return false;
+    const int64_t lineStart = clock_.now();
     std::string& text = positionTexts[i];
     text.assign(1, static_cast<char>(byte));
     for (;;) {
       if (!take(std::span<uint8_t>(&byte, 1))) return false;
       if (byte == kCr) break;
+      if (text.size() >= link_.limits().maxLineBytes ||
+          clock_.now() - lineStart > link_.limits().answerDeadlineMs)
+        link_.EndlessAnswer();
       text += static_cast<char>(byte);
     }
     times[i] = clock_.now();
