@@ -8,30 +8,15 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <utility>
 
+#include "tuner/history_file_bytes.h"
 #include "tuner/tuner_messages.h"
 
 namespace tuner {
 namespace {
-
-std::optional<std::string> readLocked(int fd) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  std::string bytes(static_cast<size_t>(info.st_size), '\0');
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n =
-        ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
-  bytes.resize(done);
-  return bytes;
-}
 
 std::string folderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -95,24 +80,57 @@ COleFileManager::FileIdentity COleFileManager::identityOf(const std::string& nam
           static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
 }
 
+bool COleFileManager::failOpening(const std::string& name, const std::string& fault) {
+  showTunerMessage(std::string(kOpeningFailed) + "\n" + unreadableFileText(name, fault));
+  return false;
+}
+
+std::optional<CompoundElement> COleFileManager::treeOf(const std::string& name,
+                                                       const FileBytes& read) {
+  if (!read.bytes) {
+    failOpening(name, read.fault);
+    return std::nullopt;
+  }
+  std::optional<CompoundElement> root = parseCompoundFile(*read.bytes);
+  if (!root) failOpening(name, "it is not a compound file");
+  return root;
+}
+
 bool COleFileManager::OpenFile(const std::string& name) {
   CloseFile();
   std::optional<CompoundElement> kept = std::exchange(closedRoot_, std::nullopt);
-  tavlo::FileDescriptor fd(::open(name.c_str(), O_RDWR | O_CLOEXEC));
+  // Opening neither waits (a FIFO) nor makes a terminal the program's own; what is no regular
+  // file is refused once it is open.
+  tavlo::FileDescriptor fd(::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (fd.get() < 0) return failOpening(name, openFault(errno));
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+    return failOpening(name, "another program holds it");
   std::optional<CompoundElement> root;
-  if (fd.get() >= 0 && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
-    // Unchanged since this manager last held it: the tree read then is still the file's.
-    if (kept && closedIdentity_.size >= 0 && identityOf(name, fd.get()) == closedIdentity_)
-      root = std::move(kept);
-    else if (const std::optional<std::string> bytes = readLocked(fd.get()))
-      root = parseCompoundFile(*bytes);
-  }
-  if (!root) {
-    showTunerMessage("Error OPENING Root Storage File");
+  // Unchanged since this manager last held it: the tree read then is still the file's.
+  if (kept && closedIdentity_.size >= 0 && identityOf(name, fd.get()) == closedIdentity_)
+    root = std::move(kept);
+  else
+    root = treeOf(name, readHistoryFileBytes(fd.get()));
+  if (!root) return false;
+  fileName_ = name;
+  lock_ = std::move(fd);
+  root_ = std::move(root);
+  return true;
+}
+
+bool COleFileManager::OpenCopyOf(const std::string& source, const std::string& name) {
+  CloseFile();
+  const FileBytes read = readHistoryFileBytes(source);
+  std::optional<CompoundElement> root = treeOf(source, read);
+  if (!root) return false;
+  tavlo::FileDescriptor lock;
+  if (const int error = replaceWholeFile(name, *read.bytes, &lock)) {
+    showTunerMessage("Error Creating Root Storage File\nThe file " + name + " cannot be written (" +
+                     std::strerror(error) + ").");
     return false;
   }
   fileName_ = name;
-  lock_ = std::move(fd);
+  lock_ = std::move(lock);
   root_ = std::move(root);
   return true;
 }

@@ -12,10 +12,12 @@
 
 #include "platform/file_descriptor.h"
 #include "tuner/compound_file.h"
+#include "tuner/history_file_bytes.h"
 
 namespace tuner {
 
 inline constexpr const char* kHistoryStorage = "History";
+inline constexpr const char* kOpeningFailed = "Error OPENING Root Storage File";
 
 class COleFileManager {
  public:
@@ -28,8 +30,13 @@ class COleFileManager {
   // open; false after "Error Creating Root Storage File".
   bool CreateFile(const std::string& name);
   // Opens an existing compound file, held open; false after "Error OPENING Root Storage File"
-  // (missing, locked by another holder, unreadable, or no compound file).
+  // with a line naming the file and what is wrong (missing, locked by another holder, no
+  // regular file, too large, unreadable, or no compound file).
   bool OpenFile(const std::string& name);
+  // Reads the source whole and, when it is a sound compound file, makes its bytes the named
+  // file's content, held open as OpenFile holds it. A source that fails leaves the named file as
+  // it was; false after the message naming the source and its fault (or the failed write).
+  bool OpenCopyOf(const std::string& source, const std::string& name);
   // Whether the top-level storage lists an element of that name (without regard to case).
   bool HasElement(std::string_view name) const;
   // Creates the sub-storage (replacing an element of that name) and writes the file; null when
@@ -52,6 +59,11 @@ class COleFileManager {
  private:
   // Writes the tree as the file's new content and takes the lock over to it.
   bool writeWhole(const std::string& name, const CompoundElement& root);
+  // Shows "Error OPENING Root Storage File" with the line naming the file and its fault; false.
+  static bool failOpening(const std::string& name, const std::string& fault);
+  // The tree of a file's bytes; nullopt after the message when there are none or they are no
+  // sound compound file.
+  static std::optional<CompoundElement> treeOf(const std::string& name, const FileBytes& read);
 
   // Which file, in which state, a tree was read from or written to: a file that was neither
   // replaced nor changed since is not read again.

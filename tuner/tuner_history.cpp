@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/file_replacement.h"
+#include "tuner/history_file_bytes.h"
 #include "tuner/history_record.h"
 #include "tuner/serial_exception.h"
 #include "tuner/tuner_dialog.h"
@@ -50,30 +51,13 @@ bool sameFile(const std::string& a, const std::string& b) {
          first.canonicalFilePath() == second.canonicalFilePath();
 }
 
-std::optional<std::string> readFile(const std::string& path, int& error) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) {
-    error = errno;
-    return std::nullopt;
-  }
-  std::string bytes;
-  char buffer[65536];
-  size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-    bytes.append(buffer, n);
-  error = std::ferror(file) ? EIO : 0;
-  std::fclose(file);
-  if (error) return std::nullopt;
-  return bytes;
-}
-
-// Copies a whole file over another through a new file renamed over it; the failure's text.
+// Copies a whole history file over another through a new file renamed over it; the failure's
+// text.
 std::optional<std::string> copyWholeFile(const std::string& from, const std::string& to) {
-  int error = 0;
-  const std::optional<std::string> bytes = readFile(from, error);
-  if (bytes) error = tavlo::replaceFileContent(to, *bytes);
-  if (error == 0) return std::nullopt;
-  return std::string(std::strerror(error));
+  const FileBytes read = readHistoryFileBytes(from);
+  if (!read.bytes) return unreadableFileText(from, read.fault);
+  if (const int error = tavlo::replaceFileContent(to, *read.bytes)) return std::strerror(error);
+  return std::nullopt;
 }
 
 void showStorageFailure() {
@@ -237,21 +221,23 @@ void CTunerDlg::showRecord(const HistoryRecord& record) {
 void CTunerDlg::loadHistoryFile(const std::string& chosen) {
   const std::string working = workingFilePath();
   const bool isWorking = chosen == working || sameFile(chosen, working);
-  // Never a copy of the working file onto itself, which would empty it.
-  if (!isWorking) {
+  bool opened = false;
+  if (isWorking) {
+    // Never a copy of the working file onto itself, which would empty it.
+    opened = QFileInfo::exists(QString::fromStdString(working)) && historyFile_.OpenFile(working);
+  } else {
+    // The working file is replaced only by a file that was read whole and found sound; one
+    // that is not leaves the working file and the list as they were.
     QDir().mkpath(QFileInfo(QString::fromStdString(working)).path());
-    if (const std::optional<std::string> failure = copyWholeFile(chosen, working)) {
-      showTunerMessage(*failure);
-      return;
-    }
+    if (!historyFile_.OpenCopyOf(chosen, working)) return;
+    opened = true;
   }
   {
     const bool was = std::exchange(listing_, true);
     historyList_->clear();
     listing_ = was;
   }
-  if (QFileInfo::exists(QString::fromStdString(working)) && historyFile_.OpenFile(working) &&
-      historyFile_.HasElement(kHistoryStorage)) {
+  if (opened && historyFile_.HasElement(kHistoryStorage)) {
     CompoundElement* history = openHistoryStorage();
     if (!history) return;
     showWaitWindowForLongRun();

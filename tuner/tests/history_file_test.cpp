@@ -306,7 +306,11 @@ TEST_F(CompoundFileTest, AFileThatCannotBeOpenedIsLeftAsItIs) {
   COleFileManager manager;
   EXPECT_FALSE(manager.OpenFile(file));
   EXPECT_FALSE(manager.OpenFile(path("missing.tnh")));
-  EXPECT_EQ(boxes(), (std::vector<std::string>(2, "Error OPENING Root Storage File")));
+  EXPECT_EQ(boxes(), (std::vector<std::string>{
+                         "Error OPENING Root Storage File\nThe file " + file +
+                             " cannot be read: it is not a compound file.",
+                         "Error OPENING Root Storage File\nThe file " + path("missing.tnh") +
+                             " cannot be read: it cannot be opened (No such file or directory)."}));
   EXPECT_EQ(fileBytes(file), "not a compound file");
 
   // Held by another holder: refused while the lock lasts.
@@ -314,7 +318,10 @@ TEST_F(CompoundFileTest, AFileThatCannotBeOpenedIsLeftAsItIs) {
   manager.CloseFile();
   const int other = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  ui->clearCalls();
   EXPECT_FALSE(manager.OpenFile(file));
+  EXPECT_EQ(boxes(), std::vector<std::string>{"Error OPENING Root Storage File\nThe file " + file +
+                                              " cannot be read: another program holds it."});
   ::close(other);
   EXPECT_TRUE(manager.OpenFile(file));
 

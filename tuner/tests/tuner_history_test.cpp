@@ -4,6 +4,7 @@
 // thrown away at Exit, an unreadable history replaced, a relabel that rewrites the run, a
 // cancelled run lost, runs beyond 1024 hidden, the working file copied onto itself).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QDir>
@@ -19,8 +20,10 @@
 #include <sstream>
 
 #include "testsupport/screenshot.h"
+#include "tuner/history_file_bytes.h"
 #include "tuner/history_record.h"
 #include "tuner/ole_file_manager.h"
+#include "tuner/tests/resident_memory.h"
 #include "tuner/tests/tuner_chain_fixture.h"
 #include "tuner/tuner_dialog.h"
 
@@ -405,10 +408,86 @@ TEST_F(TunerHistoryTest, AnUnreadableWorkingFileIsLeftAsItIsAndTheRunNotRecorded
   std::filesystem::create_directories(fixture->userFolders().dataFolder() + "/Tuner");
   std::ofstream(working(), std::ios::binary) << "earlier runs, damaged";
   run();
-  EXPECT_EQ(boxes(), std::vector<std::string>{"Error OPENING Root Storage File"});
+  EXPECT_EQ(boxes(),
+            std::vector<std::string>{"Error OPENING Root Storage File\nThe file " + working() +
+                                     " cannot be read: it is not a compound file."});
   EXPECT_EQ(fileBytes(working()), "earlier runs, damaged");
   EXPECT_EQ(list()->topLevelItemCount(), 0);
   EXPECT_FALSE(dialog->modified());
+}
+
+// Files that are no history file to read whole: a link to a device, a FIFO, a folder and a sparse
+// file over the size cap. Through File > Open and as the working file at start, each ends in the
+// error naming the file, with the working file as it was and memory as it was.
+struct HostileFile {
+  const char* what;
+  std::function<void(const std::string&)> make;
+  std::string fault;
+};
+
+std::vector<HostileFile> hostileFiles() {
+  return {
+      {"a link to /dev/zero",
+       [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
+       "it is a device"},
+      {"a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+       "it is a FIFO"},
+      {"a folder", [](const std::string& path) { std::filesystem::create_directory(path); },
+       "it is a folder"},
+      {"a sparse file over the cap",
+       [](const std::string& path) {
+         std::ofstream{path};
+         std::filesystem::resize_file(path, kMaxHistoryFileBytes + (1 << 20));
+       },
+       "it holds 257 MB, more than the 256 MB a history file may hold"},
+  };
+}
+
+constexpr int64_t kMemoryBound = 64 << 20;
+
+TEST_F(TunerHistoryTest, HostileFilesThroughOpenLeaveTheWorkingFileAsItWas) {
+  run();
+  const std::string before = fileBytes(working());
+  int n = 0;
+  for (const HostileFile& hostile : hostileFiles()) {
+    const std::string path =
+        fixture->userFolders().dataFolder() + "/hostile" + std::to_string(++n) + ".tnh";
+    hostile.make(path);
+    fixture->ui().clearCalls();
+    fixture->ui().queueMessageAnswer(MessageAnswer::No);
+    fixture->ui().queueFileName(path);
+    const int64_t grown = testing::peakResidentGrowth([&] { dialog->OnOpen(); });
+    EXPECT_EQ(boxes(),
+              (std::vector<std::string>{"Do you want to save changes?",
+                                        "Error OPENING Root Storage File\nThe file " + path +
+                                            " cannot be read: " + hostile.fault + "."}))
+        << hostile.what;
+    EXPECT_EQ(fileBytes(working()), before) << hostile.what;
+    EXPECT_EQ(list()->topLevelItemCount(), 1) << hostile.what;
+    EXPECT_LT(grown, kMemoryBound) << hostile.what;
+  }
+}
+
+TEST_F(TunerHistoryTest, HostileWorkingFilesAtStartAreReportedAndLeftAsTheyAre) {
+  std::filesystem::create_directories(fixture->userFolders().dataFolder() + "/Tuner");
+  for (const HostileFile& hostile : hostileFiles()) {
+    std::filesystem::remove_all(working());
+    hostile.make(working());
+    const auto kind = std::filesystem::symlink_status(working()).type();
+    fixture->ui().clearCalls();
+    int64_t grown = 0;
+    {
+      CTunerDlg started(fixture->link());
+      grown = testing::peakResidentGrowth([&] { started.OnInitDialog(); });
+      EXPECT_EQ(started.findChild<QTreeWidget*>("historyList")->topLevelItemCount(), 0);
+    }
+    EXPECT_EQ(boxes(),
+              std::vector<std::string>{"Error OPENING Root Storage File\nThe file " + working() +
+                                       " cannot be read: " + hostile.fault + "."})
+        << hostile.what;
+    EXPECT_EQ(std::filesystem::symlink_status(working()).type(), kind) << hostile.what;
+    EXPECT_LT(grown, kMemoryBound) << hostile.what;
+  }
 }
 
 TEST_F(TunerHistoryTest, ARelabelChangesOnlyTheLabel) {
