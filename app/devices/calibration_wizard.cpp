@@ -13,6 +13,8 @@
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <chrono>
 
 #include "app/devices/display_numbers.h"
 #include "app/devices/form_controls.h"
@@ -20,7 +22,6 @@
 #include "app/shell/mouse_pointer.h"
 #include "app/shell/qt_text.h"
 #include "library/foundation/no_value.h"
-#include "library/foundation/utils.h"
 #include "library/model/measurement.h"
 #include "library/motion/linear_slides.h"
 #include "library/motorlink/imotor.h"
@@ -28,6 +29,7 @@
 #include "library/settings/motor_constants.h"
 #include "library/settings/slide_data.h"
 #include "platform/automation_error.h"
+#include "platform/event_pump.h"
 #include "platform/ui_services.h"
 #include "platform/value_rules.h"
 
@@ -102,7 +104,11 @@ void CalibrationWizard::buildControls() {
   txtTravel_->installEventFilter(this);
   connect(cmdVerify_, &QPushButton::clicked, this, [this] { verify(); });
   connect(cmdDone_, &QPushButton::clicked, this, [this] { finish(); });
-  connect(cmdStartOver_, &QPushButton::clicked, this, [this] { startOver(); });
+  connect(cmdStartOver_, &QPushButton::clicked, this, [this] {
+    endCalibrationWait();
+    startOver();
+  });
+  // Closing runs reject(), which ends a calibration wait first.
   connect(cmdCancel_, &QPushButton::clicked, this, [this] { close(); });
   connect(cmdMiscDone_, &QPushButton::clicked, this, [this] { close(); });
   connect(cmdMiscIgnoreLimitsON_, &QPushButton::clicked, this, [this] { ignoreLimits(1); });
@@ -297,9 +303,12 @@ void CalibrationWizard::setStep(Frame frame, int stepsDone) {
 
 void CalibrationWizard::setCalibrating(bool calibrating) {
   calibrating_ = calibrating;
-  for (QPushButton* b : findChildren<QPushButton*>())
-    if (calibrating) b->setEnabled(false);
-  if (calibrating) return;
+  if (calibrating) {
+    calibrationWaitEnded_ = false;
+    for (QPushButton* b : findChildren<QPushButton*>())
+      if (b != cmdStartOver_ && b != cmdCancel_) b->setEnabled(false);
+    return;
+  }
   for (QPushButton* b : {cmdStartOver_, cmdCancel_, cmdMiscIgnoreLimitsOFF_, cmdMiscIgnoreLimitsON_,
                          cmdMiscReset_, cmdMiscDone_})
     b->setEnabled(true);
@@ -340,9 +349,10 @@ void CalibrationWizard::travelEntered() {
 void CalibrationWizard::calibrate(Frame frame) {
   setCalibrating(true);
   shell::setMousePointer(shell::MousePointer::Hourglass);
+  bool waitedToTheEnd = false;
   try {
     shell::required(motor_).Calibrate();
-    utils().wait(calibrationWait_);
+    waitedToTheEnd = waitWhileCalibrating();
   } catch (const std::exception& failure) {
     shell::setMousePointer(shell::MousePointer::Default);
     setCalibrating(false);
@@ -354,7 +364,20 @@ void CalibrationWizard::calibrate(Frame frame) {
   }
   shell::setMousePointer(shell::MousePointer::Default);
   setCalibrating(false);
-  setStep(frame, frame == Cylinder ? 4 : 3);
+  // Start Over or Cancel ended the wait and has set the window already.
+  if (waitedToTheEnd) setStep(frame, frame == Cylinder ? 4 : 3);
+}
+
+bool CalibrationWizard::waitWhileCalibrating() {
+  const auto wait = std::chrono::duration_cast<tavlo::MonotonicClock::duration>(
+      std::chrono::duration<double>(std::max(calibrationWait_, 0.0)));
+  // A press of Start Over or Cancel is seen within the pump's short poll.
+  return !tavlo::pumpEventsUntil(tavlo::MonotonicClock::now() + wait,
+                                 [this] { return calibrationWaitEnded_; });
+}
+
+void CalibrationWizard::endCalibrationWait() {
+  if (calibrating_) calibrationWaitEnded_ = true;
 }
 
 void CalibrationWizard::verify() {
@@ -432,7 +455,7 @@ void CalibrationWizard::softwareReset() {
 }
 
 void CalibrationWizard::reject() {
-  if (calibrating_) return;
+  endCalibrationWait();
   QDialog::reject();
 }
 

@@ -43,7 +43,7 @@ class CalibrationWizard : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  // Closing is refused while the motor calibrates.
+  // Closing acts as Cancel; while the motor calibrates it also ends the wait.
   void reject() override;
   // Enter and the focus in the travel box.
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -63,9 +63,15 @@ class CalibrationWizard : public QDialog {
   void setStep(Frame frame, int stepsDone);
   void setCylinderCalibrationStep(int stepsDone) { setStep(Cylinder, stepsDone); }
   void setRotaryCalibrationStep(int stepsDone) { setStep(Rotary, stepsDone); }
-  // Every button disabled while the motor calibrates; afterwards the buttons that never change
-  // with the steps are enabled again (the caller sets the step).
+  // While the motor calibrates every button but Start Over and Cancel is disabled; afterwards
+  // the buttons that never change with the steps are enabled again (the caller sets the step).
   void setCalibrating(bool calibrating);
+  // Lets the motor calibrate for the wait while the window's events flow; Start Over and Cancel
+  // end the wait at once. Whether it ran to its end.
+  bool waitWhileCalibrating();
+  // Start Over or Cancel pressed while the motor calibrates: the wait ends, and Calibrate leaves
+  // the window as the button set it.
+  void endCalibrationWait();
 
   void servoOff(Frame frame);
   void positionSet(Frame frame);
@@ -87,6 +93,7 @@ class CalibrationWizard : public QDialog {
   double calibrationWait_ = 3.0;
   bool loaded_ = false;
   bool calibrating_ = false;
+  bool calibrationWaitEnded_ = false;
   Frame frame_ = Cylinder;
   int step_ = 0;
 

@@ -1,10 +1,11 @@
 // The calibration wizard offscreen: the start step by the servo's state, the step tables and the
 // whole road of a cylinder and of a rotary actuator on simulated motors; the travel in the
-// display unit; the failures that keep the step; Start Over, Cancel and the buttons locked while
-// the motor calibrates; and on emulated Tamble motors the exact command lines, the calibration
-// status table and the special commands.
+// display unit; the failures that keep the step; Start Over and Cancel, which stay available and
+// end the wait while the motor calibrates (every other button waits); and on emulated Tamble
+// motors the exact command lines, the calibration status table and the special commands.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -239,31 +240,76 @@ TEST_F(CalibrationWizardTest, CancelKeepsTheHomedState) {
   EXPECT_TRUE(f.motor(1).isHomed());
 }
 
-TEST_F(CalibrationWizardTest, EveryButtonIsLockedWhileTheMotorCalibrates) {
+TEST_F(CalibrationWizardTest, WhileTheMotorCalibratesOnlyStartOverAndCancelAreAvailable) {
   Wizard w(f, 1);
   w.widget().setCalibrationWait(0.2);
   w.click("cmdServoOff_0");
   w.click("chkPositionSet_0");
   w.enterTravel("50");
-  std::vector<QString> enabled;
+  QStringList enabled;
   bool hourglass = false;
-  bool visibleAfterClose = false;
   // Runs inside the wait of Calibrate, which lets the events through.
   QTimer::singleShot(0, &w.widget(), [&] {
     for (QPushButton* b : w.widget().findChildren<QPushButton*>())
-      if (b->isEnabled()) enabled.push_back(b->objectName());
+      if (b->isEnabled()) enabled << b->objectName();
     hourglass = shell::mousePointer() == shell::MousePointer::Hourglass;
-    w.widget().close();
-    visibleAfterClose = w.widget().isVisible();
+    testing::keepScreenshot(w.widget(), "calibration-wizard-calibrating");
   });
   w.click("cmdCalibrate_0");
-  EXPECT_TRUE(enabled.empty()) << enabled.front().toStdString();
+  enabled.sort();
+  EXPECT_EQ(enabled, (QStringList{"cmdCancel", "cmdStartOver"}));
   EXPECT_TRUE(hourglass);
-  EXPECT_TRUE(visibleAfterClose);
   EXPECT_EQ(w.cylinderStep(), (Wizard::Step{4, true}));
   EXPECT_TRUE(w.button("cmdStartOver")->isEnabled());
   EXPECT_TRUE(w.button("cmdMiscReset")->isEnabled());
   EXPECT_EQ(shell::mousePointer(), shell::MousePointer::Default);
+}
+
+// Start Over pressed while the motor calibrates ends the wait at once and goes back to the first
+// step; the special commands are available again.
+TEST_F(CalibrationWizardTest, StartOverDuringTheWaitEndsItAndGoesBackToTheFirstStep) {
+  Wizard w(f, 2);
+  w.widget().setCalibrationWait(20);
+  w.click("cmdServoOff_1");
+  w.click("chkPositionSet_1");
+  QTimer::singleShot(0, &w.widget(), [&] { w.click("cmdStartOver"); });
+  QElapsedTimer waited;
+  waited.start();
+  w.click("cmdCalibrate_1");
+  EXPECT_LT(waited.elapsed(), 10000) << "the wait ran on";
+  EXPECT_EQ(w.rotaryStep(), (Wizard::Step{0, true}));
+  EXPECT_EQ(w.caption("frmCalibrationOZ"), "Calibration Steps (0/3)");
+  EXPECT_TRUE(w.button("cmdMiscIgnoreLimitsON")->isEnabled());
+  EXPECT_TRUE(w.button("cmdMiscDone")->isEnabled());
+  EXPECT_EQ(shell::mousePointer(), shell::MousePointer::Default);
+  EXPECT_TRUE(w.widget().isVisible());
+}
+
+// Cancel (and the window's close box, which acts as Cancel) pressed while the motor calibrates
+// ends the wait at once and closes the window; the homed state stays.
+TEST_F(CalibrationWizardTest, CancelDuringTheWaitEndsItAndClosesTheWindow) {
+  for (const bool closeBox : {false, true}) {
+    SCOPED_TRACE(closeBox ? "close box" : "Cancel");
+    f.configuration().storeConfigValue("simulation_isHomed_1", "1");
+    Wizard w(f, 1);
+    w.widget().setCalibrationWait(20);
+    w.click("cmdServoOff_0");
+    w.click("chkPositionSet_0");
+    w.enterTravel("50");
+    QTimer::singleShot(0, &w.widget(), [&] {
+      if (closeBox)
+        w.widget().close();
+      else
+        w.click("cmdCancel");
+    });
+    QElapsedTimer waited;
+    waited.start();
+    w.click("cmdCalibrate_0");
+    EXPECT_LT(waited.elapsed(), 10000) << "the wait ran on";
+    EXPECT_FALSE(w.widget().isVisible());
+    EXPECT_TRUE(f.motor(1).isHomed());
+    EXPECT_EQ(shell::mousePointer(), shell::MousePointer::Default);
+  }
 }
 
 TEST_F(CalibrationWizardTest, AFailingLoadIsShownAndTheWizardOpensAsFarAsItGot) {
