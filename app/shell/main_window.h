@@ -124,7 +124,7 @@ class MainWindow : public QMainWindow, public MainWindowOperations {
   // listed as the chosen filter allows, or shown in the status bar (DISPLAYONLY) or the message
   // pop-up (LOGWINDOW).
   void showLoggedMessage(const std::string& message, int16_t level);
-  // The homed state changed: every motor's status panel is refreshed.
+  // The homed state changed: the status panel of every motor that has one is refreshed.
   void calibrationStatusChanged();
 
   // The keys of tbMain's entries, left to right (separators included).
@@ -229,6 +229,9 @@ class MainWindow : public QMainWindow, public MainWindowOperations {
   void buildMotorParts(int motorId);
   // The status panel of the motor (chain index); "Element not found" (35601) when there is none.
   QLabel& motorPanel(int motorId) const;
+  // Refreshes the status panels the motors have now. While the motor parts are taken down (a
+  // tuning, a repair, a released connection) no motor has one, and there is nothing to refresh.
+  void updateExistingStatusPanels();
   // The motor of that chain index on the connected chain.
   static std::shared_ptr<korrin::IMotor> chainMotor(int motorId);
   // The homed state of the motor on its panel: the tip and the picture of its family (a motor of

@@ -128,9 +128,7 @@ void MainWindow::showLoggedMessage(const std::string& message, int16_t level) {
 
 void MainWindow::calibrationStatusChanged() {
   Q_ASSERT(QThread::currentThread() == thread());
-  const int motors = motorCount();
-  for (int i = 1; i <= motors; ++i)
-    updateStatusBarPanel(static_cast<int16_t>(i));
+  updateExistingStatusPanels();
 }
 
 }  // namespace tavlo::shell

@@ -124,6 +124,13 @@ void MainWindow::updateStatusBarPanel(int16_t motorId) {
   }
 }
 
+void MainWindow::updateExistingStatusPanels() {
+  const int motors = motorCount();
+  for (int i = 1; i <= motors; ++i)
+    if (statusPanel(*controls_->statusBar, motorPanelKey(i)))
+      updateStatusBarPanel(static_cast<int16_t>(i));
+}
+
 void MainWindow::panelClick(const QString& key) {
   const int motorId = motorOfPanel(key);
   if (motorId == 0) return;
@@ -193,7 +200,8 @@ void MainWindow::configurationChanged(const std::string& source) {
           qtText(std::to_string(motors) + " Motors are connected to " + port + " serial port."));
   });
   for (int i = 1; i <= motorCount(); ++i) {
-    updateStatusBarPanel(static_cast<int16_t>(i));
+    // A motor has no panel while the motor parts are taken down.
+    if (statusPanel(bar, motorPanelKey(i))) updateStatusBarPanel(static_cast<int16_t>(i));
     refresh([&] { updateAxisCaption(i); });
   }
 }

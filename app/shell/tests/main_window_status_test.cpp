@@ -21,12 +21,16 @@
 #include "app/shell/main_window_controls.h"
 #include "app/shell/profile.h"
 #include "app/shell/qt_text.h"
+#include "app/shell/service_locator.h"
 #include "app/shell/shell_state.h"
 #include "app/shell/status_panels.h"
 #include "app/shell/window_registry.h"
+#include "library/foundation/log.h"
 #include "library/motion/linear_slides.h"
+#include "library/motorlink/calibration.h"
 #include "library/motorlink/imotor.h"
 #include "library/settings/configuration.h"
+#include "testsupport/logged_messages.h"
 #include "testsupport/screenshot.h"
 #include "testsupport/shell_fixture.h"
 #include "testsupport/streamed_run.h"
@@ -289,6 +293,30 @@ TEST(MainWindowStatus, TheMotorPartsGoAndComeBackWithTheMotors) {
   EXPECT_FALSE(c.axis[2].frmInnerAxis->isVisibleTo(c.pctTP));
   EXPECT_TRUE(c.axis[1].frmInnerAxis->isVisibleTo(c.pctTP));
   // The chain of three goes away with the test: leave the library on the shorter one.
+}
+
+// The motor parts taken down, as the tuning does while the servo gain window is open (which
+// invalidates every motor's homing once the Tuner ran): the homing event and a configuration
+// change find no motor panel to refresh and log no error; the panels built again show the state.
+TEST(MainWindowStatus, WithoutMotorPanelsTheEventsRefreshNoPanelAndLogNoError) {
+  ShellFixture fixture;
+  MainWindow& main = fixture.startDirectly({.motors = 3, .types = {1, 1, 1}});
+  auto calibration =
+      std::dynamic_pointer_cast<korrin::Calibration>(shellState().serviceLocator->calibration());
+  ASSERT_TRUE(calibration->homeMotor(0, -1, false, -1.0, -1.0));
+  morph(ProfileConstants::NOMOTORS_PROFILE);
+  testing::LoggedMessages logged(*shellState().serviceLocator->log());
+  for (int16_t i = 1; i <= 3; ++i)
+    calibration->invalidateHoming(i);
+  configuration().raiseConfigChangedEvent("main");
+  EXPECT_TRUE(logged.containing("Can't update status panel").empty()) << fixture.logText();
+  for (const auto& message : logged.all())
+    EXPECT_NE(message.level, korrin::LogLevel::Error) << message.text;
+  EXPECT_EQ(panelKeys(main), (Texts{"time", "db", "port", "unit", "message"}));
+
+  morph(ProfileConstants::YESMOTORS_PROFILE);
+  for (const char* key : {"motor1", "motor2", "motor3"})
+    EXPECT_EQ(panelPictureKey(panel(main, key)), "redDV") << key;
 }
 
 // Resizing only lays the window out: no configuration-change event, no exchange with the chain.
