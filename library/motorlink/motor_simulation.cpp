@@ -215,6 +215,12 @@ std::string MotorSimulation::getResponseOf(const std::string& command) {
   if (command == "RBo") return bitReply(B::Bo);
   if (command == "RBp") return bitReply(B::Bp);
   if (command == "RBm") return bitReply(B::Bm);
+  // The queries of the chain repair, answered as a healthy motor answers them: no syntax error,
+  // no echo error, and an actuator's travel ends (here its limit switches).
+  if (command == "RBs") return bitReply(B::Bs);
+  if (command == "RBf") return "0";
+  if (command == "RPr") return std::to_string(axis_.positiveLimit());
+  if (command == "RPl") return std::to_string(axis_.negativeLimit());
   if (command == "RI") {
     const std::string reply = std::to_string(indexPosition_);
     axis_.setBit(B::Bi, 0);

@@ -117,6 +117,7 @@ TEST(MainWindowDiagnostics, ARepairThatWorksBuildsTheMotorPartsAgain) {
   EXPECT_TRUE(entry(f.main, "tbDiagnostics").isEnabled());
 }
 
+// No motor of the chain answers after the failed repair: the window stays without motors.
 TEST(MainWindowDiagnostics, ASilentChainLeavesTheWindowWithoutMotors) {
   DiagnosticsFixture f;
   for (int m = 1; m <= 2; ++m)
@@ -136,6 +137,43 @@ TEST(MainWindowDiagnostics, ASilentChainLeavesTheWindowWithoutMotors) {
   EXPECT_FALSE(c.tpTab->isTabEnabled(kTeachPendantTab));
   EXPECT_FALSE(c.tpTab->isTabEnabled(kMotorTerminalTab));
   EXPECT_TRUE(entry(f.main, "tbDiagnostics").isEnabled());
+}
+
+// A repair that cannot mend a motor that ignores moves fails, but both motors still answer: the
+// window is built again for them.
+TEST(MainWindowDiagnostics, AFailedRepairBuildsTheWindowForTheMotorsThatAnswer) {
+  DiagnosticsFixture f;
+  f.shell.chain().updateMotor(2, [](EmulatedMotor& motor) { motor.ignoresMotion = true; });
+  clickDiagnostics(f.main);
+  const std::string log = f.shell.logText();
+  EXPECT_NE(log.find("Auto Diagnostics failed to fix the problem after 3 tries!"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(f.levels("Diagnostics failed."), std::vector<int16_t>{korrin::LogLevel::Error});
+  EXPECT_EQ(statusMessage(f.main), "Diagnostics failed.");
+  EXPECT_EQ(panelKeys(f.main), kAllPanels);
+  EXPECT_TRUE(f.main.controls().tpTab->isTabEnabled(kTeachPendantTab));
+  EXPECT_TRUE(f.main.controls().tpTab->isTabEnabled(kMotorTerminalTab));
+}
+
+// Virtual mode: the simulated motors (the fresh settings file's cylinders) answer the health
+// check as healthy motors do, so the first check passes and the motor parts come back.
+TEST(MainWindowDiagnostics, InVirtualModeTheRepairPassesAndTheMotorsComeBack) {
+  ShellFixture shell;
+  // Homed, so that no start position lies near a limit switch.
+  MainWindow& main = shell.startDirectly(
+      {.motors = 2,
+       .sql = "INSERT INTO Config (keyName, keyValue) VALUES ('simulation_isHomed_1', '-1'), "
+              "('simulation_isHomed_2', '-1');"});
+  clickDiagnostics(main);
+  const std::string log = shell.logText();
+  EXPECT_NE(log.find("Motors are working ok. Diagnostics is successful."), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("Got error while checking health of motor"), std::string::npos) << log;
+  EXPECT_NE(log.find("Diagnostics succeeded."), std::string::npos);
+  EXPECT_EQ(statusMessage(main), "Diagnostics succeeded.");
+  EXPECT_EQ(panelKeys(main), kAllPanels);
+  EXPECT_TRUE(main.controls().tpTab->isTabEnabled(kTeachPendantTab));
 }
 
 // A failure on the way (here the profile that shapes the window is gone) is logged with its
@@ -194,8 +232,9 @@ TEST(MainWindowDiagnostics, DuringTheRepairStopWorksAndDiagnosticsIsRefused) {
     if (stop) {
       EXPECT_NE(log.find("The chain repair was stopped."), std::string::npos) << log;
       EXPECT_EQ(statusMessage(f.main), "Diagnostics failed.");
-      EXPECT_EQ(panelKeys(f.main), kNoMotorPanels);
     }
+    // Stopped or not, the motors still answer: the window is built for them again.
+    EXPECT_EQ(panelKeys(f.main), kAllPanels);
     EXPECT_TRUE(entry(f.main, "tbDiagnostics").isEnabled());
     EXPECT_TRUE(button(f.main, "tbDiagnostics").isEnabled());
   }

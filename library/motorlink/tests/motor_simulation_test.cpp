@@ -306,6 +306,19 @@ TEST_F(SimulatedMotorTest, RepliesAndTexts) {
   EXPECT_EQ(m->toString(), " Bo - Motor off = True");
 }
 
+// The chain repair's queries get a healthy motor's answers: no echo or syntax error, and an
+// actuator's travel ends where its limit switches are, before and after homing.
+TEST_F(SimulatedMotorTest, TheRepairsQueriesGetAHealthyMotorsAnswers) {
+  auto m = motor(1, 12345);
+  EXPECT_EQ(m->getResponseOf("RBf"), "0");
+  EXPECT_EQ(m->getResponseOf("RBs"), "0");
+  EXPECT_EQ(m->getResponseOf("RPr"), "40000");
+  EXPECT_EQ(m->getResponseOf("RPl"), "0");
+  ASSERT_TRUE(m->home(500, 1, false, 10000, 100));
+  EXPECT_EQ(m->getResponseOf("RPr"), "3400");
+  EXPECT_EQ(m->getResponseOf("RPl"), "-44400");
+}
+
 TEST_F(SimulatedMotorTest, TheMotorForAllMotorsAsksEachOrKeepsItsOwnState) {
   auto all = motor(0);
   EXPECT_TRUE(all->isHomed()) << "no motors";
