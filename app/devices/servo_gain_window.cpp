@@ -23,6 +23,7 @@
 #include "app/shell/tools.h"
 #include "library/foundation/log.h"
 #include "library/motorlink/imotor.h"
+#include "library/motorlink/servo_gains.h"
 #include "platform/automation_error.h"
 #include "platform/ui_services.h"
 #include "platform/variant.h"
@@ -33,23 +34,17 @@ namespace {
 using tavlo::MessageButtons;
 using tavlo::MessageIcon;
 
-// The gains in the order of the motor records (KP 1 to KG 8), with the range the motors' servo
-// loop takes for each: a value outside it is refused before anything is stored or sent.
+// The gains in the order of the motor records (KP 1 to KG 8), with their labels; a typed value
+// outside the gain's range (kServoGainRanges) is refused before anything is stored or sent.
 struct Gain {
   const char* name;
   const char* label;
-  int32_t lowest;
-  int32_t highest;
 };
 constexpr Gain kGains[8] = {
-    {"KP", "(Proportional coefficient) KP", 0, 32767},
-    {"KI", "(Integral coefficient) KI", 0, 32767},
-    {"KD", "(Differential coefficient) KD", 0, 32767},
-    {"KL", "(Integral limit) KL", 0, 32767},
-    {"KS", "(Differential sample rate) KS", 1, 255},
-    {"KV", "(Velocity feed forward) KV", 0, 65535},
-    {"KA", "(Acceleration feed forward) KA", 0, 65535},
-    {"KG", "(Gravitational coefficient) KG", -8388608, 8388607},
+    {"KP", "(Proportional coefficient) KP"},  {"KI", "(Integral coefficient) KI"},
+    {"KD", "(Differential coefficient) KD"},  {"KL", "(Integral limit) KL"},
+    {"KS", "(Differential sample rate) KS"},  {"KV", "(Velocity feed forward) KV"},
+    {"KA", "(Acceleration feed forward) KA"}, {"KG", "(Gravitational coefficient) KG"},
 };
 
 constexpr const char* kWarning =
@@ -65,7 +60,7 @@ QLocale wholeNumberLocale() {
 }
 
 // Gains 1 to 8 as the array the library takes (counted from 1).
-tavlo::Variant gainArray(const std::array<int32_t, 8>& gains) {
+tavlo::Variant gainArray(const korrin::ServoGains& gains) {
   auto array = std::make_shared<tavlo::VariantArray>(tavlo::VarType::Long,
                                                      std::vector<tavlo::ArrayBound>{{1, 8}});
   for (int32_t which = 1; which <= 8; ++which) {
@@ -178,20 +173,42 @@ int16_t ServoGainWindow::selectedMotor() const {
 }
 
 void ServoGainWindow::showStoredGains() {
-  const QLocale locale = wholeNumberLocale();
+  korrin::ServoGains gains{};
   for (int16_t which = 1; which <= 8; ++which)
-    gainBoxes_[which - 1]->setText(
-        locale.toString(calibration().getTuningValue(selectedMotor(), which)));
+    gains[static_cast<size_t>(which - 1)] = calibration().getTuningValue(selectedMotor(), which);
+  // Gains never stored are not the motor's: the motor kept its own (they are not sent to it), and
+  // those are shown until the user downloads others.
+  if (korrin::servoGainsNeverSet(gains)) {
+    try {
+      gains = motorGains(selectedMotor());
+    } catch (const std::exception& failure) {
+      shell::windowLog(korrin::LogLevel::WARNING, "Can't read the tuning values of motor " +
+                                                      std::to_string(selectedMotor()) + " -> " +
+                                                      tavlo::descriptionOf(failure));
+    }
+  }
+  showGains(gains);
+}
+
+void ServoGainWindow::showGains(const korrin::ServoGains& gains) {
+  const QLocale locale = wholeNumberLocale();
+  for (size_t i = 0; i < gains.size(); ++i)
+    gainBoxes_[i]->setText(locale.toString(gains[i]));
+}
+
+korrin::ServoGains ServoGainWindow::motorGains(int16_t motorIndex) {
+  korrin::IMotor& motor = connectedMotor(motorIndex);
+  korrin::ServoGains gains{};
+  for (int16_t which = 1; which <= 8; ++which)
+    gains[static_cast<size_t>(which - 1)] = motor.getTuningValue(which);
+  return gains;
 }
 
 void ServoGainWindow::upload() {
   if (selectedMotor() < 1) return;
   try {
     const shell::HourglassScope hourglass;
-    korrin::IMotor& motor = connectedMotor(selectedMotor());
-    const QLocale locale = wholeNumberLocale();
-    for (int16_t which = 1; which <= 8; ++which)
-      gainBoxes_[which - 1]->setText(locale.toString(motor.getTuningValue(which)));
+    showGains(motorGains(selectedMotor()));
   } catch (const std::exception& failure) {
     reportFailure("Upload of the tuning values failed", failure);
     return;
@@ -201,16 +218,17 @@ void ServoGainWindow::upload() {
       "Upload successful", MessageButtons::Ok, MessageIcon::Information);
 }
 
-std::optional<std::array<int32_t, 8>> ServoGainWindow::typedGains() {
+std::optional<korrin::ServoGains> ServoGainWindow::typedGains() {
   const QLocale locale = wholeNumberLocale();
-  std::array<int32_t, 8> gains{};
+  korrin::ServoGains gains{};
   for (int i = 0; i < 8; ++i) {
     bool ok = false;
     const qlonglong value = locale.toLongLong(gainBoxes_[i]->text().trimmed(), &ok);
-    if (!ok || value < kGains[i].lowest || value > kGains[i].highest) {
+    const korrin::ServoGainRange& range = korrin::kServoGainRanges[static_cast<size_t>(i)];
+    if (!ok || value < range.lowest || value > range.highest) {
       showFailure(std::string(kGains[i].name) + " must be a whole number from " +
-                  locale.toString(kGains[i].lowest).toStdString() + " to " +
-                  locale.toString(kGains[i].highest).toStdString() + ".");
+                  locale.toString(range.lowest).toStdString() + " to " +
+                  locale.toString(range.highest).toStdString() + ".");
       gainBoxes_[i]->setFocus();
       gainBoxes_[i]->selectAll();
       return std::nullopt;
@@ -223,7 +241,7 @@ std::optional<std::array<int32_t, 8>> ServoGainWindow::typedGains() {
 void ServoGainWindow::download() {
   if (selectedMotor() < 1) return;
   // Every box is read and checked before anything is stored or sent.
-  const std::optional<std::array<int32_t, 8>> gains = typedGains();
+  const std::optional<korrin::ServoGains> gains = typedGains();
   if (!gains) return;
   try {
     const shell::HourglassScope hourglass;
@@ -279,10 +297,7 @@ void ServoGainWindow::launchTuner() {
 void ServoGainWindow::readBackAllGains() {
   const int32_t count = connectedMotorCount();
   for (int32_t i = 1; i <= count; ++i) {
-    korrin::IMotor& motor = connectedMotor(i);
-    std::array<int32_t, 8> gains{};
-    for (int16_t which = 1; which <= 8; ++which)
-      gains[which - 1] = motor.getTuningValue(which);
+    const korrin::ServoGains gains = motorGains(static_cast<int16_t>(i));
     calibration().downloadTuningValuesToDatabase(static_cast<int16_t>(i), gainArray(gains));
     if (i == selectedMotor()) showStoredGains();
   }

@@ -1,13 +1,19 @@
 // Calibration: homing with the motor records' offsets, the homed state and the servo gains.
 #include "library/motorlink/calibration.h"
 
+#include <optional>
+#include <string>
+
+#include "library/foundation/error_codes.h"
 #include "library/foundation/library_links.h"
 #include "library/foundation/log.h"
 #include "library/model/measurement.h"
 #include "library/motorlink/chain_motors.h"
 #include "library/motorlink/imotor.h"
+#include "library/motorlink/motor_status_bits.h"
 #include "library/motorlink/motor_wait.h"
 #include "library/motorlink/motorlink_links.h"
+#include "library/motorlink/servo_gains.h"
 #include "library/settings/configuration.h"
 #include "library/settings/motor_constants.h"
 #include "library/settings/motor_data.h"
@@ -46,6 +52,21 @@ std::shared_ptr<MotorData> recordAt(int32_t position) {
 const tavlo::VariantArray& gainArray(const tavlo::Variant& values) {
   if (!values.isArray()) throw tavlo::AutomationError(tavlo::ErrorNumber::TypeMismatch);
   return values.array();
+}
+
+// Gains 1 to 8 of a one-dimensional array that holds them all; none for any other array, which
+// the motor's own check refuses.
+std::optional<ServoGains> eightGains(const tavlo::VariantArray& values) {
+  const auto& bounds = values.bounds();
+  if (bounds.size() != 1 || bounds[0].lower > MotorConstants::KP ||
+      bounds[0].upper() < MotorConstants::KG)
+    return std::nullopt;
+  ServoGains gains{};
+  for (int32_t which = MotorConstants::KP; which <= MotorConstants::KG; ++which) {
+    const int32_t at[] = {which};
+    gains[static_cast<size_t>(which - 1)] = values.at(at).toLong();
+  }
+  return gains;
 }
 
 }  // namespace
@@ -162,7 +183,29 @@ void Calibration::downloadTuningValuesToDatabase(int16_t motorIndex, const tavlo
 }
 
 void Calibration::downloadTuningValuesToMotors(int16_t motorIndex, const tavlo::Variant& values) {
-  chainMotorAt(motorIndex)->updateTuningValues(gainArray(values));
+  const std::shared_ptr<IMotor> motor = chainMotorAt(motorIndex);
+  const tavlo::VariantArray& array = gainArray(values);
+  if (const std::optional<ServoGains> gains = eightGains(array)) {
+    // Gains never stored (all 0, as in a fresh settings file) are no gains: the motor keeps its
+    // own rather than being given a servo loop that does not hold.
+    if (servoGainsNeverSet(*gains)) {
+      logMessage(LogLevel::DEVELOPER,
+                 "Motor " + motor->name() + " keeps its own servo gains: none are stored for it.");
+      return;
+    }
+    // A gain outside its range is never sent, nor are the others of its set.
+    if (const std::optional<int16_t> which = firstServoGainOutOfRange(*gains)) {
+      const ServoGainRange& range = kServoGainRanges[static_cast<size_t>(*which - 1)];
+      const std::string text =
+          "The servo gain " + std::string(kGainNames[static_cast<size_t>(*which)]) + " = " +
+          std::to_string((*gains)[static_cast<size_t>(*which - 1)]) + " for motor " +
+          motor->name() + " is outside its range " + std::to_string(range.lowest) + " to " +
+          std::to_string(range.highest) + ": no servo gains were sent to the motor.";
+      logMessage(LogLevel::WARNING, text);
+      raiseError(ErrorCodes::INVALID_ARGUMENTS, text);
+    }
+  }
+  motor->updateTuningValues(array);
 }
 
 void Calibration::downloadTuningValuesToAllMotors() {

@@ -40,7 +40,9 @@ class Calibration final : public tavlo::Dispatch {
   // Elements 1 to the array's upper bound into the record, then the records saved; the whole
   // array is checked before anything is set.
   void downloadTuningValuesToDatabase(int16_t motorIndex, const tavlo::Variant& values);
-  // Elements 1 to 8 to the motor, which applies them.
+  // Elements 1 to 8 to the motor, which applies them. A set never stored (every gain 0) is not
+  // sent: the motor keeps its own gains. A set with a gain outside its range is not sent either:
+  // the gain is logged with the motor's name and the call fails with INVALID_ARGUMENTS.
   void downloadTuningValuesToMotors(int16_t motorIndex, const tavlo::Variant& values);
   // Each record's gains to its own motor, in chain order.
   void downloadTuningValuesToAllMotors();

@@ -151,6 +151,20 @@ class ServoGainWindowTest : public ::testing::Test {
         utils + "/Tuner");
   }
   korrin::Log& log() { return *shell::shellState().serviceLocator->log(); }
+  korrin::Calibration& calibration() {
+    return *std::dynamic_pointer_cast<korrin::Calibration>(
+        shell::shellState().serviceLocator->calibration());
+  }
+  // The gains as the array the library takes (indices 1 to 8).
+  static tavlo::Variant gainArrayOf(const std::vector<std::string>& gains) {
+    auto array = std::make_shared<tavlo::VariantArray>(tavlo::VarType::Long,
+                                                       std::vector<tavlo::ArrayBound>{{1, 8}});
+    for (int32_t which = 1; which <= 8; ++which) {
+      const int32_t at[] = {which};
+      array->at(at) = tavlo::Variant(int32_t{std::stoi(gains[static_cast<size_t>(which - 1)])});
+    }
+    return tavlo::Variant(std::move(array));
+  }
   std::vector<tavlo::HeadlessUiServices::Call> boxesShown() { return ui->calls("messageBox"); }
 
   std::shared_ptr<tavlo::UiServices> previousUi;
@@ -193,6 +207,32 @@ TEST_F(ServoGainWindowTest, ShowsTheStoredGainsAndUploadReadsTheMotorWithoutStor
   selectMotor(1);
   selectMotor(2);
   EXPECT_EQ(boxes(), gainsOf(200));
+}
+
+// A motor whose record never had gains stored (all 0, as in a fresh settings file) keeps its own
+// gains: the window shows those, read from the motor, until the user downloads others.
+TEST_F(ServoGainWindowTest, AMotorWithoutStoredGainsShowsItsOwnUntilADownload) {
+  calibration().downloadTuningValuesToDatabase(2, gainArrayOf(std::vector<std::string>(8, "0")));
+  presetMotorGains(2, gainsOf(20));
+  clearCommands();
+  selectMotor(2);
+  EXPECT_EQ(boxes(), gainsOf(20));
+  testing::keepScreenshot(*window, "servo-gain-window-motors-own-gains");
+  for (const char* gain : kGainNames)
+    EXPECT_TRUE(received(2, std::string("R") + gain)) << gain;
+  EXPECT_TRUE(boxesShown().empty()) << "no Upload box";
+  EXPECT_EQ(storedGains(2), (std::vector<std::string>(8, "0")));
+
+  button("cmdDownloadTuningValues")->click();
+  ASSERT_EQ(boxesShown().size(), 1u);
+  EXPECT_EQ(boxesShown()[0].title, "Download successful");
+  EXPECT_EQ(storedGains(2), gainsOf(20));
+  EXPECT_TRUE(received(2, "KS=25"));
+  clearCommands();
+  selectMotor(1);
+  selectMotor(2);
+  EXPECT_EQ(boxes(), gainsOf(20));
+  EXPECT_TRUE(commands(2).empty()) << "stored gains are read from the database";
 }
 
 TEST_F(ServoGainWindowTest, DownloadStoresTheGainsAndSendsThemToTheMotor) {

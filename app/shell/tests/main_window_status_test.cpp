@@ -235,7 +235,11 @@ TEST(MainWindowStatus, WithoutMotorsAChangeKeepsThePortTip) {
 // motors; the emulated motors receive their stored gains again.
 TEST(MainWindowStatus, TheMotorPartsGoAndComeBackWithTheMotors) {
   ShellFixture fixture;
-  MainWindow& main = fixture.startDirectly({.motors = 3, .emulated = true, .types = {1, 1, 1}});
+  MainWindow& main = fixture.startDirectly(
+      {.motors = 3,
+       .emulated = true,
+       .types = {1, 1, 1},
+       .sql = "UPDATE Motor SET kp = 1, ki = 2, kd = 3, kl = 4, ks = 5, kv = 6, ka = 7, kg = 8;"});
   const MainWindowControls& c = main.controls();
   testing::MotorChainEmulator& chain = fixture.chain();
   c.chkMonitor->setChecked(true);

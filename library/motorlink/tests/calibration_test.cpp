@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <array>
 
 #include "library/context/library.h"
 #include "library/context/server.h"
+#include "library/foundation/error_codes.h"
 #include "library/foundation/user.h"
 #include "library/motorlink/motor.h"
 #include "library/settings/configuration.h"
@@ -35,6 +37,17 @@ Variant gainArray(int32_t lower, int32_t upper, int32_t scale) {
   for (int32_t i = lower; i <= upper; ++i) {
     const int32_t at[] = {i};
     array->at(at) = Variant(int32_t{scale * i});
+  }
+  return Variant(std::move(array));
+}
+
+// Gains KP to KG as the array the library takes (indices 1 to 8).
+Variant gainsOf(const std::array<int32_t, 8>& gains) {
+  auto array = std::make_shared<tavlo::VariantArray>(tavlo::VarType::Long,
+                                                     std::vector<tavlo::ArrayBound>{{1, 8}});
+  for (int32_t which = 1; which <= 8; ++which) {
+    const int32_t at[] = {which};
+    array->at(at) = Variant(gains[static_cast<size_t>(which - 1)]);
   }
   return Variant(std::move(array));
 }
@@ -158,6 +171,8 @@ TEST_F(CalibrationTest, GainsMoveBetweenRecordsAndMotors) {
   EXPECT_EQ(calibration().getTuningValue(2, 1), 11);
   EXPECT_EQ(query("SELECT kp FROM Motor WHERE motorKey = 2;"), "11\n");
 
+  calibration().downloadTuningValuesToDatabase(1, gainArray(1, 8, 1));
+  calibration().downloadTuningValuesToDatabase(3, gainArray(1, 8, 1));
   calibration().setTuningValue(1, 1, 7);
   calibration().setTuningValue(3, 8, 9);
   fx_.clearLines();
@@ -170,6 +185,47 @@ TEST_F(CalibrationTest, GainsMoveBetweenRecordsAndMotors) {
   EXPECT_EQ(fx_.lines(1)[0], "KP=7");
   EXPECT_EQ(fx_.lines(2)[7], "KG=88");
   EXPECT_EQ(fx_.lines(3)[7], "KG=9");
+}
+
+// Records whose gains were never stored (all 0, as in a fresh settings file) are not sent: the
+// motors keep their own. A set with a gain outside its range is never sent either; the log names
+// the gain, its value and the motor, and the call fails.
+TEST_F(CalibrationTest, GainsNeverStoredOrOutsideTheirRangeAreNotSent) {
+  fx_.clearLines();
+  calibration().downloadTuningValuesToAllMotors();
+  for (int m = 1; m <= 3; ++m)
+    EXPECT_EQ(fx_.lines(m), Lines{}) << m;
+
+  struct Case {
+    int32_t which;
+    int32_t value;
+    const char* range;
+  };
+  const Case cases[] = {{1, -1, "0 to 32767"},
+                        {4, 32768, "0 to 32767"},
+                        {5, 0, "1 to 255"},
+                        {5, 256, "1 to 255"},
+                        {7, 65536, "0 to 65535"},
+                        {8, 8388608, "-8388608 to 8388607"},
+                        {8, -8388609, "-8388608 to 8388607"}};
+  const char* names[] = {"", "KP", "KI", "KD", "KL", "KS", "KV", "KA", "KG"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(names[c.which]) + " = " + std::to_string(c.value));
+    std::array<int32_t, 8> gains = {1, 2, 3, 4, 5, 6, 7, 8};
+    gains[static_cast<size_t>(c.which - 1)] = c.value;
+    const Variant values = gainsOf(gains);
+    EXPECT_EQ(errorNumber([&] { calibration().downloadTuningValuesToMotors(2, values); }),
+              ErrorCodes::INVALID_ARGUMENTS);
+    EXPECT_EQ(fx_.lines(2), Lines{});
+    const std::string line = "The servo gain " + std::string(names[c.which]) + " = " +
+                             std::to_string(c.value) + " for motor MotorY is outside its range " +
+                             c.range + ": no servo gains were sent to the motor.";
+    EXPECT_NE(log().find(line), std::string::npos) << log();
+  }
+  // The ends of every range are sent.
+  calibration().downloadTuningValuesToMotors(2, gainsOf({0, 0, 0, 0, 1, 0, 0, -8388608}));
+  EXPECT_EQ(fx_.lines(2),
+            (Lines{"KP=0", "KI=0", "KD=0", "KL=0", "KS=1", "KV=0", "KA=0", "KG=-8388608", "F"}));
 }
 
 TEST_F(CalibrationTest, TheLibraryHasOneAndServerHandsItOut) {
