@@ -14,6 +14,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSoundEffect>
 #include <QStringList>
 #include <QUrl>
@@ -25,14 +26,35 @@ QString qs(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// "Text files|*.txt|All|*.*" becomes "Text files (*.txt);;All (*.*)".
+// The patterns of one filter entry: "*.txt;*.csv" (or with blanks) gives *.txt and *.csv.
+QStringList filterPatterns(const QString& patterns) {
+  static const QRegularExpression separators("[;,\\s]+");
+  return patterns.split(separators, Qt::SkipEmptyParts);
+}
+
+// One entry of a Qt name filter: the description, followed by its patterns in parentheses unless
+// the description already ends by naming them ("Text files (*.txt)" stays as it stands); Qt reads
+// the patterns from the last parenthesised part.
+QString qtFilterEntry(const QString& description, const QString& patterns) {
+  const QString shown = description.trimmed();
+  const QStringList wanted = filterPatterns(patterns);
+  if (shown.endsWith(')')) {
+    const qsizetype open = shown.lastIndexOf('(');
+    if (open >= 0 && filterPatterns(shown.mid(open + 1, shown.size() - open - 2)) == wanted)
+      return shown;
+  }
+  const QString named = "(" + wanted.join(' ') + ")";
+  return shown.isEmpty() ? named : shown + " " + named;
+}
+
+// "Text files|*.txt|All (*.*)|*.*" becomes "Text files (*.txt);;All (*.*)".
 QString qtFilter(const std::string& filter) {
   const QStringList parts = qs(filter).split('|');
   QStringList out;
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
     // A filter may end with an empty pair ("...|*.ext||"): it names no entry.
     if (parts[i].isEmpty() && parts[i + 1].isEmpty()) continue;
-    out << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
+    out << qtFilterEntry(parts[i], parts[i + 1]);
   }
   return out.join(";;");
 }

@@ -24,6 +24,7 @@
 #include <optional>
 
 #include "platform/ui/qt_ui_services.h"
+#include "testsupport/screenshot.h"
 
 namespace tavlo {
 namespace {
@@ -141,6 +142,36 @@ TEST(QtUiServicesDialogsTest, FileDialogsAddTheDefaultExtensionToANameWithoutOne
   ASSERT_TRUE(choice.has_value());
   EXPECT_EQ(choice->fileName, typed + ".tnh");
   EXPECT_EQ(filters.size(), 1) << "the closing empty pair names no entry";
+}
+
+// Every entry shows its patterns once: a description that already names them stays as it
+// stands; one that does not gets them added.
+TEST(QtUiServicesDialogsTest, FileDialogsShowEachEntrysPatternsOnce) {
+  struct Case {
+    const char* filter;
+    QStringList shown;
+  };
+  const Case cases[] = {
+      {"Single Motor Program (*.smp) | *.smp|Single Motor Program HTML (*.html)|*.html",
+       {"Single Motor Program (*.smp)", "Single Motor Program HTML (*.html)"}},
+      {"Data Exchange File (*.dxf)|*.dxf|Microsoft Excel (*.xls)|*.xls|Plain Text (*.txt)|*.txt",
+       {"Data Exchange File (*.dxf)", "Microsoft Excel (*.xls)", "Plain Text (*.txt)"}},
+      {"Tuner History files (*.tnh)|*.tnh||", {"Tuner History files (*.tnh)"}},
+      {"Text (*.txt; *.csv)|*.txt;*.csv|Programs|*.mmp;*.smp|(images)|*.png",
+       {"Text (*.txt; *.csv)", "Programs (*.mmp *.smp)", "(images) (*.png)"}},
+  };
+  QtUiServices services;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter);
+    QStringList filters;
+    whenShown<QFileDialog>([&](QFileDialog& dialog) {
+      filters = dialog.nameFilters();
+      if (&c == &cases[0]) testing::keepScreenshot(dialog, "file-dialog-filters");
+      dialog.reject();
+    });
+    EXPECT_FALSE(services.openFileName({"Open", "/", "", c.filter}).has_value());
+    EXPECT_EQ(filters.join(" ;; ").toStdString(), c.shown.join(" ;; ").toStdString());
+  }
 }
 
 TEST(QtUiServicesDialogsTest, TheFontDialogGivesTheChosenFontOrNothing) {
