@@ -83,6 +83,8 @@ void DatasetView::SnaptoGrid(bool flag) {
 // ---- Refresh.
 
 void DatasetView::refreshGraphics() {
+  // A window on its way out is not drawn: the motors and settings it shows may be gone already.
+  if (window_.isClosing()) return;
   try {
     redraw();
   } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QMenu>
 #include <QPointer>
 #include <QSplitter>
@@ -13,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "app/shell/application.h"
@@ -179,8 +181,16 @@ void DatasetsWindow::init(std::shared_ptr<shell::Application> application) {
 
 void DatasetsWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  const bool shownAgain = std::exchange(hiddenByProgram_, false);
   if (!loaded_) handle("Can't load the dataset window", [this] { load(); });
   applySplitterPercent();
+  // Redraws skipped while it was off the screen are made up for.
+  if (shownAgain && loaded_ && !unloaded_) view_->refreshGraphics();
+}
+
+void DatasetsWindow::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (!event->spontaneous()) hiddenByProgram_ = true;
 }
 
 void DatasetsWindow::load() {

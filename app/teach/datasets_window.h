@@ -72,6 +72,10 @@ class DatasetsWindow : public QWidget, public shell::DatasetWindow {
   // The view's position marker (the main window's monitor with "Visual Trace").
   void movePosition(double x, double y) override;
   bool isLoaded() const { return loaded_; }
+  // On its way out: its unload has begun, or the program has taken it off the screen (the main
+  // window's unload hides every window, after the motor connection has ended, before it goes).
+  // The view draws nothing then.
+  bool isClosing() const { return unloaded_ || hiddenByProgram_; }
 
   // Rebuilds the tree from the library's datasets; nothing is checked afterwards.
   void refreshTree();
@@ -137,6 +141,7 @@ class DatasetsWindow : public QWidget, public shell::DatasetWindow {
  protected:
   bool event(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -222,6 +227,8 @@ class DatasetsWindow : public QWidget, public shell::DatasetWindow {
 
   bool loaded_ = false;
   bool unloaded_ = false;
+  // Hidden by the program, not by the window system (minimised): see isClosing.
+  bool hiddenByProgram_ = false;
   bool updatePointMode_ = true;
   std::shared_ptr<korrin::Node> copiedNode_;
   int splitterPercent_ = kDefaultSplitterPercent;

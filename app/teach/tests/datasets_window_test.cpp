@@ -6,11 +6,15 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
+#include <QResizeEvent>
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
+#include <memory>
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
 
 #include "app/shell/main_program.h"
 #include "app/shell/main_window.h"
@@ -197,6 +201,63 @@ TEST(DatasetsWindowTest, TheMainWindowsOneInstanceSetsTheGraphicsMarksAndClearsV
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(controls.chkVisualTrace->isChecked());
   EXPECT_EQ(shell::loadedWindow(shell::kDatasetWindow), nullptr);
+}
+
+// Sends the view a new size once its window has been hidden, as a window system may still
+// deliver one to a window on its way out.
+class LateResize : public QObject {
+ public:
+  explicit LateResize(teach::DatasetsWindow& window) : window_(window) {
+    window.installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &window_ && event->type() == QEvent::HideToParent && sent == 0) {
+      window_.removeEventFilter(this);
+      QResizeEvent resized(window_.view().size() + QSize(40, 30), window_.view().size());
+      QApplication::sendEvent(&window_.view(), &resized);
+      ++sent;
+    }
+    return false;
+  }
+  int sent = 0;
+
+ private:
+  teach::DatasetsWindow& window_;
+};
+
+// The program ends with the window open, as an operator ends it (the start, the login with three
+// virtual motors, the main window's Datasets button, a path drawn, the main window closed and the
+// log-out confirmed). The main window's unload ends the motor connection and then hides the
+// window: once the window has started to go, nothing redraws it, whatever reaches it.
+TEST(DatasetsWindowTest, TheProgramsEndWithTheWindowOpenRedrawsNothing) {
+  ShellFixture f;
+  shell::registerShellClasses();
+  f.sql(kDatasetPlant);
+  f.onWindow("frmLogin", [](QWidget* login) {
+    ShellFixture::control<QComboBox>(login, "cmbSimulation")->setCurrentIndex(3);
+    QTest::keyClicks(ShellFixture::control<QLineEdit>(login, "txtUserName"), ShellFixture::kExpert);
+    QTest::keyClicks(ShellFixture::control<QLineEdit>(login, "txtPassword"),
+                     ShellFixture::kExpertPassword);
+    QTest::mouseClick(ShellFixture::control<QPushButton>(login, "cmdOK"), Qt::LeftButton);
+  });
+  QPointer<QWidget> datasets;
+  std::unique_ptr<LateResize> lateResize;
+  f.onWindow("frmMain", [&](QWidget* main) {
+    main->findChild<QAction*>("tbDatasets")->trigger();
+    datasets = shell::loadedWindow(shell::kDatasetWindow);
+    ASSERT_NE(datasets, nullptr);
+    auto& window = dynamic_cast<teach::DatasetsWindow&>(*datasets);
+    window.tree().setChecked(window.tree().itemByKey("10path"), true);
+    window.view().refreshGraphics();
+    lateResize = std::make_unique<LateResize>(window);
+    QCoreApplication::processEvents();
+    ShellFixture::closeAndLogOut(main);
+  });
+  EXPECT_EQ(f.run(), shell::kExitSuccess);
+  EXPECT_TRUE(datasets.isNull());
+  EXPECT_EQ(lateResize->sent, 1);
+  const std::string log = f.logText();
+  EXPECT_EQ(log.find("Can't redraw the dataset graphics area"), std::string::npos) << log;
 }
 
 TEST(DatasetsWindowTest, TheUnloadStoresThePlaceAndStopsListening) {
