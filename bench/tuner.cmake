@@ -10,4 +10,10 @@ endif()
 if(TARGET tavlo_tuner)
   tavlo_add_benchmark(tuner_history_bench LIBS tavlo_tuner tavlo_testsupport
                       SOURCES ${CMAKE_CURRENT_LIST_DIR}/tuner_history_bench.cpp)
+  # History files are read by the reader process the build made.
+  if(TARGET tuner_history_bench)
+    add_dependencies(tuner_history_bench tuner-history-reader)
+    target_compile_definitions(tuner_history_bench PRIVATE
+                               TUNER_HISTORY_READER="$<TARGET_FILE:tuner-history-reader>")
+  endif()
 endif()

@@ -1,8 +1,10 @@
 // The tuner's history file at its full size: 1024 runs of 1000 samples. Recording one run (the
-// whole file read, the run added, the whole file written beside it and renamed) against copying a
-// file of the same size the same way in the same run (goal: within 3x). Loading the file as the
-// start does (every run listed in the dialog, the last one shown) against reading its bytes in
-// the same run (goal: within 5x).
+// whole file read, checked and read by the history reader process, the run added, the whole file
+// written beside it and renamed) against copying a file of the same size the same way in the
+// same run (goal: within 6x). Loading the file as the start does (read, checked, read by the
+// reader process, every run listed in the dialog, the last one shown) against reading its bytes
+// in the same run (goal: within 15x). The dialog reads a file again only when it changed since
+// it last held it, so a recording in the dialog rarely pays for the reader process.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -15,6 +17,7 @@
 #include "platform/file_replacement.h"
 #include "platform/headless_ui_services.h"
 #include "testsupport/temp_folder.h"
+#include "tuner/compound_file_reader.h"
 #include "tuner/history_record.h"
 #include "tuner/link_clock.h"
 #include "tuner/ole_file_manager.h"
@@ -61,6 +64,10 @@ void writeFullHistory(const std::string& path) {
         {std::to_string(1700000000 + i), false, tuner::encodeRecord(fullRun(i)), {}});
   file.Commit();
 }
+
+// History files are read by the reader process the build made, not one beside this program.
+[[maybe_unused]] const bool kReaderSet =
+    (tuner::setCompoundReaderProgram(TUNER_HISTORY_READER), true);
 
 QApplication& application() {
   static int argc = 1;

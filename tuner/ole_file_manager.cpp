@@ -12,6 +12,7 @@
 #include <ctime>
 #include <utility>
 
+#include "tuner/compound_file_reader.h"
 #include "tuner/history_file_bytes.h"
 #include "tuner/tuner_messages.h"
 
@@ -91,9 +92,9 @@ std::optional<CompoundElement> COleFileManager::treeOf(const std::string& name,
     failOpening(name, read.fault);
     return std::nullopt;
   }
-  std::optional<CompoundElement> root = parseCompoundFile(*read.bytes);
-  if (!root) failOpening(name, "it is not a compound file");
-  return root;
+  CompoundLoad load = loadCompoundFile(*read.bytes);
+  if (!load.tree) failOpening(name, load.fault);
+  return std::move(load.tree);
 }
 
 bool COleFileManager::OpenFile(const std::string& name) {
@@ -133,6 +134,21 @@ bool COleFileManager::OpenCopyOf(const std::string& source, const std::string& n
   lock_ = std::move(lock);
   root_ = std::move(root);
   return true;
+}
+
+namespace {
+
+size_t elementsBelow(const CompoundElement& storage) {
+  size_t count = storage.children.size();
+  for (const CompoundElement& element : storage.children)
+    count += elementsBelow(element);
+  return count;
+}
+
+}  // namespace
+
+size_t COleFileManager::entryCount() const {
+  return root_ ? 1 + elementsBelow(*root_) : 0;
 }
 
 bool COleFileManager::HasElement(std::string_view name) const {

@@ -52,6 +52,8 @@ class COleFileManager {
   void CloseFile();
 
   bool isOpen() const { return root_.has_value(); }
+  // The directory entries of the open file as it stands: the root and every element below it.
+  size_t entryCount() const;
   const std::string& fileName() const { return fileName_; }
   // Sub-storages created through this manager.
   int streamCount() const { return streamCount_; }

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/file_replacement.h"
+#include "tuner/compound_file_check.h"
 #include "tuner/history_file_bytes.h"
 #include "tuner/history_record.h"
 #include "tuner/serial_exception.h"
@@ -128,6 +129,15 @@ void CTunerDlg::recordRun() {
   if (!history) {
     historyFile_.CloseFile();
     failCommand(std::make_exception_ptr(CSerialException(5)), "");
+    return;
+  }
+  // A file with more entries than the check lets through could not be read again.
+  if (historyFile_.entryCount() + 1 > kMaxCompoundEntries) {
+    historyFile_.CloseFile();
+    hideWaitWindow();
+    showTunerMessage("The history file " + working +
+                     " holds the most runs a history file may hold; this run was not recorded. "
+                     "Save the history, then start a new one with File > New.");
     return;
   }
   // Two runs within one second: the later takes the next free second as its name (its label

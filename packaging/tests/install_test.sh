@@ -80,6 +80,9 @@ for command in "${commands[@]}"; do
 done
 [ -n "$libdir" ] || fail "no library folder lib/<multiarch>/tavlo below $prefix"
 [ -x "$prefix/libexec/tavlo/korrin-xls-reader" ] || fail "the sheet reader is not in libexec/tavlo"
+if [ -x "$prefix/libexec/tavlo/Tuner" ] && [ ! -x "$prefix/libexec/tavlo/tuner-history-reader" ]; then
+  fail "the Tuner's history reader is not beside it in libexec/tavlo"
+fi
 for file in data.mdb smp_syntax.txt tavlo.wav smp_template.txt examples/ebc_demo_devices.json \
   docs/tavlo/topic1.html docs/Ovix/topic11.html; do
   [ -f "$data/$file" ] || fail "$data/$file is not installed"

@@ -20,9 +20,11 @@
 #include <sstream>
 
 #include "testsupport/screenshot.h"
+#include "tuner/compound_file_check.h"
 #include "tuner/history_file_bytes.h"
 #include "tuner/history_record.h"
 #include "tuner/ole_file_manager.h"
+#include "tuner/tests/crafted_compound_file.h"
 #include "tuner/tests/resident_memory.h"
 #include "tuner/tests/tuner_chain_fixture.h"
 #include "tuner/tuner_dialog.h"
@@ -416,9 +418,11 @@ TEST_F(TunerHistoryTest, AnUnreadableWorkingFileIsLeftAsItIsAndTheRunNotRecorded
   EXPECT_FALSE(dialog->modified());
 }
 
-// Files that are no history file to read whole: a link to a device, a FIFO, a folder and a sparse
-// file over the size cap. Through File > Open and as the working file at start, each ends in the
-// error naming the file, with the working file as it was and memory as it was.
+// Files that are no history file: a link to a device, a FIFO, a folder, a sparse file over the
+// size cap, crafted compound files (40,000 entries chained as siblings; 4,096 or 2,048 streams
+// sharing one 512 KB chain), a text, an empty file and a file cut short. Through File > Open and as
+// the working file at start, each ends in the error naming the file and what is wrong, with the
+// working file as it was and memory as it was.
 struct HostileFile {
   const char* what;
   std::function<void(const std::string&)> make;
@@ -426,6 +430,10 @@ struct HostileFile {
 };
 
 std::vector<HostileFile> hostileFiles() {
+  const auto holding = [](std::string bytes) {
+    return [bytes](const std::string& path) { std::ofstream(path, std::ios::binary) << bytes; };
+  };
+  const std::string sound = testing::craftedHistoryFile(9, 20000);
   return {
       {"a link to /dev/zero",
        [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
@@ -440,6 +448,17 @@ std::vector<HostileFile> hostileFiles() {
          std::filesystem::resize_file(path, kMaxHistoryFileBytes + (1 << 20));
        },
        "it holds 257 MB, more than the 256 MB a history file may hold"},
+      {"40,000 entries chained as siblings", holding(testing::siblingEntriesFile(40000)),
+       "its directory holds more than 4096 entries"},
+      {"4,096 streams sharing one 512 KB chain", holding(testing::sharedChainFile(4096, 512 << 10)),
+       "its directory holds more than 4096 entries"},
+      {"2,048 streams sharing one 512 KB chain", holding(testing::sharedChainFile(2048, 512 << 10)),
+       "its sector 0 belongs both to the stream \"1700000000\" and to the stream "
+       "\"1700000001\""},
+      {"a text", holding("earlier runs, damaged"), "it is not a compound file"},
+      {"an empty file", holding(""), "it is empty"},
+      {"a file cut short", holding(sound.substr(0, sound.size() / 2)),
+       "the sector table lies beyond its end (it is cut short or damaged)"},
   };
 }
 
@@ -558,6 +577,29 @@ TEST_F(TunerHistoryTest, EveryRunOfALargeFileIsListed) {
   EXPECT_EQ(gainShown("KP"), "50");
   dialog->OnDelete();
   EXPECT_EQ(storedRuns(working()).size(), 1099u);
+}
+
+TEST_F(TunerHistoryTest, AHistoryAtTheMostEntriesAFileMayHoldRefusesTheNextRunWithAMessage) {
+  // The root, "History" and 4093 runs: one more run makes the 4096 entries a file may hold.
+  std::vector<std::pair<std::string, std::string>> streams;
+  for (int i = 0; i < static_cast<int>(kMaxCompoundEntries) - 3; ++i)
+    streams.push_back({std::to_string(1600000000 + i), "r"});
+  std::filesystem::create_directories(fixture->userFolders().dataFolder() + "/Tuner");
+  writeHistory(working(), streams);
+  run();
+  ASSERT_TRUE(boxes().empty()) << boxes().front();
+  EXPECT_EQ(list()->topLevelItemCount(), 1);
+  const std::string full = fileBytes(working());
+  run();
+  EXPECT_EQ(boxes(), std::vector<std::string>{"The history file " + working() +
+                                              " holds the most runs a history file may hold; "
+                                              "this run was not recorded. Save the history, "
+                                              "then start a new one with File > New."});
+  EXPECT_EQ(list()->topLevelItemCount(), 1);
+  EXPECT_TRUE(fileBytes(working()) == full) << "the file as it was";
+  COleFileManager file;
+  ASSERT_TRUE(file.OpenFile(working())) << "the file reads again";
+  EXPECT_EQ(file.OpenSubStorage(kHistoryStorage)->children.size(), kMaxCompoundEntries - 2);
 }
 
 TEST_F(TunerHistoryTest, AFileOfAnotherWriterListsItsRuns) {
