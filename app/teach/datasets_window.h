@@ -110,8 +110,9 @@ class DatasetsWindow : public QWidget, public shell::DatasetWindow {
   // Runs the selected path or moves to the selected point at the main window's slider rates;
   // returns when the motion has ended. Failures are logged, not raised.
   void runSelected();
-  // Pressed on a linear path: the servos go off and the motors' positions join that path every
-  // teach tick until the button is released.
+  // Pressed on a linear path: the servos go off and, every teach tick until the button is
+  // released, the motors' positions are stored as the tree's selection of that moment says
+  // (createNode without dataset or path).
   void teachPathToggled(bool pressed);
   // One teach tick (the teach timer's).
   void teachTick();
@@ -238,10 +239,10 @@ class DatasetsWindow : public QWidget, public shell::DatasetWindow {
   // Points added as one change: the redraw and the event wait for its end.
   bool batchingChanges_ = false;
   bool batchedChange_ = false;
-  // Teaching keeps to the dataset and path chosen at the press.
+  // Teaching: from a press on a linear path until the release; each tick follows the selection.
   QTimer* teachTimer_ = nullptr;
-  std::shared_ptr<korrin::DataSet> teachDataset_;
-  std::shared_ptr<korrin::NodePath> teachPath_;
+  bool teaching_ = false;
+  bool tickUnderWay_ = false;
   // Runs under way (a run keeps events flowing: a close meanwhile defers the deletion).
   int runsUnderWay_ = 0;
   bool deletionDeferred_ = false;

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QTreeWidgetItem>
 
@@ -112,7 +113,7 @@ void DatasetsWindow::runSelected() {
 // ---- Teaching.
 
 bool DatasetsWindow::isTeaching() const {
-  return teachPath_ != nullptr;
+  return teaching_;
 }
 
 void DatasetsWindow::teachPathToggled(bool pressed) {
@@ -138,13 +139,11 @@ void DatasetsWindow::teachPathToggled(bool pressed) {
     }
     // An independent path: the button stays pressed and nothing is taught.
     if (path->pathType() != korrin::LINEAR_PATH) return;
-    const std::shared_ptr<korrin::DataSet> dataset = tree_->datasetOfTreeItem();
     // The slides are pushed by hand.
     const std::shared_ptr<korrin::IMotor>& all = linearSlides().AllMotors();
     if (!all) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
     all->stopServo();
-    teachDataset_ = dataset;
-    teachPath_ = path;
+    teaching_ = true;
     teachTimer_->start(kTeachPeriodMs);
   } catch (...) {
     stopTeaching();
@@ -154,23 +153,22 @@ void DatasetsWindow::teachPathToggled(bool pressed) {
 
 void DatasetsWindow::stopTeaching() {
   teachTimer_->stop();
-  teachDataset_.reset();
-  teachPath_.reset();
+  teaching_ = false;
   if (QAction* button = toolbarButton("teachPath")) button->setChecked(false);
 }
 
 void DatasetsWindow::teachTick() {
-  if (!teachPath_) return;
+  // A tick that comes while an earlier one still waits for its box (an arc path selected
+  // meanwhile refuses the point with one) does nothing: boxes would pile up four times a second.
+  if (!teaching_ || tickUnderWay_) return;
+  const QScopedValueRollback<bool> underWay(tickUnderWay_, true);
   try {
     // During a run the link refuses every query: the tick reads and adds nothing.
     if (linearSlides().coordinatedMotionStreaming()) return;
-    // Teaching ends with its path.
-    if (!tree_->itemByKey(pathItemKey(teachPath_->key()))) {
-      stopTeaching();
-      return;
-    }
+    // The selection of this moment decides: a selected path grows, a selected point is updated
+    // or inserted at, and with neither the dataset's own points grow.
     std::shared_ptr<korrin::Node> point;
-    createNode(point, 0, teachDataset_, teachPath_);
+    createNode(point, 0, nullptr, nullptr);
   } catch (const std::exception& e) {
     // A failing tick would fail again every period: teaching ends, and says why once.
     stopTeaching();
