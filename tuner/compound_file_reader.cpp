@@ -37,7 +37,11 @@ ProgramSetting& programSetting() {
 }
 
 CompoundLoad failed(std::string fault) {
-  return {std::nullopt, std::move(fault)};
+  return {std::nullopt, std::move(fault), true};
+}
+
+CompoundLoad notRead(std::string fault) {
+  return {std::nullopt, std::move(fault), false};
 }
 
 // A memory file holding the bytes, read from its start.
@@ -96,7 +100,7 @@ CompoundLoad readCompoundTreeApart(std::string_view bytes, const std::string& pr
   const tavlo::FileDescriptor input = memoryFileOf(bytes);
   int pipeEnds[2];
   if (input.get() < 0 || ::pipe2(pipeEnds, O_CLOEXEC) != 0)
-    return failed(std::string("no room to read it (") + std::strerror(errno) + ")");
+    return notRead(std::string("no room to read it (") + std::strerror(errno) + ")");
   tavlo::FileDescriptor output(pipeEnds[0]);
   tavlo::FileDescriptor outputEnd(pipeEnds[1]);
   // A larger pipe lets the answer come in fewer turns of the two processes (best effort).
@@ -113,8 +117,8 @@ CompoundLoad readCompoundTreeApart(std::string_view bytes, const std::string& pr
   posix_spawn_file_actions_destroy(&actions);
   outputEnd.reset();
   if (spawned != 0)
-    return failed("the history file reader " + program + " cannot be started (" +
-                  std::strerror(spawned) + "); is the Tuner installed completely?");
+    return notRead("the history file reader " + program + " cannot be started (" +
+                   std::strerror(spawned) + "); is the Tuner installed completely?");
 
   // The tree holds the file's streams and names: an answer much larger than the file is wrong.
   const size_t answerLimit = bytes.size() + kMaxCompoundEntries * 256 + 4096;
@@ -148,20 +152,26 @@ CompoundLoad readCompoundTreeApart(std::string_view bytes, const std::string& pr
   output.reset();
   const Ending ending = reap(pid);
 
+  // The file is to blame when the library fails on it; not when the reader was stopped from
+  // outside, ran out of time (a loaded machine) or could not do its work at all.
   if (timedOut)
-    return failed("reading it took longer than " +
-                  QString::number(static_cast<double>(deadline.count()) / 1000).toStdString() +
-                  " seconds");
+    return notRead("reading it took longer than " +
+                   QString::number(static_cast<double>(deadline.count()) / 1000).toStdString() +
+                   " seconds");
   if (tooLarge) return failed("the compound-file reader failed on it (an answer without end)");
-  if (!ending.exited)
-    return failed("the compound-file reader failed on it (signal " + std::to_string(ending.signal) +
-                  ")");
+  if (!ending.exited) {
+    const std::string fault =
+        "the compound-file reader failed on it (signal " + std::to_string(ending.signal) + ")";
+    return ending.signal == SIGKILL ? notRead(fault) : failed(fault);
+  }
   if (ending.code == kReaderNoCompoundFile) return failed("it is not a compound file");
-  if (ending.code != 0) return failed("the compound-file reader failed on it");
+  if (ending.code != 0)
+    return notRead("the compound-file reader failed (exit code " + std::to_string(ending.code) +
+                   ")");
   std::optional<CompoundElement> tree =
       decodeCompoundTree(answer, kMaxCompoundEntries, kMaxStorageDepth);
   if (!tree) return failed("the compound-file reader failed on it");
-  return {std::move(tree), {}};
+  return {std::move(tree), {}, true};
 }
 
 }  // namespace tuner

@@ -23,6 +23,8 @@ struct CompoundLoad {
   std::optional<CompoundElement> tree;
   // A clause for "The file NAME cannot be read: FAULT." ("it is not a compound file").
   std::string fault;
+  // False when the fault is not the file's: the reader program could not be run.
+  bool damaged = true;
 };
 
 // The bytes checked, then read by the reader program.

@@ -21,8 +21,12 @@ std::string kindOf(mode_t mode) {
   return "it is not a regular file";
 }
 
-FileBytes refused(std::string fault) {
-  return {std::nullopt, std::move(fault)};
+FileBytes unreadable(std::string fault) {
+  return {std::nullopt, std::move(fault), false};
+}
+
+FileBytes damaged(std::string fault) {
+  return {std::nullopt, std::move(fault), true};
 }
 
 std::string megabytes(int64_t bytes) {
@@ -39,10 +43,10 @@ std::string openFault(int error) {
 FileBytes readHistoryFileBytes(int fd, int64_t cap) {
   struct stat info {};
   if (::fstat(fd, &info) != 0)
-    return refused(std::string("its kind cannot be told (") + std::strerror(errno) + ")");
-  if (!S_ISREG(info.st_mode)) return refused(kindOf(info.st_mode));
+    return unreadable(std::string("its kind cannot be told (") + std::strerror(errno) + ")");
+  if (!S_ISREG(info.st_mode)) return damaged(kindOf(info.st_mode));
   if (info.st_size > cap)
-    return refused("it holds " + megabytes(info.st_size) + ", more than the " + megabytes(cap) +
+    return damaged("it holds " + megabytes(info.st_size) + ", more than the " + megabytes(cap) +
                    " a history file may hold");
   // At most the size found: a file that grows meanwhile is read as it was.
   std::string bytes(static_cast<size_t>(info.st_size), '\0');
@@ -51,18 +55,19 @@ FileBytes readHistoryFileBytes(int fd, int64_t cap) {
     const ssize_t n =
         ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return refused(std::string("reading it failed (") + std::strerror(errno) + ")");
+    if (n < 0) return unreadable(std::string("reading it failed (") + std::strerror(errno) + ")");
     if (n == 0) break;
     done += static_cast<size_t>(n);
   }
   bytes.resize(done);
-  return {std::move(bytes), {}};
+  return {std::move(bytes), {}, false};
 }
 
 FileBytes readHistoryFileBytes(const std::string& path, int64_t cap) {
   const tavlo::FileDescriptor fd(
       ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (fd.get() < 0) return refused(openFault(errno));
+  if (fd.get() < 0)
+    return errno == EISDIR ? damaged(openFault(errno)) : unreadable(openFault(errno));
   return readHistoryFileBytes(fd.get(), cap);
 }
 

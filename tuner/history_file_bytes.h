@@ -18,6 +18,9 @@ struct FileBytes {
   std::optional<std::string> bytes;
   // The fault, a clause for "The file NAME cannot be read: FAULT." ("it is a device").
   std::string fault;
+  // True when the fault is the file's own (no regular file, too large), false when it could
+  // not be read now (missing, no permission, a failing disk).
+  bool damaged = false;
 };
 
 // The content of an open file, read from its start.

@@ -81,31 +81,38 @@ COleFileManager::FileIdentity COleFileManager::identityOf(const std::string& nam
           static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
 }
 
-bool COleFileManager::failOpening(const std::string& name, const std::string& fault) {
-  showTunerMessage(std::string(kOpeningFailed) + "\n" + unreadableFileText(name, fault));
+bool COleFileManager::failOpening(const std::string& name, const std::string& fault, bool damaged) {
+  lastOpenFailure_ = {std::string(kOpeningFailed) + "\n" + unreadableFileText(name, fault),
+                      damaged};
   return false;
 }
 
 std::optional<CompoundElement> COleFileManager::treeOf(const std::string& name,
                                                        const FileBytes& read) {
   if (!read.bytes) {
-    failOpening(name, read.fault);
+    failOpening(name, read.fault, read.damaged);
     return std::nullopt;
   }
   CompoundLoad load = loadCompoundFile(*read.bytes);
-  if (!load.tree) failOpening(name, load.fault);
+  if (!load.tree) failOpening(name, load.fault, load.damaged);
   return std::move(load.tree);
 }
 
 bool COleFileManager::OpenFile(const std::string& name) {
+  if (OpenFileQuietly(name)) return true;
+  showTunerMessage(lastOpenFailure_.message);
+  return false;
+}
+
+bool COleFileManager::OpenFileQuietly(const std::string& name) {
   CloseFile();
   std::optional<CompoundElement> kept = std::exchange(closedRoot_, std::nullopt);
   // Opening neither waits (a FIFO) nor makes a terminal the program's own; what is no regular
   // file is refused once it is open.
   tavlo::FileDescriptor fd(::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (fd.get() < 0) return failOpening(name, openFault(errno));
+  if (fd.get() < 0) return failOpening(name, openFault(errno), errno == EISDIR);
   if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
-    return failOpening(name, "another program holds it");
+    return failOpening(name, "another program holds it", false);
   std::optional<CompoundElement> root;
   // Unchanged since this manager last held it: the tree read then is still the file's.
   if (kept && closedIdentity_.size >= 0 && identityOf(name, fd.get()) == closedIdentity_)
@@ -123,7 +130,10 @@ bool COleFileManager::OpenCopyOf(const std::string& source, const std::string& n
   CloseFile();
   const FileBytes read = readHistoryFileBytes(source);
   std::optional<CompoundElement> root = treeOf(source, read);
-  if (!root) return false;
+  if (!root) {
+    showTunerMessage(lastOpenFailure_.message);
+    return false;
+  }
   tavlo::FileDescriptor lock;
   if (const int error = replaceWholeFile(name, *read.bytes, &lock)) {
     showTunerMessage("Error Creating Root Storage File\nThe file " + name + " cannot be written (" +

@@ -33,6 +33,8 @@ class COleFileManager {
   // with a line naming the file and what is wrong (missing, locked by another holder, no
   // regular file, too large, unreadable, or no compound file).
   bool OpenFile(const std::string& name);
+  // OpenFile without the message: why it failed is lastOpenFailure().
+  bool OpenFileQuietly(const std::string& name);
   // Reads the source whole and, when it is a sound compound file, makes its bytes the named
   // file's content, held open as OpenFile holds it. A source that fails leaves the named file as
   // it was; false after the message naming the source and its fault (or the failed write).
@@ -51,6 +53,15 @@ class COleFileManager {
   // Releases the file and its lock.
   void CloseFile();
 
+  // Why the last opening failed: the message ("Error OPENING Root Storage File" and the line
+  // naming the file and its fault), and whether the file itself is to blame (it is no sound
+  // history file) rather than the moment (missing, held by another program, unreadable now).
+  struct OpenFailure {
+    std::string message;
+    bool damaged = false;
+  };
+  const OpenFailure& lastOpenFailure() const { return lastOpenFailure_; }
+
   bool isOpen() const { return root_.has_value(); }
   // The directory entries of the open file as it stands: the root and every element below it.
   size_t entryCount() const;
@@ -61,11 +72,11 @@ class COleFileManager {
  private:
   // Writes the tree as the file's new content and takes the lock over to it.
   bool writeWhole(const std::string& name, const CompoundElement& root);
-  // Shows "Error OPENING Root Storage File" with the line naming the file and its fault; false.
-  static bool failOpening(const std::string& name, const std::string& fault);
-  // The tree of a file's bytes; nullopt after the message when there are none or they are no
-  // sound compound file.
-  static std::optional<CompoundElement> treeOf(const std::string& name, const FileBytes& read);
+  // Records the failure of an opening; false.
+  bool failOpening(const std::string& name, const std::string& fault, bool damaged);
+  // The tree of a file's bytes; nullopt, with the failure recorded, when there are none or they
+  // are no sound compound file.
+  std::optional<CompoundElement> treeOf(const std::string& name, const FileBytes& read);
 
   // Which file, in which state, a tree was read from or written to: a file that was neither
   // replaced nor changed since is not read again.
@@ -86,6 +97,7 @@ class COleFileManager {
   std::optional<CompoundElement> closedRoot_;
   FileIdentity closedIdentity_;
   int streamCount_ = 0;
+  OpenFailure lastOpenFailure_;
 };
 
 // Replaces the file's content with bytes through a new file beside it that is renamed over it

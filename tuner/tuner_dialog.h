@@ -143,8 +143,11 @@ class CTunerDlg : public QDialog {
   // An error that left a command: the wait window hidden, the error shown with the hint, the
   // port given back to other programs.
   void failCommand(std::exception_ptr error, const char* hint);
-  // The end of a run, however it ended: the history records it.
+  // The end of a run, however it ended: the history records it. A working file that is no
+  // history file any more is kept under a new name and a new one started with the run.
   void recordRun();
+  // A fault of the history files: the wait window hidden, the text in the log and shown.
+  void reportHistoryFault(const std::string& text);
   // The History storage of the open working file, or null after a failure's message.
   CompoundElement* openHistoryStorage();
   // Shows the record of a list entry: gains, run settings and samples.

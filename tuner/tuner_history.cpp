@@ -1,15 +1,23 @@
 // The main dialog's history of runs: recording a run into the working history file, the list
 // of recorded runs and the record shown from it, and the File and History commands that copy,
 // delete and relabel runs.
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <variant>
 
 #include "platform/file_replacement.h"
 #include "tuner/compound_file_check.h"
@@ -22,6 +30,9 @@
 
 namespace tuner {
 namespace {
+
+// The Tuner's log (its standard error): what happens to the user's history files.
+Q_LOGGING_CATEGORY(historyLog, "tuner.history")
 
 // Item data of a list entry: the stream's number, the stream's name, the label as stored.
 constexpr int kStreamNumberRole = Qt::UserRole;
@@ -61,6 +72,29 @@ std::optional<std::string> copyWholeFile(const std::string& from, const std::str
   return std::nullopt;
 }
 
+// Moves the file (a link itself, not what it names) to a name beside it that does not exist
+// yet, NAME.damaged-N.tnh: the new name, or the error number.
+std::variant<std::string, int> keepAside(const std::string& path) {
+  const std::filesystem::path file(path);
+  for (int n = 1; n < 10000; ++n) {
+    std::filesystem::path aside = file;
+    aside.replace_filename(file.stem().string() + ".damaged-" + std::to_string(n) +
+                           file.extension().string());
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+      return aside.string();
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system without the renaming that replaces nothing: a new link replaces nothing
+    // either.
+    if (::link(path.c_str(), aside.c_str()) == 0) {
+      ::unlink(path.c_str());
+      return aside.string();
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
 void showStorageFailure() {
   showTunerMessage(CSerialException(5).GetErrorMessage());
 }
@@ -92,6 +126,12 @@ CompoundElement* CTunerDlg::openHistoryStorage() {
 
 // --- Recording ---
 
+void CTunerDlg::reportHistoryFault(const std::string& text) {
+  hideWaitWindow();
+  qCWarning(historyLog).noquote() << QString::fromStdString(text);
+  showTunerMessage(text);
+}
+
 void CTunerDlg::recordRun() {
   // Every run is recorded, also one cancelled at the motor-off warning (with the samples on
   // display) and one that ended with the power-loss message (with what it read).
@@ -113,16 +153,40 @@ void CTunerDlg::recordRun() {
     record.pairs[i] = {numberAtStart(positionTexts_[i]),
                        i < timeTexts_.size() ? numberAtStart(timeTexts_[i]) : 0};
 
-  // A working file that exists but cannot be opened (damaged, held by another program) is left
-  // as it is: creating it anew would lose every earlier run.
   const std::string working = workingFilePath();
-  const bool opened = QFileInfo::exists(QString::fromStdString(working))
-                          ? historyFile_.OpenFile(working)
-                          : (QDir().mkpath(QFileInfo(QString::fromStdString(working)).path()),
-                             historyFile_.CreateFile(working));
+  bool opened = false;
+  bool startedAnew = false;
+  std::error_code error;
+  if (std::filesystem::symlink_status(working, error).type() !=
+      std::filesystem::file_type::not_found) {
+    opened = historyFile_.OpenFileQuietly(working);
+    if (!opened) {
+      const COleFileManager::OpenFailure failure = historyFile_.lastOpenFailure();
+      // Held by another program or unreadable for now: the file stays as it is, and so does
+      // the run on display.
+      if (!failure.damaged) {
+        reportHistoryFault(failure.message + "\nThis run was not recorded.");
+        return;
+      }
+      // No history file any more: the user's file is kept under a new name, and the run starts
+      // a new working file, rather than every later run being lost.
+      const std::variant<std::string, int> aside = keepAside(working);
+      if (const int* failed = std::get_if<int>(&aside)) {
+        reportHistoryFault(failure.message + "\nIt cannot be kept under another name (" +
+                           std::strerror(*failed) + "); this run was not recorded.");
+        return;
+      }
+      reportHistoryFault(failure.message + "\nIt was kept as " + std::get<std::string>(aside) +
+                         ", and a new history file was started with this run.");
+      startedAnew = true;
+    }
+  }
   if (!opened) {
-    hideWaitWindow();
-    return;
+    QDir().mkpath(QFileInfo(QString::fromStdString(working)).path());
+    if (!historyFile_.CreateFile(working)) {
+      hideWaitWindow();
+      return;
+    }
   }
   CompoundElement* history = historyFile_.OpenSubStorage(kHistoryStorage);
   if (!history) history = historyFile_.CreateSubStorage(kHistoryStorage);
@@ -154,6 +218,15 @@ void CTunerDlg::recordRun() {
     return;
   }
   historyFile_.CloseFile();
+  if (startedAnew) {
+    // The list follows the new working file; the user's file, if one was open, is not the
+    // history of this file any more, so Save asks for a name.
+    const bool was = std::exchange(listing_, true);
+    historyList_->clear();
+    listing_ = was;
+    rememberFile("");
+    setFileCaption("");
+  }
   addEntry(labelText(record.label), name);
   selectEntry(historyList_->topLevelItem(historyList_->topLevelItemCount() - 1));
   hideWaitWindow();

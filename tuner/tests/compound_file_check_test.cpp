@@ -221,27 +221,34 @@ TEST(CompoundFileReaderTest, AReaderProcessThatFailsEndsInAnErrorMessage) {
     return path;
   };
   const std::string sound = testing::craftedHistoryFile(9, 20000);
+  // damaged: whether the file is to blame (so that the Tuner may keep it aside as damaged).
   const struct {
     const char* what;
     std::string program;
     std::string fault;
+    bool damaged;
   } cases[] = {
       {"a crash", script("crash", "kill -SEGV $$"),
-       "the compound-file reader failed on it (signal 11)"},
-      {"no end", script("hang", "exec sleep 60"), "reading it took longer than 0.3 seconds"},
-      {"nonsense", script("nonsense", "echo nonsense"), "the compound-file reader failed on it"},
+       "the compound-file reader failed on it (signal 11)", true},
+      {"no end", script("hang", "exec sleep 60"), "reading it took longer than 0.3 seconds", false},
+      {"nonsense", script("nonsense", "echo nonsense"), "the compound-file reader failed on it",
+       true},
       {"an answer without end", script("flood", "exec cat /dev/zero"),
-       "the compound-file reader failed on it (an answer without end)"},
-      {"no compound file", script("refuse", "exit 2"), "it is not a compound file"},
+       "the compound-file reader failed on it (an answer without end)", true},
+      {"no compound file", script("refuse", "exit 2"), "it is not a compound file", true},
+      {"a reader that cannot work", script("broken", "exit 127"),
+       "the compound-file reader failed (exit code 127)", false},
       {"no program", folder.file("missing"),
        "the history file reader " + folder.file("missing") +
-           " cannot be started (No such file or directory); is the Tuner installed completely?"},
+           " cannot be started (No such file or directory); is the Tuner installed completely?",
+       false},
   };
   for (const auto& c : cases) {
     const CompoundLoad load =
         readCompoundTreeApart(sound, c.program, std::chrono::milliseconds(300));
     EXPECT_FALSE(load.tree) << c.what;
     EXPECT_EQ(load.fault, c.fault) << c.what;
+    EXPECT_EQ(load.damaged, c.damaged) << c.what;
   }
   // The real reader, for comparison, reads it.
   EXPECT_TRUE(readCompoundTreeApart(sound, compoundReaderProgram(), kCompoundReadDeadline).tree);

@@ -1,9 +1,11 @@
 // The history of runs in the main dialog, offscreen on an emulated chain with the clock
 // injected: recording, showing, deleting, moving through the list, relabelling, New, Open, Save,
 // Save As and Exit, and the faults the history must not have (runs of one second, unsaved runs
-// thrown away at Exit, an unreadable history replaced, a relabel that rewrites the run, a
-// cancelled run lost, runs beyond 1024 hidden, the working file copied onto itself).
+// thrown away at Exit, a damaged history replaced or runs lost after it, a relabel that rewrites
+// the run, a cancelled run lost, runs beyond 1024 hidden, the working file copied onto itself).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <QApplication>
@@ -406,16 +408,91 @@ TEST_F(TunerHistoryTest, TwoRunsInOneSecondAreBothKept) {
   EXPECT_EQ(gainShown("KP"), "6") << "deleting one leaves the other's run";
 }
 
-TEST_F(TunerHistoryTest, AnUnreadableWorkingFileIsLeftAsItIsAndTheRunNotRecorded) {
+// Qt's log (the Tuner's log) while the object lives: the warnings, in order.
+class LoggedWarnings {
+ public:
+  LoggedWarnings() {
+    current() = this;
+    previous_ =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+          if (type == QtWarningMsg) current()->texts.push_back(text.toStdString());
+        });
+  }
+  ~LoggedWarnings() {
+    qInstallMessageHandler(previous_);
+    current() = nullptr;
+  }
+  std::vector<std::string> texts;
+
+ private:
+  static LoggedWarnings*& current() {
+    static LoggedWarnings* logged = nullptr;
+    return logged;
+  }
+  QtMessageHandler previous_ = nullptr;
+};
+
+TEST_F(TunerHistoryTest, ADamagedWorkingFileIsKeptUnderANewNameAndTheRunRecordedInANewOne) {
   std::filesystem::create_directories(fixture->userFolders().dataFolder() + "/Tuner");
-  std::ofstream(working(), std::ios::binary) << "earlier runs, damaged";
+  const std::string folder = fixture->userFolders().dataFolder() + "/Tuner/";
+  const struct {
+    const char* what;
+    std::function<void()> damage;
+    std::string fault;
+    std::string keptAs;
+  } cases[] = {
+      {"a text", [this] { std::ofstream(working(), std::ios::binary) << "earlier runs, damaged"; },
+       "it is not a compound file", folder + "History.damaged-1.tnh"},
+      // A name already taken is not replaced.
+      {"another text", [this] { std::ofstream(working(), std::ios::binary) << "damaged again"; },
+       "it is not a compound file", folder + "History.damaged-2.tnh"},
+      {"a link to /dev/zero",
+       [this] {
+         std::filesystem::remove(working());
+         std::filesystem::create_symlink("/dev/zero", working());
+       },
+       "it is a device", folder + "History.damaged-3.tnh"},
+  };
+  int recorded = 0;
+  for (const auto& c : cases) {
+    c.damage();
+    fixture->ui().clearCalls();
+    LoggedWarnings logged;
+    run();
+    ++recorded;
+    const std::string text = "Error OPENING Root Storage File\nThe file " + working() +
+                             " cannot be read: " + c.fault + ".\nIt was kept as " + c.keptAs +
+                             ", and a new history file was started with this run.";
+    EXPECT_EQ(boxes(), std::vector<std::string>{text}) << c.what;
+    EXPECT_EQ(logged.texts, std::vector<std::string>{text}) << c.what;
+    EXPECT_TRUE(std::filesystem::is_symlink(c.keptAs) || std::filesystem::is_regular_file(c.keptAs))
+        << c.what;
+    EXPECT_EQ(storedRuns(working()).size(), 1u) << c.what;
+    EXPECT_EQ(list()->topLevelItemCount(), 1) << c.what << ": the new file's one run";
+    EXPECT_TRUE(dialog->modified());
+  }
+  EXPECT_EQ(fileBytes(folder + "History.damaged-1.tnh"), "earlier runs, damaged");
+  EXPECT_EQ(fileBytes(folder + "History.damaged-2.tnh"), "damaged again");
+  EXPECT_EQ(std::filesystem::read_symlink(folder + "History.damaged-3.tnh"), "/dev/zero");
+  EXPECT_EQ(recorded, 3);
+}
+
+TEST_F(TunerHistoryTest, AWorkingFileHeldByAnotherProgramIsLeftAndTheRunNotRecordedSaysSo) {
   run();
+  const std::string before = fileBytes(working());
+  const int other = ::open(working().c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  fixture->ui().clearCalls();
+  run();
+  ::close(other);
   EXPECT_EQ(boxes(),
             std::vector<std::string>{"Error OPENING Root Storage File\nThe file " + working() +
-                                     " cannot be read: it is not a compound file."});
-  EXPECT_EQ(fileBytes(working()), "earlier runs, damaged");
-  EXPECT_EQ(list()->topLevelItemCount(), 0);
-  EXPECT_FALSE(dialog->modified());
+                                     " cannot be read: another program holds it.\n"
+                                     "This run was not recorded."});
+  EXPECT_TRUE(fileBytes(working()) == before);
+  EXPECT_EQ(list()->topLevelItemCount(), 1);
+  EXPECT_FALSE(std::filesystem::exists(fixture->userFolders().dataFolder() +
+                                       "/Tuner/History.damaged-1.tnh"));
 }
 
 // Files that are no history file: a link to a device, a FIFO, a folder, a sparse file over the
