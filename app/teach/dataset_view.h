@@ -108,6 +108,8 @@ class DatasetView : public QWidget {
   void dragTo(const QPointF& at);
   void createPointAt(const QPointF& at, int16_t mode, bool fromDrag);
   void drawPolyline(const korrin::NodePath& points);
+  // An arc path as the polyline of the points its runs sweep; nothing when no run can make it.
+  void drawArc(const korrin::NodePath& arc);
 
   DatasetsWindow& window_;
   DrawingSurface* surface_ = nullptr;

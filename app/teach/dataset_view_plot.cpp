@@ -1,5 +1,6 @@
 // The dataset view's drawing of what the tree's check marks choose: point squares, linear paths
-// as polylines and arc paths as the polyline of the points the motors sweep.
+// as polylines and arc paths as the polyline of the points the motors sweep. Drawing logs
+// nothing.
 #include <QTreeWidgetItem>
 #include <stdexcept>
 
@@ -9,6 +10,7 @@
 #include "app/teach/drawing_surface.h"
 #include "library/datasets/data_set.h"
 #include "library/model/coordinate_system.h"
+#include "library/model/motion_log.h"
 #include "library/model/node.h"
 #include "library/model/node_path.h"
 #include "library/model/path_geometry.h"
@@ -99,6 +101,20 @@ void DatasetView::drawPolyline(const korrin::NodePath& points) {
   }
 }
 
+void DatasetView::drawArc(const korrin::NodePath& arc) {
+  // The arc as the runs sweep it. A drawing says nothing, at any redraw: the swept points are
+  // made and dropped inside the quiet scope, and an arc that no run can make (a new one with
+  // every point at 0, a named point missing) is not drawn; the caller shows its points.
+  const korrin::motion_log::QuietScope quiet;
+  std::shared_ptr<korrin::NodePath> swept;
+  try {
+    swept = korrin::generateArcPath(arc, korrin::WORLD_SYSTEM);
+  } catch (const std::exception&) {
+    return;
+  }
+  if (swept) drawPolyline(*swept);
+}
+
 void DatasetView::plotPath(const std::shared_ptr<korrin::NodePath>& path, bool show) {
   if (!path) return;
   pen_.reset();
@@ -107,8 +123,7 @@ void DatasetView::plotPath(const std::shared_ptr<korrin::NodePath>& path, bool s
   if (path->pathType() == korrin::LINEAR_PATH) {
     drawPolyline(*path);
   } else if (path->pathType() == korrin::ARC_PATH) {
-    // The arc as the runs sweep it: nothing where a run refuses it (the generation logs why).
-    drawPolyline(*korrin::generateArcPath(*path, korrin::WORLD_SYSTEM));
+    drawArc(*path);
   }
   // Whitening may have cut the grid's lines.
   if (!show) drawGridFromSettings();

@@ -74,8 +74,21 @@ void bootstrapLibraryDatabase(const std::string& databaseFile, ExternalIOChoice 
 
 namespace motion_log {
 
+namespace {
+// The quiet scopes open on this thread.
+thread_local int quietScopes = 0;
+}  // namespace
+
+QuietScope::QuietScope() {
+  ++quietScopes;
+}
+
+QuietScope::~QuietScope() {
+  --quietScopes;
+}
+
 bool developerEnabled() {
-  return doLogMessage(LogLevel::DEVELOPER);
+  return quietScopes == 0 && doLogMessage(LogLevel::DEVELOPER);
 }
 
 void developer(std::string_view text) {
@@ -83,11 +96,11 @@ void developer(std::string_view text) {
 }
 
 void warning(std::string_view text) {
-  logMessage(LogLevel::WARNING, text);
+  if (quietScopes == 0) logMessage(LogLevel::WARNING, text);
 }
 
 void error(std::string_view text) {
-  logMessage(LogLevel::Error, text);
+  if (quietScopes == 0) logMessage(LogLevel::Error, text);
 }
 
 }  // namespace motion_log

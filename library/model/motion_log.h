@@ -13,4 +13,15 @@ void developer(std::string_view text);
 void warning(std::string_view text);
 void error(std::string_view text);
 
+// While one lasts, the calling thread's path and geometry work logs nothing (the developer gate
+// answers false, warnings and errors are dropped): for work that only shows a path, such as a
+// drawing, which is redone at every redraw. Scopes nest.
+class QuietScope {
+ public:
+  QuietScope();
+  ~QuietScope();
+  QuietScope(const QuietScope&) = delete;
+  QuietScope& operator=(const QuietScope&) = delete;
+};
+
 }  // namespace korrin::motion_log

@@ -9,6 +9,7 @@
 
 #include "app/shell/state_settings.h"
 #include "app/teach/tests/dataset_view_support.h"
+#include "library/foundation/user.h"
 #include "testsupport/screenshot.h"
 
 namespace tavlo::testing {
@@ -161,10 +162,56 @@ TEST(DatasetViewTest, PathsDrawPolylinesAndArcsAsTheRunsSweepThem) {
     EXPECT_EQ(colourNear(image, pixelOf(fx, 10, 0), kBlue), true) << arc.key;
   }
 
-  // What no run can make draws nothing, with the generation's line; so do one point and none.
+  // What no run can make draws nothing, and says nothing (drawing never logs); so do one point
+  // and none.
   for (const char* key : {"15path", "17path", "18path"})
     EXPECT_EQ(countColour(drawn(key), kBlue), 0) << key;
-  EXPECT_GE(fx.loggedCount("The plane containing three points can't be defined."), 1u);
+  EXPECT_EQ(fx.loggedCount("The plane containing three points can't be defined."), 0u);
+}
+
+// A new arc path (every point at 0) and one without its "end" cannot be drawn: no arc, no log
+// line at any redraw, not even the developer's, and their points' squares are shown.
+TEST(DatasetViewTest, AnArcThatCannotBeDrawnShowsItsPointsAndLogsNothing) {
+  DatasetWindowFixture fx(
+      {.motors = 2,
+       .extraSql = std::string(kViewPlant) +
+                   "INSERT INTO Path (pathKey, pathName, pathType, datasetKey) VALUES "
+                   "(19, 'Half', 2, 3);"
+                   "INSERT INTO Node (nodeKey, nodeName, p1, p2, p3, p4, p5, p6, p7, p8, pathKey, "
+                   "datasetKey, orderNumber, speed, acceleration, mode) VALUES "
+                   "(150, 'center', 0, 0, 0, 0, 0, 0, 0, 0, 19, 3, 1, 10, 10, 0), "
+                   "(151, 'start', 4000, 0, 0, 0, 0, 0, 0, 0, 19, 3, 2, 10, 10, 0);",
+       .programWindow = false});
+  setSymmetricRange(fx, 2);
+  fx.shell().library().library().user()->setUserRole(korrin::UserRoles::DEVELOPER);
+  fx.select("3dataset");
+  const std::shared_ptr<korrin::NodePath> made = fx.window().createArcPath();
+  ASSERT_NE(made, nullptr);
+  const QString madeKey = teach::pathItemKey(made->key());
+  for (const QString& key : {madeKey, QString("19path")}) {
+    SCOPED_TRACE(key.toStdString());
+    fx.tree().setChecked(fx.item("16path"), false);
+    fx.tree().setChecked(fx.item(key), true);
+    QTreeWidgetItem* arc = fx.item(key);
+    for (int i = 0; i < arc->childCount(); ++i)
+      fx.tree().setChecked(arc->child(i), true);
+    const std::string before = fx.logText();
+    for (int redraw = 0; redraw < 3; ++redraw)
+      fx.view().refreshGraphics();
+    EXPECT_EQ(fx.logText(), before);
+    EXPECT_EQ(countColour(viewImage(fx), kBlue), 0) << "no arc, no square in the image";
+    for (int i = 0; i < arc->childCount(); ++i)
+      EXPECT_TRUE(fx.view().surface().hasSquare(teach::numberOfKey(fx.tree().keyOf(arc->child(i)))))
+          << fx.tree().keyOf(arc->child(i)).toStdString();
+    fx.tree().setChecked(fx.item(key), false);
+  }
+  // The paths after it are drawn still.
+  fx.tree().setChecked(fx.item("19path"), true);
+  tick(fx, "16path");
+  fx.view().refreshGraphics();
+  EXPECT_GT(countColour(viewImage(fx), kBlue), 0);
+  EXPECT_TRUE(fx.view().surface().hasSquare(151));
+  keepScreenshot(fx.window(), "dataset-view-arc-without-end");
 }
 
 TEST(DatasetViewTest, ErasingAPathWhitensItKeepsItsTickedPointsAndRedrawsTheGrid) {
