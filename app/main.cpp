@@ -12,12 +12,12 @@
 
 #include "app/shell/main_program.h"
 #include "app/shell/program_folder.h"
+#include "app/shell/program_ui_services.h"
 #include "app/shell/version_info.h"
 #include "ebcio/ebc_comm.h"
 #include "library/context/library.h"
 #include "platform/automation_error.h"
 #include "platform/descriptor_limit.h"
-#include "platform/ui/qt_ui_services.h"
 #ifdef TAVLO_TEST_SEAMS
 #include <optional>
 
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   // The main window's unload ends the program, not the last window that closes.
   QApplication::setQuitOnLastWindowClosed(false);
-  tavlo::setUiServices(std::make_shared<tavlo::QtUiServices>());
+  tavlo::setUiServices(tavlo::shell::makeProgramUiServices());
   vrel::registerEBCComm();
   tavlo::shell::registerShellClasses();
 

@@ -89,6 +89,10 @@ QWidget* QtUiServices::dialogParent() const {
   return parent_ ? parent_ : QApplication::activeWindow();
 }
 
+std::string_view QtUiServices::boxTitle(std::string_view title) const {
+  return title.empty() ? std::string_view(untitledBoxTitle_) : title;
+}
+
 namespace {
 
 // A message box of the services: text, title, icon and the button set.
@@ -181,7 +185,7 @@ void openDialog(QDialog* dialog, QWidget* owner) {
 MessageAnswer QtUiServices::messageBox(std::string_view text, std::string_view title,
                                        MessageButtons buttons, MessageIcon icon) {
   QMessageBox box(dialogParent());
-  prepareMessageBox(box, text, title, buttons, icon);
+  prepareMessageBox(box, text, boxTitle(title), buttons, icon);
   return answerOf(box.exec());
 }
 
@@ -189,7 +193,7 @@ std::shared_ptr<OpenDialog> QtUiServices::showMessageBox(
     QWidget* owner, std::string_view text, std::string_view title, MessageButtons buttons,
     MessageIcon icon, std::function<void(MessageAnswer)> answered) {
   auto* box = new QMessageBox(owner ? owner : dialogParent());
-  prepareMessageBox(*box, text, title, buttons, icon);
+  prepareMessageBox(*box, text, boxTitle(title), buttons, icon);
   QObject::connect(box, &QDialog::finished, box, [box, answered = std::move(answered)] {
     QAbstractButton* clicked = box->clickedButton();
     const int button = clicked ? static_cast<int>(box->standardButton(clicked))

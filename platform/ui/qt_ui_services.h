@@ -2,6 +2,10 @@
 // sound, QProcess and the desktop's document viewer. Call on the GUI thread.
 #pragma once
 
+#include <string>
+#include <string_view>
+#include <utility>
+
 #include "platform/ui_services.h"
 
 class QWidget;
@@ -10,8 +14,10 @@ namespace tavlo {
 
 class QtUiServices : public UiServices {
  public:
-  // Dialogs open over the given window (or the active window when null).
-  explicit QtUiServices(QWidget* parent = nullptr) : parent_(parent) {}
+  // Dialogs open over the given window (or the active window when null). A message box that
+  // gives no title of its own shows untitledBoxTitle (the program's title; empty: none).
+  explicit QtUiServices(QWidget* parent = nullptr, std::string untitledBoxTitle = {})
+      : parent_(parent), untitledBoxTitle_(std::move(untitledBoxTitle)) {}
 
   MessageAnswer messageBox(std::string_view text, std::string_view title, MessageButtons buttons,
                            MessageIcon icon) override;
@@ -39,7 +45,9 @@ class QtUiServices : public UiServices {
 
  private:
   QWidget* dialogParent() const;
+  std::string_view boxTitle(std::string_view title) const;
   QWidget* parent_;
+  std::string untitledBoxTitle_;
 };
 
 }  // namespace tavlo

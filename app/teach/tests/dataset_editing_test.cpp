@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
+#include "app/shell/program_ui_services.h"
 #include "app/teach/tests/datasets_window_fixture.h"
 #include "library/foundation/log.h"
 #include "library/motorlink/imotor.h"
@@ -478,6 +483,33 @@ TEST(DatasetEditingTest, ItemsThatMayNotBeDeletedAndNothingSelectedAreRefused) {
   EXPECT_EQ(boxesText(fx.ui()), "Nothing is selected for deletion.||0\n");
   EXPECT_EQ(fx.sql("SELECT count(*) FROM Node;"), rows);
   EXPECT_EQ(fx.sql("SELECT count(*) FROM Dataset;"), "3\n");
+}
+
+// A refusal gives no title of its own: the box the program shows carries the program's title.
+TEST(DatasetEditingTest, ARefusalWithoutATitleShowsTheProgramsTitle) {
+  DatasetWindowFixture fx({.programWindow = false});
+  const std::shared_ptr<tavlo::UiServices> headless = tavlo::uiServices();
+  tavlo::setUiServices(shell::makeProgramUiServices());
+  QString title;
+  QString text;
+  QTimer poll;
+  poll.setInterval(5);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+        poll.stop();
+        title = box->windowTitle();
+        text = box->text();
+        box->button(QMessageBox::Ok)->click();
+        return;
+      }
+  });
+  poll.start();
+  fx.tree().selectItem(nullptr);
+  fx.window().deleteSelected();
+  tavlo::setUiServices(headless);
+  EXPECT_EQ(text.toStdString(), "Nothing is selected for deletion.");
+  EXPECT_EQ(title.toStdString(), "Tavlo Operating Software");
 }
 
 // ---- Failures.

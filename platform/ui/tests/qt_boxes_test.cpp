@@ -57,6 +57,29 @@ TEST(QtUiServicesBoxesTest, AMessageBoxOpensWithoutWaitingAndAnswersByItsButton)
   EXPECT_EQ(answer, MessageAnswer::No);
 }
 
+// A box that gives no title of its own shows the services' title for such boxes; one that gives
+// a title keeps it.
+TEST(QtUiServicesBoxesTest, AnUntitledBoxShowsTheTitleForUntitledBoxes) {
+  QWidget owner;
+  owner.show();
+  struct Case {
+    const char* untitled;
+    const char* given;
+    const char* shown;
+  };
+  for (const Case& c : {Case{"Program", "", "Program"}, Case{"Program", "Question", "Question"},
+                        Case{"", "", ""}}) {
+    QtUiServices services(nullptr, c.untitled);
+    auto dialog = services.showMessageBox(&owner, "Go on?", c.given, MessageButtons::Ok,
+                                          MessageIcon::None, nullptr);
+    QMessageBox* box = openBox<QMessageBox>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->windowTitle().toStdString(), c.shown) << c.untitled << "|" << c.given;
+    dialog->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
 TEST(QtUiServicesBoxesTest, AnInputBoxGivesItsTextOrNoneAndAClosedBoxGivesNothing) {
   QWidget owner;
   owner.show();
