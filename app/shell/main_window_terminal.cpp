@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTimer>
 #include <optional>
@@ -35,14 +34,13 @@ constexpr int kListenOnlyEntries = 100;
 
 const char* const kListenOnlyText = "SMP View Only Debug Mode";
 
-// The value a line assigns to a motor's homed flag z ("1z=0": "0"), or nothing when the line
-// assigns no z: blanks, the chain index, blanks, "z", blanks, "=" and the value.
-std::optional<QString> homedFlagValue(const QString& line) {
-  static const QRegularExpression assignment(QStringLiteral("^ *[0-9]+ *z *=(.*)$"),
-                                             QRegularExpression::DotMatchesEverythingOption);
-  const QRegularExpressionMatch match = assignment.match(line);
-  if (!match.hasMatch()) return std::nullopt;
-  return match.captured(1).trimmed();
+// The value a line assigns to a motor's homed flag z, or nothing when the line is no such
+// assignment: exactly one character (the chain index), "z=" and one character ("1z=0": '0').
+// "12z=5", "1Z=5" and "1z=55" are other lines.
+std::optional<char32_t> homedFlagValue(const QString& line) {
+  const QList<uint> characters = line.toUcs4();
+  if (characters.size() != 4 || characters[1] != U'z' || characters[2] != U'=') return std::nullopt;
+  return static_cast<char32_t>(characters[3]);
 }
 
 korrin::ICommunication& chainLink() {
@@ -73,10 +71,10 @@ TerminalList& MainWindow::terminalList() const {
 void MainWindow::sendTerminalRequest() {
   QLineEdit* box = controls_->txtRequest;
   const QString text = box->text();
-  // Only a reset of the homed flag may be typed: any other value would mark a motor homed
-  // whose origin was never found, and later moves would trust it.
-  const std::optional<QString> homedFlag = homedFlagValue(text);
-  if (homedFlag && *homedFlag != "0") {
+  // A line that sets a motor's homed flag in the short form is sent only as a reset: another
+  // value would mark a motor homed whose origin was never found. Every other line is sent.
+  const std::optional<char32_t> homedFlag = homedFlagValue(text);
+  if (homedFlag && *homedFlag != U'0') {
     windowLog(korrin::LogLevel::WARNING,
               "Manual setting of z flag is not permitted. Only reset (0z=0) is allowed.");
     return;

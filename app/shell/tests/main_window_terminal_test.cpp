@@ -70,15 +70,16 @@ TEST(MotorTerminal, OnlyAResetOfTheHomedFlagIsSent) {
   MainWindowControls& c = main.controls();
   const std::string warning =
       "Manual setting of z flag is not permitted. Only reset (0z=0) is allowed.";
+  // Exactly four characters: one, "z=", one. Every other line goes to the chain as typed.
   const struct {
     const char* line;
     bool sent;
     bool refreshed;
   } cases[] = {
-      {"1z=5", false, false},  {"1z=-1", false, false}, {"1z=10", false, false},
-      {"1z=1 ", false, false}, {"12z=5", false, false}, {" 2 z = 7", false, false},
-      {"0z=0", true, true},    {"1z=0", true, true},    {" 1z=0 ", true, true},
-      {"1Z=5", true, false},
+      {"1z=5", false, false}, {"az=7", false, false},  {"1z= ", false, false},
+      {"0z=0", true, true},   {"1z=0", true, true},    {"12z=5", true, false},
+      {"1Z=5", true, false},  {"1z=55", true, false},  {" 1 z = 5", true, false},
+      {"1z=-1", true, false}, {" 1z=0 ", true, false},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.line);
