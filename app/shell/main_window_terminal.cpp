@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <chrono>
 #include <optional>
 
 #include "app/shell/main_window.h"
@@ -18,6 +19,7 @@
 #include "app/shell/shell_state.h"
 #include "app/shell/slide_rates.h"
 #include "app/shell/terminal_list.h"
+#include "app/shell/terminal_reading.h"
 #include "library/foundation/log.h"
 #include "library/foundation/user.h"
 #include "library/motion/linear_slides.h"
@@ -41,6 +43,11 @@ std::optional<char32_t> homedFlagValue(const QString& line) {
   const QList<uint> characters = line.toUcs4();
   if (characters.size() != 4 || characters[1] != U'z' || characters[2] != U'=') return std::nullopt;
   return static_cast<char32_t>(characters[3]);
+}
+
+[[noreturn]] void answersWithoutEnd() {
+  throw tavlo::AutomationError(tavlo::ErrorNumber::DeviceIoError,
+                               "The motor answers without end: check the port and the baud rate");
 }
 
 korrin::ICommunication& chainLink() {
@@ -84,9 +91,15 @@ void MainWindow::sendTerminalRequest() {
     korrin::ICommunication& link = chainLink();
     if (!text.trimmed().isEmpty()) list.addRequest(text);
     link.WriteCommand(utf8(text));
-    for (std::string reply = link.ReadResponse(); !reply.empty(); reply = link.ReadResponse())
-      list.addReply(qtText(reply));
+    // The replies end when the chain falls silent; a chain that goes on past the deadline, or a
+    // line that does not end, fails the request (what came is listed) and frees the window.
+    const ReadingEnd end =
+        readReplyLines(link, shellState().terminalReplyDeadline, [&list](const std::string& reply) {
+          list.addReply(qtText(reply));
+          return reply.size() < kLongestReplyLine;
+        });
     if (list.count() > 0) list.scrollToItem(list.item(list.count() - 1));
+    if (end != ReadingEnd::Silence) answersWithoutEnd();
     if (homedFlag)
       for (int i = 1; i <= chainMotorCount(); ++i)
         updateStatusBarPanel(static_cast<int16_t>(i));
@@ -118,14 +131,17 @@ void MainWindow::readMotorOutput() {
     const auto user = required(shellState().serviceLocator).user();
     const bool developer = user && user->userRole() == korrin::UserRoles::DEVELOPER;
     TerminalList& list = terminalList();
-    for (std::string line = link.ReadResponse(); !line.empty(); line = link.ReadResponse()) {
+    // A motor may print without pause: a tick lists what comes within one period, and the next
+    // tick goes on after the window's events have run.
+    readReplyLines(link, std::chrono::milliseconds(kReaderPeriod), [&](const std::string& line) {
       QListWidgetItem* item = list.addReceived(
           qtText(line), "Message received at " +
                             QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
       list.scrollToItem(item);
       // Requests and their replies stay; the oldest received lines go.
       if (!developer && list.count() > kListenOnlyEntries) list.removeOldestReceived();
-    }
+      return true;
+    });
   } catch (const std::exception& e) {
     windowLog(korrin::LogLevel::WARNING,
               "Can't read the output of the motors -> " + tavlo::descriptionOf(e));

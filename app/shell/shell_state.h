@@ -57,6 +57,10 @@ struct ShellState {
   // How long the direct motor test screen's "Move to MIN" and "Move to MAX" wait after sending
   // the move (events keep flowing).
   std::chrono::milliseconds directTestMoveWait{2000};
+  // The longest the motor terminal reads the replies to one request. Eight motors answering at
+  // 9600 baud with lines of the longest length take about 2 s; a chain that is still sending
+  // after this long answers without end.
+  std::chrono::milliseconds terminalReplyDeadline{5000};
 
   // The loaded windows, in order of loading; a window drops out when it is deleted.
   std::vector<QPointer<QWidget>> loadedForms;

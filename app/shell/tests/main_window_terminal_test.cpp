@@ -12,13 +12,19 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_controls.h"
 #include "app/shell/main_window_operations.h"
 #include "app/shell/terminal_list.h"
+#include "app/shell/terminal_reading.h"
 #include "app/shell/tests/pendant_test_helpers.h"
 #include "app/shell/window_registry.h"
+#include "library/motion/linear_slides.h"
+#include "library/motorlink/icommunication.h"
 #include "testsupport/screenshot.h"
 #include "testsupport/shell_fixture.h"
 #include "testsupport/window_stand_ins.h"
@@ -189,7 +195,11 @@ TEST(MotorTerminal, ListenOnlyListsWhatTheMotorsSendUnasked) {
     for (int i = 1; i <= 150; ++i)
       printed += "line " + std::to_string(i) + "\r";
     fixture.chain().sendToPort(printed);
-    main.readMotorOutput();
+    // A tick lists what comes within its period; the next goes on (bounded).
+    for (int tick = 0; tick < 50; ++tick) {
+      main.readMotorOutput();
+      if (c.lstResponse->item(c.lstResponse->count() - 1)->text() == "line 150") break;
+    }
     const std::vector<Entry> listed = entries(*c.lstResponse);
     const bool developer = role == korrin::UserRoles::DEVELOPER;
     ASSERT_EQ(listed.size(), developer ? 152u : 100u);
@@ -213,6 +223,133 @@ TEST(MotorTerminal, ListenOnlyListsWhatTheMotorsSendUnasked) {
     EXPECT_TRUE(c.txtRequest->text().isEmpty());
     EXPECT_FALSE(c.tmrMotorTerminal->isActive());
   }
+}
+
+// A peer on the chain that starts sending when a motor is told "TALK" (or the test says so) and
+// goes on until the test ends or its budget of time runs out: the same chunk again and again.
+class Chatter {
+ public:
+  Chatter(testing::MotorChainEmulator& chain, std::string chunk,
+          std::chrono::seconds budget = std::chrono::seconds(8))
+      : chain_(chain), chunk_(std::move(chunk)), budget_(budget) {
+    chain_.setCommandHandler(
+        [this](EmulatedMotor&, const std::string& command) -> std::optional<std::string> {
+          // The peer answers, first "talking", then without end.
+          if (command == "TALK") start();
+          return std::nullopt;
+        });
+    thread_ = std::thread([this] { run(); });
+  }
+  ~Chatter() { stop(); }
+  void start() { talking_ = true; }
+  // Stops sending; the chunk being written is flushed away by the link.
+  void stop() {
+    ended_ = true;
+    if (!thread_.joinable()) return;
+    while (!finished_) {
+      if (const auto slides = shellState().linearSlides)
+        if (const auto link = slides->getCommunication()) link->clearBuffer();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    thread_.join();
+  }
+
+ private:
+  void run() {
+    const auto end = std::chrono::steady_clock::now() + budget_;
+    bool answered = false;
+    while (!ended_ && std::chrono::steady_clock::now() < end) {
+      if (!talking_) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      } else if (!answered) {
+        chain_.sendToPort("talking\r");
+        answered = true;
+      } else {
+        chain_.sendToPort(chunk_);
+      }
+    }
+    finished_ = true;
+  }
+
+  testing::MotorChainEmulator& chain_;
+  const std::string chunk_;
+  const std::chrono::seconds budget_;
+  std::atomic<bool> talking_{false};
+  std::atomic<bool> ended_{false};
+  std::atomic<bool> finished_{false};
+  std::thread thread_;
+};
+
+double secondsOf(const std::function<void()>& action) {
+  const auto start = std::chrono::steady_clock::now();
+  action();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A peer that never falls silent, with short lines or one line without end: the request fails
+// with the error within its deadline (the long line at once), the replies read so far stay
+// listed, the request stays in its box, and the terminal works again once the peer is quiet.
+TEST(MotorTerminal, APeerThatNeverFallsSilentEndsTheRequestWithAnError) {
+  const struct {
+    const char* name;
+    std::string chunk;
+    const char* listed;
+  } cases[] = {
+      {"chatter", "12345\r", "12345"},
+      {"a line without end", std::string(64, 'A'), nullptr},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    ShellFixture fixture;
+    MainWindow& main = fixture.startDirectly({.motors = 1, .emulated = true, .types = {1}});
+    MainWindowControls& c = main.controls();
+    shellState().terminalReplyDeadline = std::chrono::milliseconds(300);
+    Chatter chatter(fixture.chain(), test.chunk);
+    c.tpTab->setCurrentIndex(kMotorTerminalTab);
+    const double seconds = secondsOf([&] { type(c.txtRequest, "1TALK"); });
+    EXPECT_LT(seconds, 3.0);
+    EXPECT_NE(fixture.logText().find("Can't execute the command 1TALK-->The motor answers "
+                                     "without end: check the port and the baud rate"),
+              std::string::npos)
+        << fixture.logText();
+    EXPECT_EQ(c.txtRequest->text(), "1TALK");
+    const std::vector<Entry> listed = entries(*c.lstResponse);
+    ASSERT_GE(listed.size(), 2u);
+    EXPECT_EQ(listed[0], (Entry{"1TALK", TerminalEntry::Request}));
+    EXPECT_EQ(listed[1], (Entry{"talking", TerminalEntry::Reply}));
+    if (test.listed) {
+      EXPECT_GT(listed.size(), 3u);
+      EXPECT_EQ(listed.back(), (Entry{test.listed, TerminalEntry::Reply}));
+    } else {
+      // The line is listed once, as far as the link takes a line.
+      ASSERT_EQ(listed.size(), 3u);
+      EXPECT_EQ(listed[2].text, std::string(kLongestReplyLine, 'A'));
+    }
+
+    chatter.stop();
+    fixture.chain().updateMotor(1, [](EmulatedMotor& m) { m.position = 77; });
+    type(c.txtRequest, "1RP");
+    EXPECT_EQ(entries(*c.lstResponse).back(), (Entry{"77", TerminalEntry::Reply}));
+    EXPECT_EQ(c.txtRequest->text(), "");
+  }
+}
+
+// In listen-only mode a motor may print without pause: each tick of the reader lists what came
+// within its period and lets the window's events run again.
+TEST(MotorTerminal, TheListenOnlyReaderGivesTheWindowBackAfterEachTick) {
+  ShellFixture fixture;
+  MainWindow& main = fixture.startDirectly(
+      {.motors = 1, .emulated = true, .types = {1}, .role = korrin::UserRoles::DEVELOPER});
+  MainWindowControls& c = main.controls();
+  Chatter chatter(fixture.chain(), "printed\r");
+  c.chkDebug->setChecked(true);
+  chatter.start();
+  for (int tick = 0; tick < 2; ++tick) {
+    const int before = c.lstResponse->count();
+    EXPECT_LT(secondsOf([&] { main.readMotorOutput(); }), 2.0);
+    EXPECT_GT(c.lstResponse->count(), before);
+  }
+  EXPECT_EQ(entries(*c.lstResponse).back(), (Entry{"printed", TerminalEntry::Received}));
 }
 
 TEST(MotorTerminal, SelectingTheTabFocusesTheRequestBoxWhenItIsEnabled) {
