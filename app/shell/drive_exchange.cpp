@@ -76,7 +76,6 @@ void DriveExchange::send(const std::string& request) {
 
 void DriveExchange::startReplyTimer(int intervalMs, std::string message) {
   replyTimeoutMessage_ = std::move(message);
-  window_ = QDeadlineTimer(intervalMs);
   timer_.start(intervalMs);
 }
 
@@ -86,12 +85,6 @@ void DriveExchange::readDatagrams() {
     if (!datagram.isValid()) continue;
     // Any host may send these: their lines are folded per sender address.
     const std::string address = utf8(datagram.senderAddress().toString());
-    if (window_.hasExpired()) {
-      korrin::logFromPeer(korrin::LogLevel::WARNING, "stray datagrams", address,
-                          "Dropped a datagram from " + senderOf(datagram) +
-                              " that answers no request of the login dialog");
-      continue;
-    }
     korrin::logFromPeer(korrin::LogLevel::info, "drive replies", address,
                         "Reply from ethernet drive " + senderOf(datagram));
     timer_.stop();

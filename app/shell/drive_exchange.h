@@ -1,15 +1,12 @@
 // The UDP exchange of the login dialog with the Ethernet drives of the local network: a socket
 // bound to the host port sends each request as one datagram to the drive port at the broadcast
-// address, and a one-shot reply timer waits for the answer. Replies count only inside a
-// request's window (the reply time-out after the request): the first ends the wait, later ones
-// in the window are still handed on, and datagrams outside any window are dropped and logged
-// with their sender, so no host on the network can add drives or confirm a configuration
-// unasked. The lines of replies and dropped datagrams are folded per sender address, so no host
-// can flood the log.
+// address, and a one-shot reply timer waits for the answer. Every datagram that arrives is handed
+// on, whether a request waits or not: the first ends the wait, and drives that answer late are
+// still found. The log names the sender of each; its lines are folded per sender address, so no
+// host can flood the log.
 #pragma once
 
 #include <QByteArray>
-#include <QDeadlineTimer>
 #include <QObject>
 #include <QTimer>
 #include <QUdpSocket>
@@ -42,11 +39,11 @@ class DriveExchange : public QObject {
   void openDriveSocket();
   // Sends one request datagram. Failures throw.
   void send(const std::string& request);
-  // Starts the reply timer and opens the reply window for that long.
+  // Starts the reply timer.
   void startReplyTimer(int intervalMs, std::string message);
   bool isWaiting() const { return timer_.isActive(); }
 
-  // A reply inside the window (the wait has ended before the call).
+  // A datagram from the network (a waiting reply timer has stopped before the call).
   std::function<void(const QByteArray& datagram)> onReply;
   // No reply in time: the message given to startReplyTimer.
   std::function<void(const std::string& message)> onTimeout;
@@ -57,7 +54,6 @@ class DriveExchange : public QObject {
   DriveExchangeSettings settings_;
   QUdpSocket socket_;
   QTimer timer_;
-  QDeadlineTimer window_{QDeadlineTimer(0)};
   std::string replyTimeoutMessage_;
 };
 

@@ -194,23 +194,24 @@ TEST_F(LoginDriveExchangeTest, TheKindsOfReply) {
   }
 }
 
-TEST_F(LoginDriveExchangeTest, SilenceEndsInTheTimeOutAndLateDatagramsAreDropped) {
+TEST_F(LoginDriveExchangeTest, SilenceEndsInTheTimeOutAndALateReplyStillAddsItsDrive) {
   setReplyTimeout(100);
   const QNetworkDatagram request = search();
   ASSERT_TRUE(waitUntil(
       [this] { return status() == "Failed to find any ethernet drives on the network."; }));
   EXPECT_EQ(icon(), "redball");
-  // After the window: a drive (or anyone) answering is dropped and logged with its sender.
+  // After the time-out: a drive that answers late is found all the same.
   answer(request, macReply({0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}));
-  const std::string dropped =
-      "Dropped a datagram from 127.0.0.1:" + std::to_string(drive.localPort()) +
-      " that answers no request of the login dialog";
-  ASSERT_TRUE(waitUntil([&] { return fixture.logText().find(dropped) != std::string::npos; }));
-  EXPECT_TRUE(drives().isEmpty());
-  EXPECT_EQ(status(), "Failed to find any ethernet drives on the network.");
+  ASSERT_TRUE(waitUntil([this] { return drives().size() == 1; }));
+  EXPECT_EQ(drives(), QStringList{"00-1A-2B-3C-4D-5E"});
+  EXPECT_EQ(status(), "1 ethernet drive found");
+  EXPECT_EQ(icon(), "greenball");
+  EXPECT_NE(fixture.logText().find("Reply from ethernet drive 127.0.0.1:" +
+                                   std::to_string(drive.localPort())),
+            std::string::npos);
 }
 
-TEST_F(LoginDriveExchangeTest, AFloodOfStrayDatagramsIsLoggedOncePerSender) {
+TEST_F(LoginDriveExchangeTest, AFloodOfRepliesIsLoggedOncePerSender) {
   setReplyTimeout(100);
   search();
   ASSERT_TRUE(waitUntil(
@@ -222,18 +223,20 @@ TEST_F(LoginDriveExchangeTest, AFloodOfStrayDatagramsIsLoggedOncePerSender) {
   // A second sender after them: once its line is there, the flood has been read.
   QUdpSocket other;
   ASSERT_TRUE(other.bind(QHostAddress("127.0.0.2"), 0));
-  other.writeDatagram(QByteArray("MAC"), QHostAddress::LocalHost, hostPort);
+  other.writeDatagram(QByteArray("CONF OK!"), QHostAddress::LocalHost, hostPort);
   const std::string otherLine =
-      "Dropped a datagram from 127.0.0.2:" + std::to_string(other.localPort()) +
-      " that answers no request of the login dialog";
+      "Reply from ethernet drive 127.0.0.2:" + std::to_string(other.localPort());
   ASSERT_TRUE(waitUntil([&] { return fixture.logText().find(otherLine) != std::string::npos; }));
   const std::string log = fixture.logText();
   size_t lines = 0;
-  for (size_t at = log.find("Dropped a datagram from 127.0.0.1:"); at != std::string::npos;
-       at = log.find("Dropped a datagram from 127.0.0.1:", at + 1))
+  for (size_t at = log.find("Reply from ethernet drive 127.0.0.1:"); at != std::string::npos;
+       at = log.find("Reply from ethernet drive 127.0.0.1:", at + 1))
     ++lines;
   EXPECT_EQ(lines, 1u) << "the other 49 are counted for one summary line";
-  EXPECT_TRUE(drives().isEmpty());
+  // Every reply was handled: the fifty drives are listed, the last reply sets the status.
+  EXPECT_EQ(drives().size(), 50);
+  EXPECT_EQ(drives().back(), "00-1A-2B-3C-4D-31");
+  EXPECT_EQ(status(), "Selected ethernet drive is successfully configured.");
 }
 
 TEST_F(LoginDriveExchangeTest, ConfigurationSendsTheAddressesOfTheSettingsDialog) {
