@@ -70,7 +70,6 @@ std::string Tools::programOf(int16_t toolID) {
 
 bool Tools::launchTool(int16_t toolID) {
   bool connectionClosed = false;
-  bool ran = false;
   int32_t baudRate = 0;
   try {
     const std::string program = programOf(toolID);
@@ -79,19 +78,19 @@ bool Tools::launchTool(int16_t toolID) {
     connectionClosed = true;
     slides().closeConnection(9600);
     runToolAndWait(program);
-    ran = true;
   } catch (const std::exception& e) {
-    showFailure(tavlo::descriptionOf(e));
+    // The remaining steps are skipped: a connection that was closed stays closed.
+    showFailure(tavlo::descriptionOf(e) +
+                (connectionClosed ? std::string(" - ") + kConnectionClosedText : std::string()));
+    return false;
   }
-  // Once the connection was closed it is opened again, whether the tool ran or not.
-  if (connectionClosed) {
-    try {
-      slides().openConnection(baudRate, configuredPort());
-    } catch (const std::exception& e) {
-      showFailure(tavlo::descriptionOf(e));
-    }
+  // The tool ran: the connection comes back at the rate it ran at.
+  try {
+    slides().openConnection(baudRate, configuredPort());
+  } catch (const std::exception& e) {
+    showFailure(tavlo::descriptionOf(e) + " - " + kConnectionClosedText);
   }
-  return ran;
+  return true;
 }
 
 void Tools::runToolAndWait(const std::string& program) {

@@ -1,7 +1,8 @@
 // Tools: starts one of the outside tools (the tuning utility Tuner, or the I/O module's network
 // tool) and waits until it has ended while the windows stay responsive. Tuner needs the serial
-// port of the motor chain, so the launcher closes the motor connection first and, once it was
-// closed, opens it again afterwards in every case, at the rate it ran at before.
+// port of the motor chain, so the launcher closes the motor connection first and opens it again,
+// at the rate it ran at before, once the tool has run. A tool that did not start leaves the
+// connection closed; the status bar says so and how to open it again.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,9 @@ class Tools : public tavlo::Dispatch {
   // The per-user State value naming the command of the network tool, which has no build of our
   // own: without it the network tool cannot be launched.
   static constexpr const char* kNetEditCommandKey = "netEditCommand";
+  // What the status bar adds to a failure after which the motor connection stays closed.
+  static constexpr const char* kConnectionClosedText =
+      "The motor connection is closed: press Diagnostics to open it again.";
 
   Tools();
   ~Tools() override;
@@ -32,7 +36,8 @@ class Tools : public tavlo::Dispatch {
   // Logs "Launching Tool (<path>)", remembers the chain's rate, closes the motor connection at
   // 9600 baud, runs the tool until it ends (events keep flowing) and reopens the connection at
   // the remembered rate on the configured port. A failure shows its description in the main
-  // window's status bar. Returns whether the tool ran.
+  // window's status bar and skips the remaining steps, followed by kConnectionClosedText when
+  // the connection stays closed. Returns whether the tool ran.
   bool launchTool(int16_t toolID);
   // Ends the tool started last when it still runs; nothing otherwise.
   void exitTool();

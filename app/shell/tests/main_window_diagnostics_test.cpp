@@ -254,6 +254,10 @@ TEST(MainWindowDiagnostics, ReleasingTheConnectionFreesThePort) {
   const int fd = ::open(chain.portName().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   EXPECT_GE(fd, 0) << chain.portName();
   if (fd >= 0) ::close(fd);
+  // The repair opens it again (what the status bar advises after a tool that did not start).
+  clickDiagnostics(f.main);
+  EXPECT_EQ(statusMessage(f.main), "Diagnostics succeeded.");
+  EXPECT_EQ(panelKeys(f.main), kAllPanels);
 }
 
 // The drop-down of the Diagnostics button, for a person to look at.

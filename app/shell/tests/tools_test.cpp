@@ -1,8 +1,8 @@
 // The outside tools launcher with a stub tool in a temporary utils folder and the motor-chain
 // emulator on a pseudo-terminal as the configured port: the link is released while the tool
-// runs and reopened at its earlier rate afterwards in every case, the windows' timers keep
-// ticking meanwhile, failures reach the main window's status bar, and exitTool ends only the
-// tool it started.
+// runs and reopened at its earlier rate after the tool has run (it stays closed when the tool
+// did not start), the windows' timers keep ticking meanwhile, failures reach the main window's
+// status bar, and exitTool ends only the tool it started.
 #include "app/shell/tools.h"
 
 #include <fcntl.h>
@@ -113,32 +113,46 @@ TEST_F(ToolsTest, TheToolGetsThePortAndTheLinkComesBackAtItsRate) {
   EXPECT_EQ(statusText(), "");
 }
 
-TEST_F(ToolsTest, AFailedLaunchReopensTheLinkAndSaysSo) {
+// A tool that does not start leaves the motor connection closed, and the status bar says why,
+// that it is closed and how to open it again.
+TEST_F(ToolsTest, AToolThatDidNotStartLeavesTheLinkClosedAndSaysSo) {
   struct Case {
     const char* name;
     int16_t toolID;
     std::string netEditCommand;
-    bool ran;
-    QString status;
+    QString failure;
   };
   const std::string missing = fixture.file("utils") + "/Tuner";
   std::ofstream(hold) << "end";
   const Case cases[] = {
-      {"missing tuner", ToolIDs::TUNER_TOOL, "", false,
+      {"missing tuner", ToolIDs::TUNER_TOOL, "",
        QString::fromStdString("File not found: " + missing)},
-      {"network tool without its setting", ToolIDs::NETEDIT_TOOL, "", false,
+      {"network tool without its setting", ToolIDs::NETEDIT_TOOL, "",
        "No program is set for the tool"},
-      {"unknown tool", 7, "", false, "No program is set for the tool"},
-      {"network tool set up", ToolIDs::NETEDIT_TOOL, stub, true, ""},
+      {"unknown tool", 7, "", "No program is set for the tool"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    slides().openConnection(38400, chain.portName());
     main->displayMessage("", std::nullopt, false);
     saveState(Tools::kNetEditCommandKey, c.netEditCommand);
-    EXPECT_EQ(tools.launchTool(c.toolID), c.ran);
-    EXPECT_EQ(statusText(), c.status);
-    expectReopenedAt38400();
+    EXPECT_FALSE(tools.launchTool(c.toolID));
+    EXPECT_EQ(statusText(), c.failure + " - " + Tools::kConnectionClosedText);
+    EXPECT_EQ(slides().motors()->count(), 0);
+    EXPECT_FALSE(deviceLocked(chain.portName())) << "the port stays free";
+    EXPECT_EQ(chain.portBaudRate(), 9600);
   }
+  EXPECT_EQ(QString(Tools::kConnectionClosedText),
+            "The motor connection is closed: press Diagnostics to open it again.");
+}
+
+TEST_F(ToolsTest, AToolThatRanGivesTheLinkBack) {
+  std::ofstream(hold) << "end";
+  main->displayMessage("", std::nullopt, false);
+  saveState(Tools::kNetEditCommandKey, stub);
+  EXPECT_TRUE(tools.launchTool(ToolIDs::NETEDIT_TOOL));
+  EXPECT_EQ(statusText(), "");
+  expectReopenedAt38400();
 }
 
 TEST_F(ToolsTest, ExitToolEndsOnlyTheToolItStarted) {
