@@ -52,11 +52,15 @@ QString familyOf(int16_t motorType) {
 }
 
 // The time panel shows the local time in the user's short format and is kept current: it is
-// written again at every change of the minute.
+// written again at every change of what it shows, the second when the format has seconds, else
+// the minute.
 void keepTimeCurrent(QLabel* panel, QTimer* ticker) {
+  const QLocale locale;
   const QTime now = QTime::currentTime();
-  panel->setText(QLocale().toString(now, QLocale::ShortFormat));
-  ticker->start(std::max(1000, (60 - now.second()) * 1000 - now.msec()));
+  panel->setText(locale.toString(now, QLocale::ShortFormat));
+  const bool showsSeconds = locale.timeFormat(QLocale::ShortFormat).contains(u's');
+  const int toNextSecond = 1000 - now.msec();
+  ticker->start(showsSeconds ? toNextSecond : (59 - now.second()) * 1000 + toNextSecond);
 }
 
 }  // namespace
@@ -76,6 +80,7 @@ void MainWindow::buildStatusBar() {
   auto* ticker = new QTimer(this);
   ticker->setObjectName("tmrTime");
   ticker->setSingleShot(true);
+  ticker->setTimerType(Qt::PreciseTimer);
   connect(ticker, &QTimer::timeout, time, [time, ticker] { keepTimeCurrent(time, ticker); });
   keepTimeCurrent(time, ticker);
 

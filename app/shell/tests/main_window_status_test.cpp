@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -24,6 +25,7 @@
 #include "app/shell/service_locator.h"
 #include "app/shell/shell_state.h"
 #include "app/shell/status_panels.h"
+#include "app/shell/tests/pendant_test_helpers.h"
 #include "app/shell/window_registry.h"
 #include "library/foundation/log.h"
 #include "library/motion/linear_slides.h"
@@ -324,6 +326,23 @@ TEST(MainWindowStatus, WithoutMotorPanelsTheEventsRefreshNoPanelAndLogNoError) {
 }
 
 // Resizing only lays the window out: no configuration-change event, no exchange with the chain.
+// The clock shows the time in the user's short format; a format with seconds is kept current
+// every second, not only at the minute.
+TEST(MainWindowStatus, TheClockKeepsTheSecondsItShowsCurrent) {
+  const pendant_tests::ScopedQtLocale locale(QLocale::c());
+  ASSERT_TRUE(QLocale().timeFormat(QLocale::ShortFormat).contains('s'));
+  ShellFixture fixture;
+  MainWindow& main = fixture.startDirectly({.motors = 1});
+  QLabel& clock = panel(main, "time");
+  const QString shown = clock.text();
+  EXPECT_EQ(QTime::fromString(shown, QLocale().timeFormat(QLocale::ShortFormat)).isValid(), true)
+      << shown.toStdString();
+  QDeadlineTimer bound(2500);
+  while (clock.text() == shown && !bound.hasExpired())
+    QTest::qWait(20);
+  EXPECT_NE(clock.text(), shown) << "the seconds did not move on";
+}
+
 TEST(MainWindowStatus, ResizingOnlyLaysOut) {
   ShellFixture fixture;
   MainWindow& main = fixture.startDirectly({.motors = 2, .emulated = true});
