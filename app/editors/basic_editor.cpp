@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -226,6 +227,17 @@ bool BasicEditor::saveTo(const std::string& path) {
   engine_.setModified(false);
   code_->document()->setModified(false);
   return true;
+}
+
+std::optional<std::string> BasicEditor::keepUnsavedChangesAside() {
+  if (!engine_.modified()) return std::nullopt;
+  const auto takenAsSaved = qScopeGuard([this] {
+    engine_.setModified(false);
+    code_->document()->setModified(false);
+  });
+  std::string file = engine_.fileName();
+  if (file.empty()) file = (fileDir_.empty() ? std::string(".") : fileDir_) + "/program.mmp";
+  return writeSideCopy(file, withCrLf(engine_.source()));
 }
 
 bool BasicEditor::run() {

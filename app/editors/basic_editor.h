@@ -7,6 +7,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "basic/engine.h"
@@ -70,6 +71,11 @@ class BasicEditor : public QWidget {
   bool save();
   bool saveAs();
   bool saveTo(const std::string& path);
+  // Unsaved changes go to a side copy beside the file, never over it (writeSideCopy), and the
+  // text then counts as saved, so that closing asks nothing and writes nothing: the side copy's
+  // path, or nothing when nothing was unsaved. When no side copy can be written the changes are
+  // given up all the same, and the failure is thrown.
+  std::optional<std::string> keepUnsavedChangesAside();
 
   // ---- Commands.
   // Passes the hook and runs the command unless cancelled.

@@ -534,6 +534,10 @@ void MultiMotorProgramForm::resetScriptState() {
   }
 }
 
+std::optional<std::string> MultiMotorProgramForm::keepUnsavedChangesAside() {
+  return editor_->keepUnsavedChangesAside();
+}
+
 void MultiMotorProgramForm::closeEvent(QCloseEvent* event) {
   int answer = 0;
   try {

@@ -53,6 +53,7 @@ class MultiMotorProgramForm : public QWidget, public shell::MultiMotorProgramWin
   std::shared_ptr<shell::ThreadedWindow> threadedWindow() const override { return owner_; }
   void setCaptionSuffix(const std::string& suffix) override;
   std::string captionSuffix() const override { return captionSuffix_; }
+  std::optional<std::string> keepUnsavedChangesAside() override;
 
   BasicEditor& editor() { return *editor_; }
   const std::string& programFile() const { return programFile_; }

@@ -21,6 +21,12 @@ std::string readProgramText(const std::string& path);
 // it). None on success, else the reason.
 std::optional<std::string> writeWholeFile(const std::string& path, std::string_view bytes);
 
+// Writes the bytes to a new file beside the program, never over an existing file:
+// "NAME.unsaved.EXT", else "NAME.unsaved-2.EXT" and on; where the program's folder takes no new
+// file, in the temporary folder. The new file gets the program's permissions. Returns its path;
+// throws the file error when no such file could be written.
+std::string writeSideCopy(const std::string& path, std::string_view bytes);
+
 // Keeps the program's bytes, unchanged, in path + ".bak" before the program is overwritten:
 // written beside it under a passing name and renamed to the ".bak" name. None on success, else
 // the reason (the program is then to be left as it is).

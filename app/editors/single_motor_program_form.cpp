@@ -10,12 +10,14 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include "app/editors/code_view.h"
 #include "app/editors/font_setting.h"
+#include "app/editors/program_file.h"
 #include "app/editors/toolbar_icons.h"
 #include "app/editors/view_colouring.h"
 #include "app/shell/application.h"
@@ -456,6 +458,14 @@ void SingleMotorProgramForm::bringToTop() {
   show();
   raise();
   activateWindow();
+}
+
+std::optional<std::string> SingleMotorProgramForm::keepUnsavedChangesAside() {
+  if (!isDirty_) return std::nullopt;
+  const auto takenAsSaved = qScopeGuard([this] { setDirty(false); });
+  const std::string file =
+      currentFilePath_.empty() ? programsFolder() + "/program.smp" : currentFilePath_;
+  return writeSideCopy(file, withCrLf(smIDE_->toPlainText().toStdString()));
 }
 
 void SingleMotorProgramForm::closeEvent(QCloseEvent* event) {

@@ -36,6 +36,7 @@ class SingleMotorProgramForm : public QMainWindow, public shell::SingleMotorProg
   std::string currentFilePath() const override { return currentFilePath_; }
   // Keeps the window above other windows from now on, without moving or sizing it.
   void bringToTop() override;
+  std::optional<std::string> keepUnsavedChangesAside() override;
 
   // ---- The state of the editor.
   // Setting the path loads the window the first time and shows the path as the caption.

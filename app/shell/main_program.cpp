@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <memory>
 
 #include "app/devices/device_windows.h"
@@ -29,6 +31,7 @@
 #include "app/shell/stop_signals.h"
 #include "app/shell/threaded_window.h"
 #include "app/shell/tools.h"
+#include "app/shell/unattended_ending.h"
 #include "app/shell/unattended_ui_services.h"
 #include "app/teach/datasets_window.h"
 #include "app/teach/point_import.h"
@@ -78,20 +81,42 @@ MainWindow* mainWindow() {
   return nullptr;
 }
 
+// How often the closing looks again, 20 ms apart, whether the dialogs' event loops have returned.
+constexpr int kClosingTries = 100;
+
+// Closes the main window once no dialog's event loop runs under this call any more: a dialog
+// that was closed returns from its loop first, and the window that opened it finishes what it
+// was doing before it closes. A loop that does not return holds the closing two seconds at most.
+void closeForSignal(QPointer<MainWindow> main, int triesLeft) {
+  if (!main) return;
+  if (triesLeft > 0 && QThread::currentThread()->loopLevel() > tavlo::mainEventLoopLevel()) {
+    QTimer::singleShot(20, main, [main, triesLeft] { closeForSignal(main, triesLeft - 1); });
+    return;
+  }
+  main->closeWithoutLogout();
+}
+
 // Ends the run after a stop signal as the operator would: the main window's Stop (every program
 // and motor, a coordinated run and its host mode), then its closing, which lets the programs end
 // and leaves the chain at 9600 baud. Before the main window is there, the windows of the start
 // close and the run ends as soon as the start returns. No box may hold the closing: a service
-// manager's signal comes when nobody may be at the screen.
+// manager's signal comes when nobody may be at the screen. Unsaved edits are kept beside their
+// files, never written over them.
 void endForSignal(ProgramRun& run) {
   tavlo::setUiServices(std::make_shared<UnattendedUiServices>());
-  if (MainWindow* main = mainWindow()) {
+  MainWindow* main = mainWindow();
+  if (main) {
     try {
       main->stopAll();
     } catch (const std::exception& e) {
       shellLog(korrin::LogLevel::Error, "Can't stop the motors -> " + tavlo::descriptionOf(e));
     }
-    main->closeWithoutLogout();
+  }
+  // Nothing the closing saves may replace a user's file, and nothing may wait for a user.
+  keepUnsavedChangesAside();
+  closeWaitingDialogs();
+  if (main) {
+    closeForSignal(main, kClosingTries);
     return;
   }
   for (QWidget* window : QApplication::topLevelWidgets())

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "basic/engine.h"
@@ -46,6 +47,10 @@ class MultiMotorProgramWindow {
   // The text the window appends to its caption for a user of the developer role.
   virtual void setCaptionSuffix(const std::string& suffix) = 0;
   virtual std::string captionSuffix() const = 0;
+  // When the program ends with nobody to answer: unsaved changes go to a side copy beside the
+  // program file, never over it, and then count as saved. The side copy's path, or nothing when
+  // nothing was unsaved; a failure is thrown (the changes are then given up all the same).
+  virtual std::optional<std::string> keepUnsavedChangesAside() { return std::nullopt; }
 };
 
 // frmSingleMotorProgramming, on the GUI thread. When it unloads it calls
@@ -60,6 +65,8 @@ class SingleMotorProgramWindow {
   virtual std::string currentFilePath() const = 0;
   // Makes the window the topmost window.
   virtual void bringToTop() = 0;
+  // As MultiMotorProgramWindow::keepUnsavedChangesAside.
+  virtual std::optional<std::string> keepUnsavedChangesAside() { return std::nullopt; }
 };
 
 // Makers of new windows (each a new top-level widget that the caller shows or deletes).
