@@ -324,6 +324,7 @@ TEST(MotorTerminal, APeerThatNeverFallsSilentEndsTheRequestWithAnError) {
       // The line is listed once, as far as the link takes a line.
       ASSERT_EQ(listed.size(), 3u);
       EXPECT_EQ(listed[2].text, std::string(kLongestReplyLine, 'A'));
+      testing::keepScreenshot(main, "motor-terminal-line-without-end");
     }
 
     chatter.stop();

@@ -26,6 +26,7 @@
 #include "platform/member_table.h"
 #include "platform/ui/qt_ui_services.h"
 #include "testsupport/motor_chain_emulator.h"
+#include "testsupport/screenshot.h"
 #include "testsupport/shell_fixture.h"
 
 namespace tavlo::shell {
@@ -142,6 +143,8 @@ TEST_F(ToolsTest, AToolThatDidNotStartLeavesTheLinkClosedAndSaysSo) {
     EXPECT_FALSE(deviceLocked(chain.portName())) << "the port stays free";
     EXPECT_EQ(chain.portBaudRate(), 9600);
   }
+  main->resize(900, 500);
+  testing::keepScreenshot(*main, "tools-connection-closed");
   EXPECT_EQ(QString(Tools::kConnectionClosedText),
             "The motor connection is closed: press Diagnostics to open it again.");
 }
