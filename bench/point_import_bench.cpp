@@ -1,9 +1,9 @@
 // The main window's import and the teach tick of the dataset window, each against a reference in
 // the same run:
 // - importing a text file of 10^3 and of 10^4 points (reading it and adding the new path with its
-//   points to the open window): the time per point must not grow with the file (ratio of the two
-//   imports at most 12 for ten times the points), and the 10^4 import against
-//   DataSet::insertNode of the same points alone. Goal: within 2 times.
+//   points to the open window): 10^4 points within a second, the time per point flat (ratio of
+//   the two imports at most 12 for ten times the points), and against the database writing the
+//   same rows in one transaction.
 // - one teach tick appending the motors' positions to a linear path of 10^4 points, against
 //   DataSet::insertNode of that point alone (goal: within 3 times), and against the 250 ms tick.
 #include <benchmark/benchmark.h>
@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/teach/dataset_tree.h"
 #include "app/teach/datasets_window.h"
@@ -83,43 +84,93 @@ double importSeconds(tavlo::teach::DatasetsWindow& window, const std::string& fi
   return secondsSince(start);
 }
 
-void BM_ImportAgainstInsertingThePointsAlone(benchmark::State& state) {
+// Takes the paths the import made out of the dataset and the window again (not timed), so that
+// every iteration starts from the same tree and view.
+void removeImportedPaths(tavlo::teach::DatasetsWindow& window, korrin::DataSet& dataset,
+                         int32_t pathsBefore) {
+  while (dataset.paths()->count() > pathsBefore) {
+    const auto path = dataset.paths()->itemAs<korrin::NodePath>(dataset.paths()->count());
+    window.tree().removeItem(window.tree().itemByKey(QStringLiteral("%1path").arg(path->key())));
+    dataset.deletePath(path);
+  }
+}
+
+// The rows of the points as the store writes them (a row, then its name), in one transaction
+// with statements prepared once: the database's own work, the floor of any import.
+double rowsAloneSeconds(const std::string& database, const tavlo::Collection& points) {
+  const auto connection = korrin::sql::Connection::open(database);
+  const auto start = Clock::now();
+  korrin::sql::Transaction transaction(*connection);
+  connection->execute("INSERT INTO Path (pathName, pathType, datasetKey) VALUES ('rows', 1, 1)");
+  const int64_t pathKey = connection->lastInsertKey();
+  auto row = connection->prepare(
+      "INSERT INTO Node (p1, p2, p3, p4, p5, p6, p7, p8, orderNumber, pathKey, datasetKey, "
+      "speed, acceleration, mode) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 1, 10, 10, 0)");
+  auto name = connection->prepare("UPDATE Node SET nodeName = ?1 WHERE nodeKey = ?2");
+  for (int32_t i = 1; i <= points.count(); ++i) {
+    const auto node = points.itemAs<korrin::Node>(i);
+    row.reset();
+    for (int16_t axis = 1; axis <= korrin::Node::kAxisCount; ++axis)
+      row.bind(axis, node->axis(axis));
+    row.bind(9, static_cast<int64_t>(i)).bind(10, pathKey).run();
+    const int64_t key = connection->lastInsertKey();
+    name.reset();
+    name.bindAll("Point" + std::to_string(key), key).run();
+  }
+  transaction.commit();
+  const double seconds = secondsSince(start);
+  korrin::sql::Transaction undo(*connection);
+  connection->prepare("DELETE FROM Node WHERE pathKey = ?1").bindAll(pathKey).run();
+  connection->prepare("DELETE FROM Path WHERE pathKey = ?1").bindAll(pathKey).run();
+  undo.commit();
+  return seconds;
+}
+
+// Goals: 10^4 points imported in under a second (import_1e4_ms), the time per point flat
+// (import_1e4_to_1e3 at most 12); import_to_rows shows how far the import is from the database's
+// own work for the same rows, store_1e4_ms the library's share (the path and its rows stored).
+void BM_ImportOfATextFileAsANewPath(benchmark::State& state) {
   Plant plant(0);
   auto* window = new tavlo::teach::DatasetsWindow;
   window->init(nullptr);
   const std::string small = plant.textFile(1000);
   const std::string large = plant.textFile(10000);
   const auto global = plant.global();
+  const auto largePoints = korrin::DataImporter().extract(large);
+  const int32_t pathsBefore = global->paths()->count();
   double smallImport = 0;
   double largeImport = 0;
-  double insert = 0;
+  double store = 0;
+  double rows = 0;
   for (auto _ : state) {
     smallImport += importSeconds(*window, small, global);
     const double thisLarge = importSeconds(*window, large, global);
     largeImport += thisLarge;
+    removeImportedPaths(*window, *global, pathsBefore);
 
-    // The library's inserts of the same points into a path of their own.
-    const auto points = korrin::DataImporter().extract(large);
-    auto path = global->insertPath(korrin::NodePath::create());
+    std::vector<std::shared_ptr<korrin::Node>> nodes;
+    for (int32_t i = 1; i <= largePoints->count(); ++i)
+      nodes.push_back(largePoints->itemAs<korrin::Node>(i)->clone(true));
     const auto start = Clock::now();
-    for (int32_t i = 1; i <= points->count(); ++i)
-      benchmark::DoNotOptimize(
-          global->insertNode(points->itemAs<korrin::Node>(i), path->key(), nullptr));
-    insert += secondsSince(start);
+    benchmark::DoNotOptimize(global->insertPathWithNodes(korrin::NodePath::create(), nodes));
+    store += secondsSince(start);
+    global->deletePath(global->paths()->itemAs<korrin::NodePath>(global->paths()->count()));
+
+    rows += rowsAloneSeconds(plant.fixture.database(), *largePoints);
     state.SetIterationTime(thisLarge);
   }
   delete window;
   tavlo::bench::reportAgainstReference(state, 1e3, {"import_1e4_ms", largeImport},
                                        {"import_1e3_ms", smallImport}, "import_1e4_to_1e3");
   tavlo::bench::reportAgainstReference(state, 1e3, {"import_1e4_ms", largeImport},
-                                       {"insert_1e4_ms", insert}, "import_to_insert");
+                                       {"rows_1e4_ms", rows}, "import_to_rows");
+  tavlo::bench::reportAgainstReference(state, 1e3, {"store_1e4_ms", store}, {"rows_1e4_ms", rows},
+                                       "store_to_rows");
 }
-// Every point is its own committed insert (each waits for the disk), as in the reference: one
-// iteration is long enough.
-BENCHMARK(BM_ImportAgainstInsertingThePointsAlone)
+BENCHMARK(BM_ImportOfATextFileAsANewPath)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->Iterations(5);
 
 void BM_TeachTickOnALongPathAgainstTheInsertAlone(benchmark::State& state) {
   Plant plant(10000);

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 #include "app/teach/axis_value_format.h"
 #include "app/teach/teach_services.h"
@@ -14,6 +15,7 @@
 #include "library/datasets/data_sets.h"
 #include "library/model/node.h"
 #include "library/model/node_path.h"
+#include "platform/automation_error.h"
 #include "platform/collection.h"
 
 namespace tavlo::teach {
@@ -221,6 +223,31 @@ void DatasetTree::addPointItems(QTreeWidgetItem* parent, const korrin::NodePath*
       addAxisItems(item, *node, format, motors);
     }
   }
+}
+
+void DatasetTree::appendPointItems(QTreeWidgetItem* pathItem, const tavlo::Collection& points,
+                                   int32_t first, int32_t last) {
+  AxisValueFormat format;
+  const int32_t motors = motorCount();
+  QList<QTreeWidgetItem*> items;
+  items.reserve(std::max(0, last - first + 1));
+  try {
+    for (int32_t position = first; position <= last; ++position) {
+      const auto node = points.itemAs<korrin::Node>(position);
+      if (!node) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
+      Item* item = makeItem(pointItemKey(node->key()), QString::fromStdString(node->name()), false);
+      items.append(item);
+      addAxisItems(item, *node, format, motors);
+    }
+  } catch (...) {
+    for (QTreeWidgetItem* item : items) {
+      forgetKeys(item);
+      delete item;
+    }
+    throw;
+  }
+  // One insertion for the whole run keeps the view's work per point constant.
+  pathItem->addChildren(items);
 }
 
 void DatasetTree::addAxisItems(QTreeWidgetItem* pointItem, const korrin::Node& node,

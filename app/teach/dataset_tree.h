@@ -79,6 +79,10 @@ class DatasetTree : public QTreeWidget {
   // The one axis item of an arc path's "pitch" (converted with motor 1's slide) or "rotations"
   // (counts as they stand); other names get none.
   void addArcParameterItem(QTreeWidgetItem* pointItem, const korrin::Node& node);
+  // The items of the points at positions first to last of a linear path's points, each with its
+  // axis items, joined at once as the last children of the path's item.
+  void appendPointItems(QTreeWidgetItem* pathItem, const tavlo::Collection& points, int32_t first,
+                        int32_t last);
 
   // ---- Lookups of any item (the library's collection errors reach the caller).
   // The dataset that owns the item; the global dataset for the top item and for none.

@@ -368,10 +368,6 @@ void DatasetsWindow::raiseDatasetChanged() {
 }
 
 void DatasetsWindow::announcePathChange() {
-  if (batchingChanges_) {
-    batchedChange_ = true;
-    return;
-  }
   view_->refreshGraphics();
   raiseDatasetChanged();
 }

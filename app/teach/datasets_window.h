@@ -14,6 +14,7 @@
 // rebuilds the tree from the library.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -100,11 +101,19 @@ class DatasetsWindow : public QWidget, public shell::DatasetWindow {
   // Deletes the selected dataset, path or point after the user confirms.
   void deleteSelected();
 
-  // A new linear path in the dataset holding the points in order (none of the selection's), as
-  // the main window's import makes it: the view redraws and "dataset" is raised once, at the end.
-  // A path the library refuses raises; a point it refuses is left out (its log line says why).
+  // Told how many of the new path's points the tree shows so far, of how many; events may run
+  // in it.
+  using PointsShown = std::function<void(int32_t shown, int32_t total)>;
+  // A new linear path in the dataset (none: the selection's) holding the points in order, as
+  // the main window's import makes it, a point equal to the one before it left out: the path
+  // and its points are stored in one transaction (none of them when the library refuses any,
+  // which raises), then the tree shows them a run at a time, telling progress after each run;
+  // the view redraws and "dataset" is raised once, at the end.
   std::shared_ptr<korrin::NodePath> createPathOfPoints(
-      const std::shared_ptr<korrin::DataSet>& dataset, const tavlo::Collection& points);
+      const std::shared_ptr<korrin::DataSet>& dataset, const tavlo::Collection& points,
+      const PointsShown& progress = {});
+  // The points the tree takes in one run while a new path's points are shown.
+  static constexpr int32_t kPointsShownAtOnce = 500;
 
   // ---- Running and teaching: the toolbar's "runSelected" and "teachPath" come here.
   // Runs the selected path or moves to the selected point at the main window's slider rates;
@@ -175,8 +184,7 @@ class DatasetsWindow : public QWidget, public shell::DatasetWindow {
                              const std::shared_ptr<korrin::NodePath>& path,
                              const std::shared_ptr<korrin::Node>& node);
   void raiseDatasetChanged();
-  // After a point joined a path: the view redraws and "dataset" is raised, at once or, while
-  // points are added as one change, once at its end.
+  // After points joined a path: the view redraws and "dataset" is raised.
   void announcePathChange();
   void stopTeaching();
 
@@ -211,6 +219,24 @@ class DatasetsWindow : public QWidget, public shell::DatasetWindow {
   // Stores the new path in the dataset (path then refers to the stored one) and adds its item
   // under the dataset's "Paths"; a path the library refuses raises.
   QTreeWidgetItem* storeNewPath(std::shared_ptr<korrin::NodePath>& path, korrin::DataSet& dataset);
+  // Held while work lets events flow (a run, the points of an import joining the tree): a close
+  // meanwhile defers the window's deletion until the last such work has ended.
+  class EventsFlowing {
+   public:
+    explicit EventsFlowing(DatasetsWindow& window);
+    ~EventsFlowing();
+    EventsFlowing(const EventsFlowing&) = delete;
+    EventsFlowing& operator=(const EventsFlowing&) = delete;
+    // False once the window was deleted all the same.
+    bool windowAlive() const { return !window_.isNull(); }
+
+   private:
+    QPointer<DatasetsWindow> window_;
+  };
+
+  // The point items of a path just stored, a run at a time; then the last is scrolled into view.
+  void showPointsOfNewPath(const korrin::NodePath& path, const PointsShown& progress,
+                           const EventsFlowing& flowing);
   // The end point of the selected path item's path (an arc's end moved onto its circle), or none.
   std::shared_ptr<korrin::Node> endOfSelectedPath() const;
   void deleteDataset(QTreeWidgetItem* item, const std::shared_ptr<korrin::DataSet>& dataset);
@@ -236,14 +262,11 @@ class DatasetsWindow : public QWidget, public shell::DatasetWindow {
   bool applyingSplitter_ = false;
   // Set while a label edit is decided: a rebuild then waits until the editor has closed.
   bool decidingLabel_ = false;
-  // Points added as one change: the redraw and the event wait for its end.
-  bool batchingChanges_ = false;
-  bool batchedChange_ = false;
   // Teaching: from a press on a linear path until the release; each tick follows the selection.
   QTimer* teachTimer_ = nullptr;
   bool teaching_ = false;
   bool tickUnderWay_ = false;
-  // Runs under way (a run keeps events flowing: a close meanwhile defers the deletion).
+  // Work under way that keeps events flowing (EventsFlowing).
   int runsUnderWay_ = 0;
   bool deletionDeferred_ = false;
   korrin::Event<const std::string&>::Connection configListener_;

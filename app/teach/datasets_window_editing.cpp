@@ -3,8 +3,10 @@
 // dataset, path or point. Each stores the change through the library's datasets, changes the
 // tree item by item, keeps the view current and passes the change on.
 #include <QTreeWidgetItem>
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <vector>
 
 #include "app/shell/shell_state.h"
 #include "app/teach/axis_value_format.h"
@@ -350,27 +352,73 @@ std::shared_ptr<korrin::NodePath> DatasetsWindow::createLinearPath(
 }
 
 std::shared_ptr<korrin::NodePath> DatasetsWindow::createPathOfPoints(
-    const std::shared_ptr<korrin::DataSet>& dataset, const tavlo::Collection& points) {
-  batchingChanges_ = true;
-  batchedChange_ = false;
-  std::shared_ptr<korrin::NodePath> path;
-  const auto announce = [&] {
-    batchingChanges_ = false;
-    if (path || batchedChange_) announcePathChange();
-  };
+    const std::shared_ptr<korrin::DataSet>& dataset, const tavlo::Collection& points,
+    const PointsShown& progress) {
+  const std::shared_ptr<korrin::DataSet> target = dataset ? dataset : tree_->datasetOfTreeItem();
+  // A point equal to the one before it is left out, as a path's append leaves it out.
+  std::vector<std::shared_ptr<korrin::Node>> kept;
+  kept.reserve(static_cast<size_t>(points.count()));
+  int32_t duplicates = 0;
+  for (int32_t i = 1; i <= points.count(); ++i) {
+    std::shared_ptr<korrin::Node> node = points.itemAs<korrin::Node>(i);
+    if (!node) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
+    if (!kept.empty() && node->equals(*kept.back()))
+      ++duplicates;
+    else
+      kept.push_back(std::move(node));
+  }
+  // The path and all its points are stored at once, or nothing is.
+  std::shared_ptr<korrin::NodePath> path =
+      target->insertPathWithNodes(korrin::NodePath::create(), kept);
+  if (!path)
+    korrin::raiseError(korrin::ErrorCodes::DATABASE_ERROR,
+                       "Can't insert the path in the database.");
+
+  // The tree follows a run of points at a time, events flowing in between (progress).
+  const EventsFlowing flowing(*this);
+  followStored([&] {
+    tree_->addItem(requiredItem(pathsGroupKey(target->key())), pathItemKey(path->key()),
+                   qText(path->name()), false);
+  });
   try {
-    // The path holds the points given and nothing else.
-    path = createLinearPath(dataset, true);
-    for (int32_t i = 1; i <= points.count(); ++i) {
-      std::shared_ptr<korrin::Node> node = points.itemAs<korrin::Node>(i);
-      createNode(node, 0, dataset, path);
-    }
+    refreshProgramWindows(target, path, nullptr);
+    QTreeWidgetItem* pathItem = requiredItem(pathItemKey(path->key()));
+    tree_->setChecked(pathItem, true);
+    tree_->scrollToItem(pathItem);
+    tree_->selectItem(pathItem);
+    tree_->setFocus();
+    for (int32_t i = 0; i < duplicates; ++i)
+      shell::windowLog(korrin::LogLevel::WARNING,
+                       "Removed the duplicate node being added to the path -> " + path->name());
+    showPointsOfNewPath(*path, progress, flowing);
   } catch (...) {
-    announce();
+    if (flowing.windowAlive()) announcePathChange();
     throw;
   }
-  announce();
+  if (flowing.windowAlive()) announcePathChange();
   return path;
+}
+
+void DatasetsWindow::showPointsOfNewPath(const korrin::NodePath& path, const PointsShown& progress,
+                                         const EventsFlowing& flowing) {
+  const int32_t total = path.count();
+  const QString pathKey = pathItemKey(path.key());
+  for (int32_t first = 1; first <= total; first += kPointsShownAtOnce) {
+    // Events run between the runs (progress), so items are found by key each time: a rebuild
+    // of the tree meanwhile shows every point already, and a path item gone takes its points
+    // with it.
+    QTreeWidgetItem* pathItem = tree_->itemByKey(pathKey);
+    if (!pathItem || pathItem->childCount() != first - 1) return;
+    const int32_t lastOfRun = std::min(total, first + kPointsShownAtOnce - 1);
+    followStored([&] { tree_->appendPointItems(pathItem, *path.nodes(), first, lastOfRun); });
+    if (progress) progress(lastOfRun, total);
+    if (!flowing.windowAlive()) return;
+  }
+  if (total > 0) {
+    if (QTreeWidgetItem* last = tree_->itemByKey(pointItemKey(path.nodeAt(total)->key())))
+      tree_->scrollToItem(last);
+  }
+  tree_->setFocus();
 }
 
 std::shared_ptr<korrin::NodePath> DatasetsWindow::createArcPath() {

@@ -73,9 +73,20 @@ bool DatasetsWindow::event(QEvent* event) {
   return QWidget::event(event);
 }
 
+DatasetsWindow::EventsFlowing::EventsFlowing(DatasetsWindow& window) : window_(&window) {
+  ++window.runsUnderWay_;
+}
+
+DatasetsWindow::EventsFlowing::~EventsFlowing() {
+  if (!window_) return;
+  if (--window_->runsUnderWay_ == 0 && window_->deletionDeferred_) {
+    window_->deletionDeferred_ = false;
+    window_->deleteLater();
+  }
+}
+
 void DatasetsWindow::runSelected() {
-  const QPointer<DatasetsWindow> window(this);
-  ++runsUnderWay_;
+  const EventsFlowing flowing(*this);
   try {
     QTreeWidgetItem* item = tree_->selectedItem();
     const TreeItemKind kind = DatasetTree::kindOf(item);
@@ -90,7 +101,7 @@ void DatasetsWindow::runSelected() {
         if (path->pathType() == korrin::LINEAR_PATH || path->pathType() == korrin::ARC_PATH)
           linearSlides().drawPath(path, rates.velocity, rates.acceleration, true, 0, 0);
         const auto seconds = static_cast<float>(clock.nsecsElapsed() / 1e9);
-        if (window)
+        if (flowing.windowAlive())
           setStatusText("Elapsed time to run the path " + name + " = " + displaySingle(seconds) +
                         " sec");
       } else {
@@ -102,11 +113,6 @@ void DatasetsWindow::runSelected() {
   } catch (const std::exception& e) {
     shell::windowLog(korrin::LogLevel::Error,
                      "Got error while running selected node -> " + tavlo::descriptionOf(e));
-  }
-  if (!window) return;
-  if (--runsUnderWay_ == 0 && deletionDeferred_) {
-    deletionDeferred_ = false;
-    deleteLater();
   }
 }
 

@@ -1,6 +1,8 @@
 // The import of points from a file into a new path of a chosen dataset.
 #include "app/teach/point_import.h"
 
+#include <QCoreApplication>
+#include <QProgressDialog>
 #include <QWidget>
 #include <optional>
 #include <string>
@@ -25,6 +27,35 @@
 namespace tavlo::teach {
 
 namespace {
+
+// The progress of a long import: a box over the windows with the points shown so far, which
+// appears once the import has lasted a while. At each step the windows repaint and timers and
+// queued calls run; the user's input waits until the import has ended.
+class ImportProgress {
+ public:
+  ImportProgress(QWidget* owner, int32_t total) : dialog_(owner) {
+    dialog_.setObjectName("importProgress");
+    dialog_.setWindowTitle("Import");
+    dialog_.setLabelText("Importing points...");
+    dialog_.setCancelButton(nullptr);
+    dialog_.setWindowModality(Qt::ApplicationModal);
+    dialog_.setMinimumDuration(kAppearsAfterMs);
+    // It stays, full, until the import has ended.
+    dialog_.setAutoReset(false);
+    dialog_.setAutoClose(false);
+    dialog_.setRange(0, total);
+    dialog_.setValue(0);
+  }
+  void show(int32_t shown, int32_t total) {
+    dialog_.setMaximum(total);
+    dialog_.setValue(shown);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+
+ private:
+  static constexpr int kAppearsAfterMs = 500;
+  QProgressDialog dialog_;
+};
 
 std::optional<std::string> chooseImportFile() {
   tavlo::FileDialogRequest request;
@@ -68,7 +99,9 @@ void importFile(shell::MainWindowOperations& main,
   if (!window)
     throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet,
                                  "The dataset window is not open.");
-  window->createPathOfPoints(dataset, *points);
+  ImportProgress progress(dynamic_cast<QWidget*>(&main), points->count());
+  window->createPathOfPoints(dataset, *points,
+                             [&](int32_t shown, int32_t total) { progress.show(shown, total); });
 }
 
 }  // namespace

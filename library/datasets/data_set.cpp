@@ -202,6 +202,59 @@ std::shared_ptr<NodePath> DataSet::insertPath(const std::shared_ptr<NodePath>& t
   }
 }
 
+std::shared_ptr<NodePath> DataSet::insertPathWithNodes(
+    const std::shared_ptr<NodePath>& tmpNodePath, const std::vector<std::shared_ptr<Node>>& nodes) {
+  const char* failure = "Can't insert the path in the database.";
+  try {
+    const NodePath& path = required(tmpNodePath);
+    for (const auto& node : nodes)
+      required(node);
+    // Order numbers are 16-bit: a path longer than that is refused before anything is written.
+    if (nodes.size() > static_cast<size_t>(INT16_MAX))
+      throw AutomationError(tavlo::ErrorNumber::Overflow);
+
+    auto connection = dataset_store::openConnection(database_.lock());
+    sql::Transaction transaction(*connection);
+    const int32_t key = dataset_store::insertPath(*connection, path.pathType(), key_);
+    const std::string name = "Path" + keyText(key);
+    dataset_store::setPathName(*connection, key, name);
+    if (paths_->contains(keyText(key))) throw AutomationError(KeyAlreadyAssociated);
+
+    failure = "Can't insert the point in the database.";
+    struct Stored {
+      int32_t key;
+      std::string name;
+    };
+    std::vector<Stored> stored;
+    stored.reserve(nodes.size());
+    dataset_store::NewPointRows rows(*connection);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      const Node& node = *nodes[i];
+      const int32_t nodeKey = rows.insert(node, static_cast<int16_t>(i + 1), key, key_);
+      std::string nodeName = node.name().empty() ? "Point" + keyText(nodeKey) : node.name();
+      rows.setName(nodeKey, nodeName);
+      stored.push_back({nodeKey, std::move(nodeName)});
+    }
+    transaction.commit();
+
+    // Nothing below can fail: the path's key is new to `paths` and each point's key is new.
+    tmpNodePath->setKey(key);
+    tmpNodePath->setName(name);
+    addPathInMemory(tmpNodePath);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      const std::shared_ptr<Node>& node = nodes[i];
+      node->setKey(stored[i].key);
+      node->setName(std::move(stored[i].name));
+      node->setOrderNumber(static_cast<int16_t>(i + 1));
+      tmpNodePath->addNode(node, keyText(stored[i].key));
+    }
+    return tmpNodePath;
+  } catch (const std::exception& e) {
+    dataset_store::logFailure(failure, e);
+    return nullptr;
+  }
+}
+
 bool DataSet::updateNode(const std::shared_ptr<Node>& node,
                          const std::shared_ptr<NodePath>& tmpNodePath) {
   try {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/collection.h"
 #include "platform/dispatch.h"
@@ -65,6 +66,14 @@ class DataSet final : public tavlo::Dispatch {
   // Stores a new path of this dataset, then gives the object its key and the name "Path"
   // followed by the key and appends it to `paths`. Null on failure (logged), nothing changed.
   std::shared_ptr<NodePath> insertPath(const std::shared_ptr<NodePath>& tmpNodePath);
+  // Stores a new path with the points given as its points, in their order (order numbers 1 to
+  // n), in one transaction: the path and each point as insertPath and insertNode (at the end)
+  // store them, at a cost per point that does not grow with the path. Then the objects take
+  // their keys, names and order numbers and join the dataset. Null on any failure (logged with
+  // the sentence of the path's or the point's insertion), leaving the database, the dataset and
+  // every object as they were.
+  std::shared_ptr<NodePath> insertPathWithNodes(const std::shared_ptr<NodePath>& tmpNodePath,
+                                                const std::vector<std::shared_ptr<Node>>& nodes);
   // Writes every field of a stored point (never its group); with a path, the path then
   // recomputes its lengths. False on failure (logged).
   bool updateNode(const std::shared_ptr<Node>& node, const std::shared_ptr<NodePath>& tmpNodePath);

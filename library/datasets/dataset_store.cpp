@@ -49,10 +49,26 @@ void shiftOrderNumbers(sql::Connection& connection, int32_t datasetKey, int32_t 
 
 int32_t insertNode(sql::Connection& connection, const Node& node, int16_t orderNumber,
                    int32_t pathKey, int32_t datasetKey) {
-  auto statement = connection.prepare(
-      "INSERT INTO Node (p1, p2, p3, p4, p5, p6, p7, p8, orderNumber, pathKey, datasetKey, "
-      "speed, acceleration, mode) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
-      "?13, ?14)");
+  return NewPointRows(connection).insert(node, orderNumber, pathKey, datasetKey);
+}
+
+void setNodeName(sql::Connection& connection, int32_t nodeKey, const std::string& name) {
+  NewPointRows(connection).setName(nodeKey, name);
+}
+
+NewPointRows::NewPointRows(sql::Connection& connection) : connection_(connection) {}
+
+NewPointRows::~NewPointRows() = default;
+
+int32_t NewPointRows::insert(const Node& node, int16_t orderNumber, int32_t pathKey,
+                             int32_t datasetKey) {
+  if (!insert_)
+    insert_ = std::make_unique<sql::Statement>(connection_.prepare(
+        "INSERT INTO Node (p1, p2, p3, p4, p5, p6, p7, p8, orderNumber, pathKey, datasetKey, "
+        "speed, acceleration, mode) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
+        "?13, ?14)"));
+  sql::Statement& statement = *insert_;
+  statement.reset();
   for (int16_t axis = 1; axis <= Node::kAxisCount; ++axis)
     statement.bind(axis, node.axis(axis));
   statement.bind(9, static_cast<int64_t>(orderNumber))
@@ -62,14 +78,15 @@ int32_t insertNode(sql::Connection& connection, const Node& node, int16_t orderN
       .bind(13, static_cast<int64_t>(node.acceleration()))
       .bind(14, static_cast<int64_t>(node.mode()));
   requireOneRow(statement.run(), "Point not inserted correctly");
-  return newKey(connection);
+  return newKey(connection_);
 }
 
-void setNodeName(sql::Connection& connection, int32_t nodeKey, const std::string& name) {
-  requireOneRow(connection.prepare("UPDATE Node SET nodeName = ?1 WHERE nodeKey = ?2")
-                    .bindAll(name, nodeKey)
-                    .run(),
-                "Point not updated correctly");
+void NewPointRows::setName(int32_t nodeKey, const std::string& name) {
+  if (!name_)
+    name_ = std::make_unique<sql::Statement>(
+        connection_.prepare("UPDATE Node SET nodeName = ?1 WHERE nodeKey = ?2"));
+  name_->reset();
+  requireOneRow(name_->bindAll(name, nodeKey).run(), "Point not updated correctly");
 }
 
 void updateNode(sql::Connection& connection, const Node& node) {

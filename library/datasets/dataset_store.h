@@ -17,7 +17,8 @@ class Node;
 
 namespace sql {
 class Connection;
-}
+class Statement;
+}  // namespace sql
 
 namespace dataset_store {
 
@@ -46,6 +47,24 @@ void shiftOrderNumbers(sql::Connection& connection, int32_t datasetKey, int32_t 
 int32_t insertNode(sql::Connection& connection, const Node& node, int16_t orderNumber,
                    int32_t pathKey, int32_t datasetKey);
 void setNodeName(sql::Connection& connection, int32_t nodeKey, const std::string& name);
+
+// The two statements of a new point (its row, then its name), prepared once for many points.
+class NewPointRows {
+ public:
+  explicit NewPointRows(sql::Connection& connection);
+  ~NewPointRows();
+  NewPointRows(const NewPointRows&) = delete;
+  NewPointRows& operator=(const NewPointRows&) = delete;
+
+  // As insertNode and setNodeName above.
+  int32_t insert(const Node& node, int16_t orderNumber, int32_t pathKey, int32_t datasetKey);
+  void setName(int32_t nodeKey, const std::string& name);
+
+ private:
+  sql::Connection& connection_;
+  std::unique_ptr<sql::Statement> insert_;
+  std::unique_ptr<sql::Statement> name_;
+};
 // Writes axes, order number, speed, acceleration, mode and name; never the group.
 void updateNode(sql::Connection& connection, const Node& node);
 void deleteNode(sql::Connection& connection, int32_t nodeKey);

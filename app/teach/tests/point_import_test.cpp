@@ -4,12 +4,15 @@
 // a damaged drawing, a store the database refuses, and the one "dataset" event per import.
 #include <gtest/gtest.h>
 
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "app/shell/import_command.h"
 #include "app/teach/tests/dataset_run_fixture.h"
@@ -261,6 +264,77 @@ TEST_F(RefusedPathImportTest, APathTheDatabaseRefusesEndsTheImportWithNothingAdd
   EXPECT_EQ(counts(), before);
   EXPECT_EQ(eventsOfLastImport, 0u);
   EXPECT_TRUE(fx.ui().calls("messageBox").empty());
+}
+
+class RefusedPointImportTest : public PointImportTest {
+ protected:
+  RefusedPointImportTest()
+      : PointImportTest(
+            "CREATE TRIGGER refusePoint BEFORE INSERT ON Node WHEN NEW.orderNumber = 2 "
+            "BEGIN SELECT RAISE(ABORT, 'no second point'); END;") {}
+};
+
+TEST_F(RefusedPointImportTest, APointTheDatabaseRefusesLeavesTheDatasetAsItWas) {
+  const std::string before = counts();
+  ChooserAnswer chooser("Five");
+  import(importFixture("points.txt"), &chooser);
+  EXPECT_EQ(counts(), before);
+  EXPECT_EQ(fx.dataset(5)->paths()->count(), 0);
+  EXPECT_EQ(fx.errors("Can't insert the point in the database.-->no second point").size(), 1u);
+  EXPECT_EQ(fx.errors("Can't import the data -->Can't insert the path in the database.").size(),
+            1u);
+  auto* window = dynamic_cast<teach::DatasetsWindow*>(shell::loadedWindow(shell::kDatasetWindow));
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->tree().itemByKey("5paths")->childCount(), 0);
+  EXPECT_EQ(eventsOfLastImport, 0u);
+}
+
+TEST_F(PointImportTest, APointEqualToTheOneBeforeItIsLeftOut) {
+  const std::string file = fx.shell().file("data/repeats.txt");
+  std::ofstream(file) << "X,Y\n1,1\n1,1\n2,2\n2,2\n2,2\n1,1\n";
+  ChooserAnswer chooser("Five");
+  import(file, &chooser);
+  EXPECT_EQ(newestPathPoints(), "400|400\n800|800\n400|400\n");
+  const std::string name = fx.sql("SELECT pathName FROM Path ORDER BY pathKey DESC LIMIT 1;");
+  EXPECT_EQ(fx.log()
+                .containing("Removed the duplicate node being added to the path -> " +
+                            name.substr(0, name.size() - 1))
+                .size(),
+            3u);
+}
+
+TEST_F(PointImportTest, ALongImportShowsItsProgressWhileEventsFlow) {
+  const int32_t total = 2 * teach::DatasetsWindow::kPointsShownAtOnce + 100;
+  const std::string file = fx.shell().file("data/long.txt");
+  {
+    std::ofstream out(file);
+    out << "X,Y\n";
+    for (int32_t i = 1; i <= total; ++i)
+      out << i << "," << i % 7 << "\n";
+  }
+  // A timer that runs whenever events do: what the progress box and the new path's item show.
+  std::vector<std::string> seen;
+  QTimer watch;
+  watch.setInterval(0);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    QProgressDialog* box = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (widget->objectName() == "importProgress") box = qobject_cast<QProgressDialog*>(widget);
+    if (!box) return;
+    auto* window = dynamic_cast<teach::DatasetsWindow*>(shell::loadedWindow(shell::kDatasetWindow));
+    QTreeWidgetItem* path = window ? window->tree().selectedItem() : nullptr;
+    const std::string now = std::to_string(box->value()) + "/" + std::to_string(box->maximum()) +
+                            " " + std::to_string(path ? path->childCount() : -1);
+    if (seen.empty() || seen.back() != now) seen.push_back(now);
+  });
+  watch.start();
+  ChooserAnswer chooser("Five");
+  import(file, &chooser);
+  watch.stop();
+  EXPECT_EQ(seen, (std::vector<std::string>{"500/1100 500", "1000/1100 1000", "1100/1100 1100"}));
+  EXPECT_EQ(fx.sql("SELECT COUNT(*) FROM Node WHERE pathKey = (SELECT max(pathKey) FROM Path);"),
+            "1100\n");
+  EXPECT_EQ(eventsOfLastImport, 1u);
 }
 
 TEST(PointImportCommand, WithoutTheCommandTheMenuEntrySaysSo) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "library/datasets/tests/dataset_fixture.h"
 
@@ -49,6 +51,26 @@ void insertPointFails(DatasetFailureTest& t, int datasetKey, int pathKey, int be
   EXPECT_EQ(node->key(), 0);
   EXPECT_EQ(node->name(), "");
   EXPECT_EQ(node->orderNumber(), -1);
+}
+
+// A new path with its points must come back unchanged, the path and every point, from a failed
+// insertion. The points are named n1, n2, ...
+void insertPathWithPointsFails(DatasetFailureTest& t, int points) {
+  auto path = NodePath::create();
+  path->setName("Mine");
+  std::vector<std::shared_ptr<Node>> nodes;
+  for (int i = 1; i <= points; ++i)
+    nodes.push_back(newPoint(i, 2 * i, 0, "n" + std::to_string(i)));
+  EXPECT_EQ(t.dataset(3)->insertPathWithNodes(path, nodes), nullptr);
+  EXPECT_EQ(path->key(), 0);
+  EXPECT_EQ(path->name(), "Mine");
+  EXPECT_EQ(path->count(), 0);
+  for (int i = 1; i <= points; ++i) {
+    const Node& node = *nodes[static_cast<size_t>(i - 1)];
+    ASSERT_EQ(node.key(), 0);
+    ASSERT_EQ(node.name(), "n" + std::to_string(i));
+    ASSERT_EQ(node.orderNumber(), -1);
+  }
 }
 
 TEST_P(DatasetFailureTest, LeavesFileAndMemoryAsTheyWere) {
@@ -136,6 +158,27 @@ INSTANTIATE_TEST_SUITE_P(
                   EXPECT_EQ(path->name(), "");
                 },
                 "Can't insert the path in the database.-->injected failure"},
+        // insertPathWithNodes: the path's row and name, a point's row and name, a path too
+        // long for its order numbers; nothing of the path stays.
+        Failure{"InsertPathWithNodesPathRow", trigger("INSERT", "Path"),
+                [](DatasetFailureTest& t) { insertPathWithPointsFails(t, 3); },
+                "Can't insert the path in the database.-->injected failure"},
+        Failure{"InsertPathWithNodesPathName", trigger("UPDATE", "Path"),
+                [](DatasetFailureTest& t) { insertPathWithPointsFails(t, 3); },
+                "Can't insert the path in the database.-->injected failure"},
+        Failure{"InsertPathWithNodesThirdPointRow",
+                "CREATE TRIGGER injected BEFORE INSERT ON Node WHEN NEW.orderNumber = 3 "
+                "BEGIN SELECT RAISE(ABORT, 'injected failure'); END;",
+                [](DatasetFailureTest& t) { insertPathWithPointsFails(t, 4); },
+                "Can't insert the point in the database.-->injected failure"},
+        Failure{"InsertPathWithNodesLastPointName",
+                "CREATE TRIGGER injected BEFORE UPDATE OF nodeName ON Node WHEN "
+                "NEW.nodeName = 'n4' BEGIN SELECT RAISE(ABORT, 'injected failure'); END;",
+                [](DatasetFailureTest& t) { insertPathWithPointsFails(t, 4); },
+                "Can't insert the point in the database.-->injected failure"},
+        Failure{"InsertPathWithNodesTooLong", "",
+                [](DatasetFailureTest& t) { insertPathWithPointsFails(t, 32768); },
+                "Can't insert the path in the database.-->Overflow"},
         Failure{"UpdatePath", trigger("UPDATE", "Path"),
                 [](DatasetFailureTest& t) { t.dataset(3)->updatePath(t.path(3, 13), 1); },
                 "Can't update the path(s) in the database.-->injected failure"},

@@ -4,6 +4,8 @@
 
 #include <QLocale>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "library/datasets/tests/dataset_fixture.h"
 #include "platform/automation_error.h"
@@ -269,6 +271,45 @@ TEST_F(DatasetWriteTest, InsertedPathIsAlwaysNamedAfterItsKey) {
   auto p = robot->insertNode(newPoint(1), 14, nullptr);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(arc->count(), 1);
+}
+
+TEST_F(DatasetWriteTest, APathStoredWithItsPointsIsStoredAsInsertPathAndInsertNodeStoreIt) {
+  auto robot = dataset(3);
+  auto path = NodePath::create();
+  path->setName("Mine");
+  auto named = newPoint(40, 50, 60, "start");
+  named->setSpeed(25);
+  const std::vector<std::shared_ptr<Node>> points = {newPoint(10, 20, 30), named, newPoint(70)};
+  ASSERT_EQ(robot->insertPathWithNodes(path, points), path);
+
+  EXPECT_EQ(path->key(), 14);
+  EXPECT_EQ(path->name(), "Path14");
+  EXPECT_EQ(robot->paths()->keyAt(2), "14");
+  EXPECT_EQ(row("SELECT pathKey, pathName, pathType, datasetKey FROM Path WHERE pathKey = 14"),
+            "14|Path14|1|3\n");
+  EXPECT_EQ(row("SELECT nodeKey, nodeName, p1, p2, p3, p8, orderNumber, pathKey, datasetKey, "
+                "speed, acceleration, mode FROM Node WHERE pathKey = 14 ORDER BY orderNumber"),
+            "62|Point62|10|20|30|0|1|14|3|10|10|0\n"
+            "63|start|40|50|60|0|2|14|3|25|10|0\n"
+            "64|Point64|70|0|0|0|3|14|3|10|10|0\n");
+  // The objects themselves joined the path, under their keys, in order.
+  ASSERT_EQ(path->count(), 3);
+  for (int32_t i = 1; i <= 3; ++i) {
+    EXPECT_EQ(path->nodeAt(i), points[static_cast<size_t>(i - 1)]);
+    EXPECT_EQ(path->nodes()->keyAt(i), std::to_string(61 + i));
+  }
+  EXPECT_EQ(points[0]->name(), "Point62");
+  expectInStep(3, 14);
+  // The lengths grew with each point as a recomputation gives them.
+  const double length = path->effectiveLength();
+  path->calculateLength(true);
+  EXPECT_DOUBLE_EQ(path->effectiveLength(), length);
+  EXPECT_GT(length, 0.0);
+
+  const std::string objects = heldObjects();
+  lib.restart();
+  load();
+  EXPECT_EQ(heldObjects(), objects);
 }
 
 TEST_F(DatasetWriteTest, UpdatePathWritesNameAndItsOwnType) {
