@@ -65,6 +65,9 @@ DatasetTree::DatasetTree(QWidget* parent) : QTreeWidget(parent) {
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setExpandsOnDoubleClick(true);
   setItemDelegate(new LabelDelegate(*this));
+  // Every row is one line of the tree's font (bold or not) beside a check box: the view need not
+  // measure each row to place the rows of a long path.
+  setUniformRowHeights(true);
   boldFont_ = font();
   boldFont_.setBold(true);
   connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
