@@ -2,6 +2,8 @@
 // database whose port is the emulated chain) from the start of the process to the first statement
 // of its program, against the database bootstrap and openConnection of the same chain in this
 // process, alternating in the same run. The goal: the batch start within 1.5 times the reference.
+// floor_times_reference is the ratio of the reference plus the two start timers of 200 ms that
+// every batch start waits for: what is above it is the process's own start and its windows.
 // Batch runs must be allowed, so the settings file that grants rights is written in a folder that
 // passes the system's trust rule (testsupport/trusted_folder.h, run as root); otherwise the
 // benchmark says why and skips.
@@ -82,6 +84,11 @@ class BatchSetUp {
   tavlo::testing::RootTrustedFolder rightsFolder_;
 };
 
+// A batch start waits for two one-shot timers of 200 ms: the main window's, armed at the end of
+// its loading, opens the programs; each program window's, armed when it has loaded its program,
+// starts it.
+constexpr double kStartTimers = 0.400;
+
 // From the process start to the marker the program's first statement writes; -1 when it never
 // came within the bound. The run is then ended, as a script ends one.
 double batchStart(const BatchSetUp& setUp) {
@@ -141,6 +148,10 @@ void BM_BatchStartAgainstBootstrapAndConnection(benchmark::State& state) {
   }
   tavlo::bench::reportAgainstReference(state, 1000, {"batch_ms", batch},
                                        {"bootstrap_connection_ms", reference}, "times_reference");
+  // The best any batch start can do: the reference plus the two start timers it must wait for.
+  if (reference > 0)
+    state.counters["floor_times_reference"] =
+        (reference + kStartTimers * static_cast<double>(state.iterations())) / reference;
 }
 BENCHMARK(BM_BatchStartAgainstBootstrapAndConnection)
     ->UseManualTime()
