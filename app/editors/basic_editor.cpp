@@ -42,7 +42,7 @@ BasicEditor::BasicEditor(QWidget* parent)
   code_->setObjectName("txtProgram");
   code_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   engine_.setFont({code_->font().family().toStdString(), code_->font().pointSizeF()});
-  new BasicHighlighter(code_->document());
+  highlighter_ = new BasicHighlighter(code_->document());
   output_->setObjectName("txtOutput");
   output_->setReadOnly(true);
   output_->setMaximumBlockCount(5000);
@@ -177,9 +177,19 @@ void BasicEditor::execute(EditorCommand command) {
 bool BasicEditor::openFile(const std::string& path, std::string* error) {
   if (!engine_.loadFile(path, error)) return false;
   const std::string text = withLineFeeds(engine_.source());
+  const QString shown = qtText(text);
+  // A text shown in rows (a line too long to lay out in one piece) is not coloured.
+  const bool rows = CodeView::needsRows(shown);
+  if (rows == (highlighter_->document() != nullptr))
+    highlighter_->setDocument(rows ? nullptr : code_->document());
   loading_ = true;
-  code_->setPlainText(qtText(text));
+  code_->setProgramText(shown);
   loading_ = false;
+  if (rows)
+    appendOutput(QString("Lines longer than %1 characters are shown in rows of %2 characters; the "
+                         "program cannot be edited here.")
+                     .arg(CodeView::kLongLine)
+                     .arg(CodeView::kRowLength));
   engine_.setSource(text);
   engine_.setModified(false);
   code_->document()->setModified(false);
@@ -188,7 +198,7 @@ bool BasicEditor::openFile(const std::string& path, std::string* error) {
 
 void BasicEditor::textEdited() {
   if (loading_) return;
-  engine_.setSource(code_->toPlainText().toStdString());
+  engine_.setSource(code_->text().toStdString());
 }
 
 bool BasicEditor::save() {

@@ -18,6 +18,7 @@ class QPlainTextEdit;
 
 namespace tavlo::editors {
 
+class BasicHighlighter;
 class CodeView;
 
 // The editor's commands as the window's command hook knows them.
@@ -109,6 +110,7 @@ class BasicEditor : public QWidget {
 
   basic::Engine engine_;
   CodeView* code_;
+  BasicHighlighter* highlighter_ = nullptr;
   QPlainTextEdit* output_;
   QAction* runAction_ = nullptr;
   QAction* pauseAction_ = nullptr;

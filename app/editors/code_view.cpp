@@ -3,12 +3,14 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QPrinter>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <algorithm>
+#include <utility>
 
 #include "app/editors/program_file.h"
 #include "platform/automation_error.h"
@@ -42,31 +44,132 @@ CodeView::CodeView(QWidget* parent) : QPlainTextEdit(parent), gutter_(new LineGu
 
 int CodeView::gutterWidth() const {
   int digits = 1;
-  for (int lines = std::max(1, blockCount()); lines >= 10; lines /= 10)
+  for (int lines = std::max(1, lineCount()); lines >= 10; lines /= 10)
     ++digits;
   return 12 + fontMetrics().horizontalAdvance(QLatin1Char('9')) * std::max(3, digits);
 }
 
 void CodeView::selectLine(int line) {
-  const QTextBlock block = document()->findBlockByNumber(line - 1);
-  if (line < 1 || !block.isValid()) return;
-  QTextCursor cursor(block);
-  cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  if (line < 1 || line > lineCount()) return;
+  const QTextBlock first = document()->findBlockByNumber(firstBlockOfLine(line - 1));
+  const QTextBlock last = document()->findBlockByNumber(firstBlockOfLine(line) - 1);
+  if (!first.isValid() || !last.isValid()) return;
+  QTextCursor cursor(first);
+  cursor.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
   setTextCursor(cursor);
   centerCursor();
 }
 
 int CodeView::currentLine() const {
-  return textCursor().blockNumber() + 1;
+  return lineOfBlock(textCursor().blockNumber()) + 1;
 }
 
 void CodeView::setCaret(int line, int column) {
-  const QTextBlock block = document()->findBlockByNumber(line - 1);
-  if (line < 1 || !block.isValid()) return;
+  if (line < 1 || line > lineCount()) return;
+  const int firstRow = firstBlockOfLine(line - 1);
+  const int rowCount = firstBlockOfLine(line) - firstRow;
+  // A column of the line is in its row column / kRowLength (rows are kRowLength long).
+  const int row = rows_ ? std::clamp(column / kRowLength, 0, rowCount - 1) : 0;
+  const QTextBlock block = document()->findBlockByNumber(firstRow + row);
+  if (!block.isValid()) return;
+  const int inRow = rows_ ? column - row * kRowLength : column;
   QTextCursor cursor(block);
-  cursor.setPosition(block.position() + std::clamp(column, 0, block.length() - 1));
+  cursor.setPosition(block.position() + std::clamp(inRow, 0, block.length() - 1));
   setTextCursor(cursor);
   ensureCursorVisible();
+}
+
+// ---- The text shown.
+
+bool CodeView::needsRows(const QString& text) {
+  qsizetype lineStart = 0;
+  for (;;) {
+    const qsizetype end = text.indexOf(u'\n', lineStart);
+    if ((end < 0 ? text.size() : end) - lineStart > kLongLine) return true;
+    if (end < 0) return false;
+    lineStart = end + 1;
+  }
+}
+
+void CodeView::setProgramText(const QString& text) {
+  loading_ = true;
+  if (!needsRows(text)) {
+    if (rows_) {
+      const bool readOnly = rows_->wasReadOnly;
+      rows_.reset();
+      setReadOnly(readOnly);
+    }
+    setPlainText(text);
+  } else {
+    Rows rows;
+    rows.wasReadOnly = rows_ ? rows_->wasReadOnly : isReadOnly();
+    QString shown;
+    shown.reserve(text.size() + text.size() / kRowLength + 1);
+    int block = 0;
+    qsizetype lineStart = 0;
+    for (;;) {
+      rows.lineStarts.push_back(block);
+      const qsizetype end = text.indexOf(u'\n', lineStart);
+      const qsizetype lineEnd = end < 0 ? text.size() : end;
+      // One row at least, for an empty line too.
+      qsizetype at = lineStart;
+      do {
+        const qsizetype rowEnd = std::min<qsizetype>(at + kRowLength, lineEnd);
+        if (block > 0) shown += u'\n';
+        shown += QStringView(text).mid(at, rowEnd - at);
+        ++block;
+        at = rowEnd;
+      } while (at < lineEnd);
+      if (end < 0) break;
+      lineStart = end + 1;
+    }
+    rows.lineStarts.push_back(block);
+    rows.text = text;
+    rows_ = std::move(rows);
+    setReadOnly(true);
+    setPlainText(shown);
+  }
+  loading_ = false;
+  document()->setModified(false);
+  setViewportMargins(gutterWidth(), 0, 0, 0);
+  gutter_->update();
+}
+
+QString CodeView::text() const {
+  return rows_ ? rows_->text : toPlainText();
+}
+
+int CodeView::lineOfBlock(int block) const {
+  if (!rows_) return block;
+  const auto& starts = rows_->lineStarts;
+  return static_cast<int>(std::upper_bound(starts.begin(), starts.end(), block) - starts.begin()) -
+         1;
+}
+
+int CodeView::firstBlockOfLine(int line) const {
+  if (!rows_) return line;
+  return rows_->lineStarts[static_cast<size_t>(std::clamp(line, 0, lineCount()))];
+}
+
+int CodeView::lineCount() const {
+  return rows_ ? static_cast<int>(rows_->lineStarts.size()) - 1 : blockCount();
+}
+
+int CodeView::textOffset(int position) const {
+  if (!rows_) return position;
+  // Every row after the first of its line stands one block separator further on than the text.
+  const int block = document()->findBlock(position).blockNumber();
+  return position - (block - lineOfBlock(block));
+}
+
+QMimeData* CodeView::createMimeDataFromSelection() const {
+  if (!rows_) return QPlainTextEdit::createMimeDataFromSelection();
+  const QTextCursor selection = textCursor();
+  const int start = textOffset(selection.selectionStart());
+  const int end = textOffset(selection.selectionEnd());
+  auto* data = new QMimeData;
+  data->setText(rows_->text.mid(start, end - start));
+  return data;
 }
 
 // ---- Files.
@@ -79,23 +182,28 @@ bool CodeView::loadPlainText(const std::string& path, std::string* error) {
     if (error) *error = tavlo::descriptionOf(e);
     return false;
   }
-  loading_ = true;
-  setPlainText(QString::fromStdString(text));
-  loading_ = false;
-  document()->setModified(false);
+  setProgramText(QString::fromStdString(text));
   return true;
 }
 
 bool CodeView::savePlainText(const std::string& path, std::string* error) const {
-  const std::optional<std::string> failure =
-      writeWholeFile(path, withCrLf(toPlainText().toStdString()));
+  const std::optional<std::string> failure = writeWholeFile(path, withCrLf(text().toStdString()));
   if (failure && error) *error = *failure;
   return !failure;
 }
 
 bool CodeView::saveHtml(const std::string& path, std::string* error) const {
-  const std::optional<std::string> failure =
-      writeWholeFile(path, document()->toHtml().toStdString());
+  std::string html;
+  if (rows_) {
+    // The text as it is, in the view's font (a text shown in rows has no colours).
+    QTextDocument whole;
+    whole.setDefaultFont(font());
+    whole.setPlainText(rows_->text);
+    html = whole.toHtml().toStdString();
+  } else {
+    html = document()->toHtml().toStdString();
+  }
+  const std::optional<std::string> failure = writeWholeFile(path, html);
   if (failure && error) *error = *failure;
   return !failure;
 }
@@ -262,9 +370,13 @@ void CodeView::paintGutter(QPaintEvent* event) {
   const int lineHeight = fontMetrics().height();
   while (block.isValid() && top <= event->rect().bottom()) {
     const int height = qRound(blockBoundingRect(block).height());
-    if (block.isVisible() && top + height >= event->rect().top())
+    if (block.isVisible() && top + height >= event->rect().top()) {
+      // A line's number on its first row; its further rows are marked as its continuation.
+      const int line = lineOfBlock(block.blockNumber());
+      const bool firstRow = firstBlockOfLine(line) == block.blockNumber();
       painter.drawText(0, top, gutter_->width() - 6, lineHeight, Qt::AlignRight,
-                       QString::number(block.blockNumber() + 1));
+                       firstRow ? QString::number(line + 1) : QString(QChar(0x2026)));
+    }
     block = block.next();
     top += height;
   }

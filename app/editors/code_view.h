@@ -9,8 +9,11 @@
 #include <QPlainTextEdit>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+class QMimeData;
 class QPagedPaintDevice;
 class QPrinter;
 class QTextDocument;
@@ -21,7 +24,8 @@ class CodeView : public QPlainTextEdit {
  public:
   explicit CodeView(QWidget* parent = nullptr);
 
-  // Selects the whole line (from 1) and shows it; nothing for a line the text does not have.
+  // Selects the whole line (from 1; all its rows) and shows it; nothing for a line the text does
+  // not have.
   void selectLine(int line);
   // The line of the cursor, from 1.
   int currentLine() const;
@@ -30,9 +34,26 @@ class CodeView : public QPlainTextEdit {
   // from 0; a column past the line's end is its end) and shows it.
   void setCaret(int line, int column);
 
-  // ---- Files. Loading is no edit: it reports no change and leaves an empty undo stack.
-  // Reads the file as plain text (UTF-8, else Windows-1252; line ends CR LF, CR or LF). False
-  // with the reason when it cannot be read; the text then stays as it was.
+  // ---- The text shown. Loading is no edit: it reports no change and leaves an empty undo stack.
+  // A line longer than kLongLine characters is not laid out in one piece (that takes seconds for
+  // a line of megabytes, at every repaint): a text that has one is shown with each such line in
+  // rows of kRowLength characters, the first row of a line numbered in the gutter and the others
+  // marked as its continuation. Such a text is shown read-only and is not coloured; text() and
+  // the files written still hold it as it is.
+  static constexpr int kLongLine = 10000;
+  static constexpr int kRowLength = 1000;
+  static bool needsRows(const QString& text);
+  // Shows the text (line ends LF) in place of the one shown.
+  void setProgramText(const QString& text);
+  // The text shown, as it is (a line shown in rows is one line).
+  QString text() const;
+  // True while the text is shown in rows.
+  bool showsRows() const { return rows_.has_value(); }
+
+  // ---- Files.
+  // Reads the file as plain text (UTF-8, else Windows-1252; line ends CR LF, CR or LF) and shows
+  // it (setProgramText). False with the reason when it cannot be read; the text then stays as it
+  // was.
   bool loadPlainText(const std::string& path, std::string* error = nullptr);
   // Writes the text with CR LF line ends (UTF-8), replacing the file in one step; false with the
   // reason when it cannot be written (the file then stays as it was).
@@ -77,6 +98,8 @@ class CodeView : public QPlainTextEdit {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // A selection across rows is copied as the text it is.
+  QMimeData* createMimeDataFromSelection() const override;
 
  private:
   friend class LineGutter;
@@ -86,6 +109,21 @@ class CodeView : public QPlainTextEdit {
   void endFreeze();
   // The text laid out in pages for the printer.
   std::unique_ptr<QTextDocument> pagedCopy(QPagedPaintDevice& printer) const;
+  // The line (from 0) of a block (from 0), and the first block of a line.
+  int lineOfBlock(int block) const;
+  int firstBlockOfLine(int line) const;
+  int lineCount() const;
+  // The offset in the text of a position of the document.
+  int textOffset(int position) const;
+
+  // The text shown in rows: the text as it is, and for each line the number of its first row
+  // (block); lineStarts ends with the number of blocks.
+  struct Rows {
+    QString text;
+    std::vector<int> lineStarts;
+    bool wasReadOnly = false;
+  };
+  std::optional<Rows> rows_;
 
   QWidget* gutter_;
   int freezes_ = 0;

@@ -10,7 +10,8 @@ namespace tavlo::editors {
 
 void highlightAll(CodeView& view) {
   const std::shared_ptr<const SyntaxTables> tables = syntaxTables();
-  if (!tables) return;
+  // A text shown in rows is not coloured.
+  if (!tables || view.showsRows()) return;
   const QString text = view.toPlainText();
   const CodeView::Freeze freeze(view);
   for (const ColourRun& run : highlightAll(text, *tables))
@@ -19,7 +20,7 @@ void highlightAll(CodeView& view) {
 
 void highlightAtCaret(CodeView& view) {
   const std::shared_ptr<const SyntaxTables> tables = syntaxTables();
-  if (!tables) return;
+  if (!tables || view.showsRows()) return;
   const QTextCursor cursor = view.textCursor();
   // The selection's start stands for the caret.
   const int caret = cursor.selectionStart();

@@ -1,6 +1,7 @@
 // Keyword colouring applied to a program text view: the runs of keyword_colouring.h given to a
 // CodeView while it is frozen (no repaint, no change report; the colours join the undo step of
-// the edit they follow). Without colouring tables nothing changes.
+// the edit they follow). Without colouring tables, and for a text shown in rows (a line of more
+// than CodeView::kLongLine characters), nothing changes.
 #pragma once
 
 namespace tavlo::editors {

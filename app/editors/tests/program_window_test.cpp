@@ -110,6 +110,34 @@ TEST_F(ProgramWindowTest, RunsFromTheMenuPrintsAndEnds) {
   EXPECT_EQ(output->toPlainText(), "hello Commands");
 }
 
+// A program with a line of 30,000 characters opens with that line in rows, read-only, says so in
+// its output pane, runs as written and is saved byte for byte.
+TEST_F(ProgramWindowTest, AProgramWithAVeryLongLineOpensInRowsRunsAndSavesAsItIs) {
+  const std::string program =
+      "' " + std::string(30'000, 'x') + "\r\nSub Main\r\n  Debug.Print \"done\"\r\nEnd Sub\r\n";
+  const std::string file = fx.writeProgram("Long.mmp", program);
+  MultiMotorProgramForm* form = fx.open(file, false);
+  editors::CodeView& view = form->editor().codeView();
+  EXPECT_EQ(view.document()->blockCount(), 31 + 4)
+      << "the long line (30,002 characters) in 31 rows";
+  EXPECT_TRUE(view.isReadOnly());
+  EXPECT_TRUE(form->editor().outputPane().toPlainText().contains(
+      "Lines longer than 10000 characters are shown in rows of 1000 characters; the program "
+      "cannot be edited here."));
+  keepScreenshot(*form, "multi_motor_program_window_long_line");
+  menuAction(form, "mnuRunStart")->trigger();
+  ASSERT_TRUE(fx.waitFor([&] { return ProgramWindowFixture::ended(form); }));
+  EXPECT_EQ(form->engine().lastResult().outcome, basic::RunResult::Outcome::Completed)
+      << form->engine().lastResult().description;
+  ASSERT_TRUE(
+      fx.waitFor([&] { return form->editor().outputPane().toPlainText().contains("done"); }, 5s));
+  const std::string copy = fx.shell().file("programs/Copy.mmp");
+  ASSERT_TRUE(form->editor().saveTo(copy));
+  std::ifstream in(copy, std::ios::binary);
+  const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(saved, program);
+}
+
 TEST_F(ProgramWindowTest, ARunTimeErrorSelectsItsLineAndIsLogged) {
   const std::string file =
       fx.writeProgram("Fails.mmp", "Sub Main\r\n  Dim a\r\n  a = 1 / 0\r\nEnd Sub\r\n");
