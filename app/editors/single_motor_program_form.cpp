@@ -465,7 +465,7 @@ std::optional<std::string> SingleMotorProgramForm::keepUnsavedChangesAside() {
   const auto takenAsSaved = qScopeGuard([this] { setDirty(false); });
   const std::string file =
       currentFilePath_.empty() ? programsFolder() + "/program.smp" : currentFilePath_;
-  return writeSideCopy(file, withCrLf(smIDE_->toPlainText().toStdString()));
+  return writeSideCopy(file, withCrLf(smIDE_->text().toStdString()));
 }
 
 void SingleMotorProgramForm::closeEvent(QCloseEvent* event) {
