@@ -92,6 +92,7 @@ class IterationState final : public Dispatch {
   size_t index = 0;
   std::shared_ptr<Dispatch> source;
   ProgramCollection* collection = nullptr;  // the source, when the program made it
+  Collection::Walk collectionWalk;
   std::unique_ptr<Enumerator> walk;
 };
 
@@ -105,9 +106,9 @@ bool advance(Frame& f, ExprNode& counter, Value& iteratorHolder) {
   }
   if (state.collection) {
     // The program's own collection is walked by position, as its enumerator does.
-    if (state.index >= static_cast<size_t>(state.collection->count())) return false;
-    const Variant& item = state.collection->item(static_cast<int32_t>(++state.index));
-    counter.assign(f, fromVariant(item), item.isObject());
+    const Variant* item = state.collection->next(state.collectionWalk);
+    if (!item) return false;
+    counter.assign(f, fromVariant(*item), item->isObject());
     return true;
   }
   Variant item;

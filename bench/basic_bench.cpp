@@ -1,9 +1,11 @@
-// The Basic engine against lua5.4 and python3 on the same six programs (a numeric loop of
+// The Basic engine against lua5.4 and python3 on the same seven programs (a numeric loop of
 // 10^7 iterations, recursive Fibonacci of 27, string building, an array sort, Variant arrays
-// and a keyed Collection, and the text functions on a growing text), measured in the same run. Each
+// and a keyed Collection, the text functions on a growing text, and a keyed Collection used as a
+// queue: 40,000 keyed adds, reads and removals from the front), measured in the same run. Each
 // interpreter's own run time is taken: the engine's from start to end of the run, the others' as
-// the programs report it (process start-up left out). The summary gives the ratios; the goal is
-// faster than python3 and within twice lua5.4 on each program.
+// the programs report it (process start-up left out). The summary gives the ratios and each
+// program's goal: faster than python3 and within twice lua5.4; for the queue within twice lua5.4
+// (python3's dict is the reference's own ordered keyed table).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,7 +29,16 @@
 
 namespace {
 
-const char* const kPrograms[] = {"loop", "fib", "strings", "sort", "variants", "textfuncs"};
+// Each program and its goal: at most `timesLua` the time of lua5.4, and faster than python3 when
+// `beatPython`.
+struct Goal {
+  const char* program;
+  double timesLua;
+  bool beatPython;
+};
+const Goal kPrograms[] = {{"loop", 2.0, true},  {"fib", 2.0, true},      {"strings", 2.0, true},
+                          {"sort", 2.0, true},  {"variants", 2.0, true}, {"textfuncs", 2.0, true},
+                          {"keyed", 2.0, false}};
 
 std::string programPath(const std::string& name, const std::string& extension) {
   return std::string(TAVLO_BASIC_BENCH_PROGRAMS) + "/" + name + "." + extension;
@@ -144,10 +155,11 @@ void runOutside(benchmark::State& state, const std::string& interpreter, const s
 }
 
 void printSummary() {
-  std::printf("\nBest run times and ratios (goal: basic < python3, basic <= 2 x lua5.4)\n");
-  std::printf("%-8s %10s %10s %10s %10s %10s  %s\n", "program", "basic s", "lua s", "python s",
+  std::printf("\nBest run times and ratios\n");
+  std::printf("%-9s %10s %10s %10s %10s %10s  %s\n", "program", "basic s", "lua s", "python s",
               "basic/lua", "basic/py", "goal");
-  for (const char* program : kPrograms) {
+  for (const Goal& goal : kPrograms) {
+    const char* program = goal.program;
     const auto get = [&](const char* who) {
       const auto it = bestTimes.find({who, program});
       return it == bestTimes.end() ? -1.0 : it->second;
@@ -155,25 +167,29 @@ void printSummary() {
     const double b = get("basic"), l = get("lua"), p = get("python");
     const bool sameOutput = outputs[{"basic", program}] == outputs[{"lua", program}] &&
                             outputs[{"basic", program}] == outputs[{"python", program}];
-    const bool met = b > 0 && l > 0 && p > 0 && b < p && b <= 2 * l;
+    const bool met =
+        b > 0 && l > 0 && p > 0 && (!goal.beatPython || b < p) && b <= goal.timesLua * l;
     const auto fixed = [](double value, int decimals) {
       std::ostringstream text;
       text.imbue(std::locale::classic());
       text << std::fixed << std::setprecision(decimals) << std::setw(10) << value;
       return text.str();
     };
-    std::printf("%-8s %s %s %s %s %s  %s%s\n", program, fixed(b, 4).c_str(), fixed(l, 4).c_str(),
-                fixed(p, 4).c_str(), fixed(l > 0 ? b / l : 0.0, 2).c_str(),
-                fixed(p > 0 ? b / p : 0.0, 2).c_str(), met ? "met" : "NOT MET",
-                sameOutput ? "" : " (outputs differ)");
+    std::ostringstream target;
+    target.imbue(std::locale::classic());
+    target << "<= " << goal.timesLua << " x lua" << (goal.beatPython ? ", < python" : "");
+    std::printf("%-9s %s %s %s %s %s  %s: %s%s\n", program, fixed(b, 4).c_str(),
+                fixed(l, 4).c_str(), fixed(p, 4).c_str(), fixed(l > 0 ? b / l : 0.0, 2).c_str(),
+                fixed(p > 0 ? b / p : 0.0, 2).c_str(), target.str().c_str(),
+                met ? "met" : "NOT MET", sameOutput ? "" : " (outputs differ)");
   }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (const char* program : kPrograms) {
-    const std::string name(program);
+  for (const Goal& goal : kPrograms) {
+    const std::string name(goal.program);
     benchmark::RegisterBenchmark(("Basic/" + name).c_str(),
                                  [name](benchmark::State& s) { runBasic(s, name); })
         ->UseManualTime()

@@ -1,9 +1,13 @@
 // Collection access at growing sizes (constant per access, apart from the cache misses that an
-// access in no particular order meets in a large collection) and the cost of a late-bound call
-// through the member tables next to the direct C++ call it replaces.
+// access in no particular order meets in a large collection), changes at growing sizes (the time
+// per Add, Item and Remove at 10^4 and 10^5 items against 10^3 in the same run; goal: at most
+// twice) and the cost of a late-bound call through the member tables next to the direct C++ call
+// it replaces.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <map>
 #include <numeric>
 #include <random>
 #include <string>
@@ -95,6 +99,71 @@ void BM_CollectionKeyedAbsent(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CollectionKeyedAbsent)->RangeMultiplier(10)->Range(1000, 1000000);
+
+// Changes at a steady size n, each round an Add, an Item and a Remove: the best time per
+// operation of three passes, for each size.
+constexpr int64_t kChangeSizes[] = {1000, 10000, 100000};
+constexpr int kRounds = 20000;
+
+using ChangeRound = void (*)(Collection&, const std::vector<std::string>& keys, int64_t n,
+                             int round, std::mt19937& random);
+
+void measureChanges(benchmark::State& state, ChangeRound changeRound) {
+  std::map<int64_t, double> best;
+  for (auto _ : state) {
+    double total = 0;
+    for (const int64_t n : kChangeSizes) {
+      std::vector<std::string> keys;
+      auto c = filled(n, keys);
+      for (int64_t i = n; i < n + kRounds; ++i)
+        keys.push_back("Key" + std::to_string(i));
+      std::mt19937 random(97);
+      const auto start = std::chrono::steady_clock::now();
+      for (int round = 0; round < kRounds; ++round)
+        changeRound(*c, keys, n, round, random);
+      const double seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      total += seconds;
+      const double perOperation = seconds / (3.0 * kRounds);
+      if (!best.contains(n) || perOperation < best[n]) best[n] = perOperation;
+    }
+    state.SetIterationTime(total);
+  }
+  for (const auto& [n, seconds] : best)
+    state.counters["ns_per_op_" + std::to_string(n)] = seconds * 1e9;
+  state.counters["ratio_1e4_to_1e3"] = best[10000] / best[1000];
+  state.counters["ratio_1e5_to_1e3"] = best[100000] / best[1000];
+}
+
+// A keyed queue, as a program that takes its work items in order: add under a new key at the
+// end, read an item halfway along by its key, remove the first by its key.
+void BM_CollectionKeyedQueueChanges(benchmark::State& state) {
+  measureChanges(state, [](Collection& c, const std::vector<std::string>& keys, int64_t n,
+                           int round, std::mt19937&) {
+    c.add(Variant(round), keys[static_cast<size_t>(n + round)]);
+    benchmark::DoNotOptimize(c.item(std::string_view(keys[static_cast<size_t>(n / 2 + round)])));
+    c.remove(std::string_view(keys[static_cast<size_t>(round)]));
+  });
+}
+BENCHMARK(BM_CollectionKeyedQueueChanges)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// Anywhere: add before a random position, read at a random position, remove a random position.
+void BM_CollectionChangesAnywhere(benchmark::State& state) {
+  measureChanges(state, [](Collection& c, const std::vector<std::string>&, int64_t, int round,
+                           std::mt19937& random) {
+    const auto anywhere = [&] { return static_cast<int32_t>(random() % c.count()) + 1; };
+    c.add(Variant(round), std::nullopt, anywhere());
+    benchmark::DoNotOptimize(c.item(anywhere()));
+    c.remove(anywhere());
+  });
+}
+BENCHMARK(BM_CollectionChangesAnywhere)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 class Axis : public tavlo::Dispatch {
  public:

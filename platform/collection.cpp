@@ -1,4 +1,5 @@
-// Collection: a vector for positional access in constant time and an index of keys.
+// Collection: the entries in a counted tree (positions both ways in logarithmic time) and an
+// index of keys.
 #include "platform/collection.h"
 
 #include "platform/automation_error.h"
@@ -25,16 +26,14 @@ void Collection::add(Variant item, std::optional<std::string> key, Anchor before
   auto entry = std::make_unique<CollectionEntry>();
   entry->item = std::move(item);
   entry->key = std::move(key);
-  entry->index = insertAt;
-  CollectionEntry* raw = entry.get();
-  entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(insertAt), std::move(entry));
-  if (raw->key) byKey_.insert(raw, keyHash);
-  renumberFrom(insertAt + 1);
+  CollectionEntry& added = entries_.insert(insertAt, entry);
+  if (added.key) byKey_.insert(&added, keyHash);
+  ++changes_;
 }
 
 size_t Collection::anchorIndex(const Anchor& anchor) const {
   if (const auto* position = std::get_if<int32_t>(&anchor)) return indexOf(*position);
-  return entryOf(std::get<std::string>(anchor)).index;
+  return entries_.indexOf(entryOf(std::get<std::string>(anchor)));
 }
 
 size_t Collection::indexOf(int32_t position) const {
@@ -42,14 +41,14 @@ size_t Collection::indexOf(int32_t position) const {
   return static_cast<size_t>(position - 1);
 }
 
-const CollectionEntry& Collection::entryOf(std::string_view key) const {
-  const CollectionEntry* entry = byKey_.find(key);
+CollectionEntry& Collection::entryOf(std::string_view key) const {
+  CollectionEntry* entry = byKey_.find(key);
   if (!entry) throw AutomationError(ErrorNumber::InvalidProcedureCall);
   return *entry;
 }
 
 const Variant& Collection::item(int32_t position) const {
-  return entries_[indexOf(position)]->item;
+  return entries_.at(indexOf(position)).item;
 }
 
 const Variant& Collection::item(std::string_view key) const {
@@ -67,20 +66,26 @@ bool Collection::contains(std::string_view key) const {
 }
 
 const std::optional<std::string>& Collection::keyAt(int32_t position) const {
-  return entries_[indexOf(position)]->key;
+  return entries_.at(indexOf(position)).key;
 }
 
 int32_t Collection::positionOf(std::string_view key) const {
   const CollectionEntry* entry = byKey_.find(key);
-  return entry ? static_cast<int32_t>(entry->index + 1) : 0;
+  return entry ? static_cast<int32_t>(entries_.indexOf(*entry) + 1) : 0;
 }
 
 void Collection::remove(int32_t position) {
-  eraseAt(indexOf(position));
+  erase(entries_.at(indexOf(position)));
 }
 
 void Collection::remove(std::string_view key) {
-  eraseAt(entryOf(key).index);
+  const size_t hash = CollectionKeyIndex::hashOf(key);
+  CollectionEntry* entry = byKey_.find(key, hash);
+  if (!entry) throw AutomationError(ErrorNumber::InvalidProcedureCall);
+  byKey_.erase(entry, hash);
+  ++changes_;
+  // The item goes last, once the collection is whole again.
+  const std::unique_ptr<CollectionEntry> gone = entries_.erase(*entry);
 }
 
 void Collection::remove(const Variant& index) {
@@ -89,20 +94,29 @@ void Collection::remove(const Variant& index) {
   remove(index.toLong());
 }
 
+const Variant* Collection::next(Walk& walk) const {
+  if (walk.position_ >= count()) return nullptr;
+  if (walk.position_ > 0 && walk.changes_ == changes_) {
+    walk.place_.advance();
+  } else {
+    walk.place_ = entries_.placeOf(static_cast<size_t>(walk.position_));
+    walk.changes_ = changes_;
+  }
+  ++walk.position_;
+  return &walk.place_.entry()->item;
+}
+
 void Collection::clear() {
-  entries_.clear();
   byKey_.clear();
+  entries_.clear();
+  ++changes_;
 }
 
-void Collection::eraseAt(size_t index) {
-  byKey_.erase(entries_[index].get());
-  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
-  renumberFrom(index);
-}
-
-void Collection::renumberFrom(size_t index) {
-  for (size_t i = index; i < entries_.size(); ++i)
-    entries_[i]->index = i;
+void Collection::erase(CollectionEntry& entry) {
+  byKey_.erase(&entry);
+  ++changes_;
+  // The item goes last, once the collection is whole again.
+  const std::unique_ptr<CollectionEntry> gone = entries_.erase(entry);
 }
 
 void Collection::scriptAdd(Variant item, Variant key, Variant before, Variant after) {
@@ -136,14 +150,15 @@ class CollectionEnumerator : public Enumerator {
   explicit CollectionEnumerator(std::shared_ptr<Collection> collection)
       : collection_(std::move(collection)) {}
   bool next(Variant& item) override {
-    if (position_ > collection_->count()) return false;
-    item = collection_->item(position_++);
+    const Variant* found = collection_->next(walk_);
+    if (!found) return false;
+    item = *found;
     return true;
   }
 
  private:
   std::shared_ptr<Collection> collection_;
-  int32_t position_ = 1;
+  Collection::Walk walk_;
 };
 
 }  // namespace

@@ -10,17 +10,18 @@
 #include <vector>
 
 #include "platform/collection_key_index.h"
+#include "platform/collection_sequence.h"
 #include "platform/dispatch.h"
 #include "platform/text_case.h"
 #include "platform/variant.h"
 
 namespace tavlo {
 
-// One item of a Collection with its key and current index.
+// One item of a Collection with its key and the leaf of the sequence that holds it.
 struct CollectionEntry {
   Variant item;
   std::optional<std::string> key;
-  size_t index = 0;
+  CollectionSequence::Leaf* leaf = nullptr;
 };
 
 class Collection : public Dispatch {
@@ -41,7 +42,7 @@ class Collection : public Dispatch {
            Anchor after = {});
 
   int32_t count() const { return static_cast<int32_t>(entries_.size()); }
-  bool empty() const { return entries_.empty(); }
+  bool empty() const { return entries_.size() == 0; }
 
   // Position 1..count (else 9) or key (absent: 5).
   const Variant& item(int32_t position) const;
@@ -65,6 +66,20 @@ class Collection : public Dispatch {
   // The position of the item under key, or 0.
   int32_t positionOf(std::string_view key) const;
 
+  // A walk by position, as For Each makes it: each step takes the item at the position after
+  // the last one taken, so that items added or removed meanwhile shift the walk as they shift
+  // the positions. While the collection has not changed since the last step, the next item is
+  // found from the last one's place in constant time.
+  class Walk {
+   private:
+    friend class Collection;
+    int32_t position_ = 0;  // of the last item taken
+    uint64_t changes_ = 0;  // the collection's change count then
+    CollectionSequence::Place place_;
+  };
+  // The next item of the walk, or null after the last.
+  const Variant* next(Walk& walk) const;
+
   void remove(int32_t position);
   void remove(std::string_view key);
   void remove(const char* key) { remove(std::string_view(key)); }
@@ -77,27 +92,26 @@ class Collection : public Dispatch {
     using value_type = Variant;
     using difference_type = std::ptrdiff_t;
     const_iterator() = default;
-    const Variant& operator*() const { return (*it_)->item; }
-    const Variant* operator->() const { return &(*it_)->item; }
+    const Variant& operator*() const { return place_.entry()->item; }
+    const Variant* operator->() const { return &place_.entry()->item; }
     const_iterator& operator++() {
-      ++it_;
+      place_.advance();
       return *this;
     }
     const_iterator operator++(int) {
       auto copy = *this;
-      ++it_;
+      place_.advance();
       return copy;
     }
     friend bool operator==(const const_iterator&, const const_iterator&) = default;
 
    private:
     friend class Collection;
-    using Inner = std::vector<std::unique_ptr<CollectionEntry>>::const_iterator;
-    explicit const_iterator(Inner it) : it_(it) {}
-    Inner it_;
+    explicit const_iterator(CollectionSequence::Place place) : place_(place) {}
+    CollectionSequence::Place place_;
   };
-  const_iterator begin() const { return const_iterator(entries_.begin()); }
-  const_iterator end() const { return const_iterator(entries_.end()); }
+  const_iterator begin() const { return const_iterator(entries_.first()); }
+  const_iterator end() const { return const_iterator(CollectionSequence::Place{}); }
 
   const ClassInfo& classInfo() const override;
   std::unique_ptr<Enumerator> enumerate() override;
@@ -105,17 +119,17 @@ class Collection : public Dispatch {
  private:
   size_t indexOf(int32_t position) const;
   // The entry under key; an absent key fails with 5.
-  const CollectionEntry& entryOf(std::string_view key) const;
+  CollectionEntry& entryOf(std::string_view key) const;
   size_t anchorIndex(const Anchor& anchor) const;
-  void eraseAt(size_t index);
-  void renumberFrom(size_t index);
+  void erase(CollectionEntry& entry);
 
   // Script members.
   void scriptAdd(Variant item, Variant key, Variant before, Variant after);
   Variant scriptItem(Variant index) const { return item(index); }
   void scriptRemove(Variant index) { remove(index); }
 
-  std::vector<std::unique_ptr<CollectionEntry>> entries_;
+  CollectionSequence entries_;
+  uint64_t changes_ = 0;  // adds, removals and clears so far
   // The keyed entries, found by their keys as given without regard to case.
   CollectionKeyIndex byKey_;
 };

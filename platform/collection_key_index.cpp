@@ -57,9 +57,13 @@ void CollectionKeyIndex::insert(CollectionEntry* entry, size_t hash) noexcept {
 }
 
 void CollectionKeyIndex::erase(const CollectionEntry* entry) {
+  if (entry->key) erase(entry, hashOf(*entry->key));
+}
+
+void CollectionKeyIndex::erase(const CollectionEntry* entry, size_t hash) {
   if (size_ == 0 || !entry->key) return;
   const size_t mask = slots_.size() - 1;
-  size_t hole = homeSlot(hashOf(*entry->key), shift_);
+  size_t hole = homeSlot(hash, shift_);
   while (slots_[hole].entry != entry) {
     if (!slots_[hole].entry) return;  // not stored here
     hole = (hole + 1) & mask;

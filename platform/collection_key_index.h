@@ -25,7 +25,8 @@ class CollectionKeyIndex {
   void reserveOneMore();
   // Stores entry under its key, whose hash is `hash`; the key must be absent and room reserved.
   void insert(CollectionEntry* entry, size_t hash) noexcept;
-  // Takes entry (stored under its key) out of the index.
+  // Takes entry (stored under its key) out of the index; `hash` is hashOf(its key).
+  void erase(const CollectionEntry* entry, size_t hash);
   void erase(const CollectionEntry* entry);
   void clear();
 

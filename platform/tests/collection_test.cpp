@@ -112,10 +112,12 @@ TEST(CollectionTest, ScriptMembersAndLiveGetters) {
   EXPECT_EQ(seen, (std::vector<int>{8, 7}));
 }
 
-// Many adds, removals and lookups in random order against a plain model: the items in order and
-// a map of case-folded keys. Keys come in families of spellings equal without regard to case
-// (the Kelvin sign folds to an ASCII "k"), so the index meets every way a key can be written, and
-// the collection grows, shrinks and is cleared many times over.
+// Many adds (at the end, before and after items named by position or key), removals (by key and
+// by position) and lookups in random order against a plain model: the items in order and a map
+// of case-folded keys. Keys come in families of spellings equal without regard to case (the
+// Kelvin sign folds to an ASCII "k"), so the index meets every way a key can be written, and the
+// collection grows, shrinks and is cleared many times over. A walk by position (For Each) goes on
+// across the changes and takes, at each step, the item after the last position it took.
 TEST(CollectionTest, KeyedChangesInRandomOrderMatchAPlainModel) {
   auto spellingsOf = [](int family) -> std::vector<std::string> {
     const std::string n = std::to_string(family / 3);
@@ -141,7 +143,8 @@ TEST(CollectionTest, KeyedChangesInRandomOrderMatchAPlainModel) {
     return int32_t{-1};
   };
 
-  Collection c;
+  const auto shared = Collection::create();  // For Each asks for the shared object
+  Collection& c = *shared;
   std::mt19937 random(5107);
   auto below = [&](size_t n) { return static_cast<size_t>(random() % n); };
   constexpr int kFamilies = 600;
@@ -150,6 +153,8 @@ TEST(CollectionTest, KeyedChangesInRandomOrderMatchAPlainModel) {
     return spellings[below(spellings.size())];
   };
   int32_t nextValue = 0;
+  Collection::Walk walk;
+  size_t walked = 0;  // positions the walk has taken
 
   for (int step = 0; step < 30000; ++step) {
     const bool growing = (step / 2500) % 2 == 0;
@@ -217,8 +222,32 @@ TEST(CollectionTest, KeyedChangesInRandomOrderMatchAPlainModel) {
       byFoldedKey.clear();
     }
 
+    if (below(3) == 0) {
+      const Variant* item = c.next(walk);
+      if (walked < order.size()) {
+        ASSERT_NE(item, nullptr) << walked;
+        ASSERT_EQ(item->toLong(), order[walked].value) << walked;
+        ++walked;
+      } else {
+        ASSERT_EQ(item, nullptr) << walked;
+        walk = {};
+        walked = 0;
+      }
+    }
+
     if (step % 97 == 0 || step == 29999) {
       ASSERT_EQ(c.count(), static_cast<int32_t>(order.size()));
+      std::vector<int32_t> inOrder, enumerated;
+      for (const ModelItem& m : order)
+        inOrder.push_back(m.value);
+      for (const Variant& v : c)
+        enumerated.push_back(v.toLong());
+      ASSERT_EQ(enumerated, inOrder) << "iteration";
+      enumerated.clear();
+      auto e = c.enumerate();
+      for (Variant v; e->next(v);)
+        enumerated.push_back(v.toLong());
+      ASSERT_EQ(enumerated, inOrder) << "For Each";
       for (size_t i = 0; i < order.size(); ++i) {
         const auto position = static_cast<int32_t>(i + 1);
         ASSERT_EQ(c.item(position).toLong(), order[i].value) << position;
