@@ -27,7 +27,7 @@ bool verifyPassword(std::string_view storedHash, std::string_view password);
 bool isPasswordHash(std::string_view storedText);
 
 // Equality of two texts in a time that does not depend on where they differ (for passwords
-// still stored in the clear by older tools).
+// still stored in the clear in a settings database).
 bool equalInConstantTime(std::string_view a, std::string_view b);
 
 // A new random password of letters and digits, without the look-alikes 0, O, 1, l and I.

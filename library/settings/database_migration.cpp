@@ -51,7 +51,7 @@ QDateTime localNow() {
   return libraryNow();
 }
 
-// Stores every password of table USER that is still in the clear (older tools kept them so) as
+// Stores every password of table USER that is still in the clear (a database may hold them so) as
 // its hash, as the login does for one account at a time: the blanks at both ends dropped, as the
 // login drops them when it compares. Freed space in the file is overwritten (secure_delete), and
 // a write-ahead log is emptied afterwards, so that the clear texts stay nowhere in the file's
