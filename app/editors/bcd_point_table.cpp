@@ -9,9 +9,9 @@
 
 #include "app/editors/bcd_program_form.h"
 #include "app/editors/bcd_services.h"
+#include "app/shell/axis_value_format.h"
 #include "app/shell/required.h"
 #include "app/shell/shell_state.h"
-#include "app/teach/axis_value_format.h"
 #include "library/datasets/data_set.h"
 #include "library/foundation/log.h"
 #include "library/model/node.h"
@@ -261,7 +261,7 @@ bool BcdProgramForm::commitCellEdit(int16_t row, int16_t column) {
       return true;
     }
     if (column == speedColumn_ || column == accelerationColumn_) {
-      const std::optional<double> number = teach::typedNumber(text);
+      const std::optional<double> number = shell::typedNumber(text);
       const double whole = number ? tavlo::roundHalfEven(*number) : 0;
       // 1 to 100: a speed or acceleration of 0 would end a motor's table at that point.
       if (!number || whole < 1 || whole > 100) {
@@ -288,8 +288,8 @@ bool BcdProgramForm::commitCellEdit(int16_t row, int16_t column) {
       std::optional<int32_t> counts;
       if (dataset_->isValidAxisValue(text.toStdString())) {
         try {
-          teach::AxisValueFormat format;
-          counts = format.countsOf(motor, *teach::typedNumber(text));
+          shell::AxisValueFormat format;
+          counts = format.countsOf(motor, *shell::typedNumber(text));
         } catch (const AutomationError&) {
           // A count beyond 32 bits: refused like any other unusable number.
         }

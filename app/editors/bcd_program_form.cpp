@@ -23,11 +23,11 @@
 #include "app/editors/font_setting.h"
 #include "app/editors/toolbar_icons.h"
 #include "app/editors/view_colouring.h"
+#include "app/shell/axis_value_format.h"
 #include "app/shell/field_checks.h"
 #include "app/shell/mouse_pointer.h"
 #include "app/shell/shell_state.h"
 #include "app/shell/state_settings.h"
-#include "app/teach/axis_value_format.h"
 #include "library/datasets/data_set.h"
 #include "library/datasets/data_sets.h"
 #include "library/foundation/log.h"
@@ -383,7 +383,7 @@ void BcdProgramForm::fill() {
   // 7.
   const int32_t rows = std::min<int32_t>(nodes_->count(), maxPoints_);
   nodeList_->setRowCount(rows);
-  teach::AxisValueFormat format;
+  shell::AxisValueFormat format;
   const korrin::SingleMotorProgram& programs = bcdPrograms();
   for (int32_t r = 1; r <= rows; ++r) {
     const auto point = nodes_->itemAs<korrin::Node>(r);
@@ -456,7 +456,7 @@ void BcdProgramForm::tabChanged(int index) {
 std::string BcdProgramForm::commonFieldFault(const QLineEdit& field, const char* name) const {
   const QString text = field.text();
   if (text.trimmed().isEmpty()) return std::string(name) + " field can't be empty";
-  const std::optional<double> number = teach::typedNumber(text);
+  const std::optional<double> number = shell::typedNumber(text);
   if (!number) return std::string(name) + " field is not a number.";
   if (*number < 0 || *number > 100)
     return std::string(name) + " (percentage) field is out of bounds (0, 100).";
@@ -466,7 +466,7 @@ std::string BcdProgramForm::commonFieldFault(const QLineEdit& field, const char*
 void BcdProgramForm::acceptCommonField(QLineEdit& field, int16_t& value) {
   setTextColour(field, Qt::black);
   if (fileName_.empty() || !nodes_) return;
-  value = static_cast<int16_t>(tavlo::roundHalfEven(*teach::typedNumber(field.text())));
+  value = static_cast<int16_t>(tavlo::roundHalfEven(*shell::typedNumber(field.text())));
   save();
   regenerate();
 }

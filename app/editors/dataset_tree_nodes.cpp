@@ -6,7 +6,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include "app/teach/axis_value_format.h"
+#include "app/shell/axis_value_format.h"
 #include "library/datasets/data_set.h"
 #include "library/datasets/data_sets.h"
 #include "library/model/node.h"
@@ -49,7 +49,7 @@ std::string breadcrumbOf(const QTreeWidgetItem& item) {
 }
 
 struct DatasetTreeFiller::State {
-  std::optional<teach::AxisValueFormat> format;
+  std::optional<shell::AxisValueFormat> format;
   // The texts of the axis values met so far (unused axes and repeated positions are common).
   std::unordered_map<uint64_t, QString> texts;
   // The first node made of each point (with the axes it has), owned by its tree.

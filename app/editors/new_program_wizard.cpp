@@ -18,11 +18,11 @@
 
 #include "app/editors/bcd_services.h"
 #include "app/editors/dataset_tree_nodes.h"
+#include "app/shell/axis_value_format.h"
 #include "app/shell/field_checks.h"
 #include "app/shell/required.h"
 #include "app/shell/service_locator.h"
 #include "app/shell/shell_state.h"
-#include "app/teach/axis_value_format.h"
 #include "library/datasets/data_sets.h"
 #include "library/foundation/log.h"
 #include "library/model/measurement.h"
@@ -99,7 +99,7 @@ QTreeWidget* datasetTree(const char* name) {
 
 // A field's number as the user typed it, in the user's locale.
 std::optional<double> typedValue(const QLineEdit& field) {
-  return teach::typedNumber(field.text());
+  return shell::typedNumber(field.text());
 }
 
 korrin::Measurement& measurement() {
@@ -480,10 +480,10 @@ void NewProgramWizard::computeMotionBounds() {
   const korrin::Measurement& units = measurement();
   if (!first) {
     const int16_t unit = configuration.unit();
-    txtSpeedAbsolute_->setText(teach::displayNumber(
+    txtSpeedAbsolute_->setText(shell::displayNumber(
         0.1 * units.getVelocity(korrin::Units::mm, unit, minMaxSpeed_,
                                 configuration.MOTOR_X_PITCH(), configuration.MOTOR_X_TYPE())));
-    txtAccelerationAbsolute_->setText(teach::displayNumber(
+    txtAccelerationAbsolute_->setText(shell::displayNumber(
         0.1 * units.getAcceleration(korrin::Units::mm, unit, minMaxAcceleration_,
                                     configuration.MOTOR_X_PITCH(), configuration.MOTOR_X_TYPE())));
   } else {
@@ -522,7 +522,7 @@ void NewProgramWizard::setUpFieldChecks() {
           const double whole = std::nearbyint(*value);
           if (whole < 0 || whole > bound)
             return name + " field is out of bounds (0, " +
-                   teach::displayNumber(bound).toStdString() + ")";
+                   shell::displayNumber(bound).toStdString() + ")";
           return {};
         });
   }
@@ -558,7 +558,7 @@ void NewProgramWizard::setUpFieldChecks() {
             slide->pitch(), slide->motorType()));
         if (whole > stroke)
           return name + " field is greater than the stroke length " +
-                 teach::displayNumber(stroke).toStdString() + " for the slide.";
+                 shell::displayNumber(stroke).toStdString() + " for the slide.";
       }
       return {};
     });

@@ -16,13 +16,13 @@
 #include "app/editors/dataset_tree_nodes.h"
 #include "app/editors/new_program_wizard.h"
 #include "app/shell/application.h"
+#include "app/shell/axis_value_format.h"
 #include "app/shell/main_window_operations.h"
 #include "app/shell/program_windows.h"
 #include "app/shell/required.h"
 #include "app/shell/service_locator.h"
 #include "app/shell/shell_state.h"
 #include "app/shell/threaded_window.h"
-#include "app/teach/axis_value_format.h"
 #include "basic/extension_registry.h"
 #include "library/datasets/data_set.h"
 #include "library/datasets/data_sets.h"
@@ -77,7 +77,7 @@ bool samePath(const std::string& a, const std::string& b) {
 }
 
 double typedOrZero(const QLineEdit& field) {
-  return teach::typedNumber(field.text()).value_or(0.0);
+  return shell::typedNumber(field.text()).value_or(0.0);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 
-#include "app/teach/axis_value_format.h"
+#include "app/shell/axis_value_format.h"
 #include "app/teach/teach_services.h"
 #include "library/datasets/data_set.h"
 #include "library/datasets/data_sets.h"
@@ -171,7 +171,7 @@ void DatasetTree::itemChanged(QTreeWidgetItem* item) {
 // ---- Building.
 
 void DatasetTree::refreshTree() {
-  AxisValueFormat format;
+  shell::AxisValueFormat format;
   const int32_t motors = motorCount();
   items_.clear();
   clear();
@@ -212,7 +212,7 @@ void DatasetTree::refreshTree() {
 
 void DatasetTree::addPointItems(QTreeWidgetItem* parent, const korrin::NodePath* arcPath,
                                 const std::shared_ptr<tavlo::Collection>& points,
-                                AxisValueFormat& format, int32_t motors) {
+                                shell::AxisValueFormat& format, int32_t motors) {
   if (!points) return;
   for (const tavlo::Variant& entry : *points) {
     const auto node = entry.toObjectOf<korrin::Node>();
@@ -230,7 +230,7 @@ void DatasetTree::addPointItems(QTreeWidgetItem* parent, const korrin::NodePath*
 
 void DatasetTree::appendPointItems(QTreeWidgetItem* pathItem, const tavlo::Collection& points,
                                    int32_t first, int32_t last) {
-  AxisValueFormat format;
+  shell::AxisValueFormat format;
   const int32_t motors = motorCount();
   QList<QTreeWidgetItem*> items;
   items.reserve(std::max(0, last - first + 1));
@@ -254,7 +254,7 @@ void DatasetTree::appendPointItems(QTreeWidgetItem* pathItem, const tavlo::Colle
 }
 
 void DatasetTree::addAxisItems(QTreeWidgetItem* pointItem, const korrin::Node& node,
-                               AxisValueFormat& format, int32_t motors) {
+                               shell::AxisValueFormat& format, int32_t motors) {
   const int count =
       motors <= 0 ? korrin::Node::kAxisCount : std::min<int32_t>(motors, korrin::Node::kAxisCount);
   for (int i = 1; i <= count; ++i)
@@ -263,17 +263,17 @@ void DatasetTree::addAxisItems(QTreeWidgetItem* pointItem, const korrin::Node& n
 }
 
 void DatasetTree::addAxisItems(QTreeWidgetItem* pointItem, const korrin::Node& node) {
-  AxisValueFormat format;
+  shell::AxisValueFormat format;
   addAxisItems(pointItem, node, format, motorCount());
 }
 
 void DatasetTree::addArcParameterItem(QTreeWidgetItem* pointItem, const korrin::Node& node) {
-  AxisValueFormat format;
+  shell::AxisValueFormat format;
   addArcParameterItem(pointItem, node, format);
 }
 
 void DatasetTree::addArcParameterItem(QTreeWidgetItem* pointItem, const korrin::Node& node,
-                                      AxisValueFormat& format) {
+                                      shell::AxisValueFormat& format) {
   QString text;
   if (node.name() == "pitch") {
     // Axis 1 holds the pitch: shown with the slide of motor 1.

@@ -23,9 +23,11 @@ class Node;
 class NodePath;
 }  // namespace korrin
 
-namespace tavlo::teach {
-
+namespace tavlo::shell {
 class AxisValueFormat;
+}  // namespace tavlo::shell
+
+namespace tavlo::teach {
 
 class DatasetTree : public QTreeWidget {
  public:
@@ -137,12 +139,12 @@ class DatasetTree : public QTreeWidget {
 
   Item* makeItem(const QString& key, const QString& text, bool bold);
   void addPointItems(QTreeWidgetItem* parent, const korrin::NodePath* arcPath,
-                     const std::shared_ptr<tavlo::Collection>& points, AxisValueFormat& format,
-                     int32_t motors);
-  void addAxisItems(QTreeWidgetItem* pointItem, const korrin::Node& node, AxisValueFormat& format,
-                    int32_t motors);
+                     const std::shared_ptr<tavlo::Collection>& points,
+                     shell::AxisValueFormat& format, int32_t motors);
+  void addAxisItems(QTreeWidgetItem* pointItem, const korrin::Node& node,
+                    shell::AxisValueFormat& format, int32_t motors);
   void addArcParameterItem(QTreeWidgetItem* pointItem, const korrin::Node& node,
-                           AxisValueFormat& format);
+                           shell::AxisValueFormat& format);
   void forgetKeys(QTreeWidgetItem* item);
   void itemChanged(QTreeWidgetItem* item);
   // The dataset item above (or at) the item, or null.

@@ -8,8 +8,8 @@
 #include <cctype>
 #include <vector>
 
+#include "app/shell/axis_value_format.h"
 #include "app/shell/shell_state.h"
-#include "app/teach/axis_value_format.h"
 #include "app/teach/dataset_tree.h"
 #include "app/teach/dataset_view.h"
 #include "app/teach/datasets_window.h"
@@ -278,7 +278,7 @@ void DatasetsWindow::updateSelected(const korrin::Node& node, korrin::DataSet& d
       return;
     }
     followStored([&] {
-      AxisValueFormat format;
+      shell::AxisValueFormat format;
       for (int16_t i = 1; i <= count; ++i)
         requiredItem(axisItemKey(selected->key(), i))
             ->setText(0, format.axisText(i, selected->axis(i)));

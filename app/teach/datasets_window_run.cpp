@@ -13,10 +13,10 @@
 #include <QTimer>
 #include <QTreeWidgetItem>
 
+#include "app/shell/axis_value_format.h"
 #include "app/shell/main_window_operations.h"
 #include "app/shell/shell_state.h"
 #include "app/shell/slide_rates.h"
-#include "app/teach/axis_value_format.h"
 #include "app/teach/dataset_tree.h"
 #include "app/teach/dataset_tree_keys.h"
 #include "app/teach/dataset_view.h"
@@ -102,8 +102,8 @@ void DatasetsWindow::runSelected() {
           linearSlides().drawPath(path, rates.velocity, rates.acceleration, true, 0, 0);
         const auto seconds = static_cast<float>(clock.nsecsElapsed() / 1e9);
         if (flowing.windowAlive())
-          setStatusText("Elapsed time to run the path " + name + " = " + displaySingle(seconds) +
-                        " sec");
+          setStatusText("Elapsed time to run the path " + name + " = " +
+                        shell::displaySingle(seconds) + " sec");
       } else {
         if (linearSlides().getTBPresent() > 0) positionTambleMotors(*tree_->nodeOfTreeItem());
         linearSlides().drawLine(tree_->nodeOfTreeItem(), nullptr, rates.velocity,

@@ -5,8 +5,8 @@
 #include <QGuiApplication>
 #include <QStatusBar>
 
+#include "app/shell/axis_value_format.h"
 #include "app/shell/shell_state.h"
-#include "app/teach/axis_value_format.h"
 #include "app/teach/dataset_tree.h"
 #include "app/teach/dataset_view.h"
 #include "app/teach/datasets_window.h"
@@ -48,8 +48,8 @@ bool storeName(Named& object, const std::string& name, const std::function<bool(
 // A length of motor 1's slide in the display unit, as the status line shows it.
 QString displayLength(double counts) {
   korrin::Configuration& config = configuration();
-  return displayNumber(measurement().getPosition(korrin::Units::dvu, config.unit(), counts,
-                                                 config.MOTOR_X_PITCH(), config.MOTOR_X_TYPE()));
+  return shell::displayNumber(measurement().getPosition(
+      korrin::Units::dvu, config.unit(), counts, config.MOTOR_X_PITCH(), config.MOTOR_X_TYPE()));
 }
 
 }  // namespace
@@ -173,12 +173,12 @@ bool DatasetsWindow::acceptLabel(QTreeWidgetItem* item, const QString& text) {
         refuseEdit("Please enter valid axis value.", "Invalid value");
         return false;
       }
-      const double value = typedNumber(text).value_or(0.0);
+      const double value = shell::typedNumber(text).value_or(0.0);
       const int16_t axis = tree_->axisIndexOfTreeItem();
       const auto node = tree_->nodeOfAxisItem();
       const int32_t counts = node->name() == "rotations"
                                  ? tavlo::toInt32(tavlo::roundHalfEven(value))
-                                 : AxisValueFormat().countsOf(axis, value);
+                                 : shell::AxisValueFormat().countsOf(axis, value);
       const int32_t old = node->axis(axis);
       node->setAxis(axis, counts);
       if (!dataset->updateNode(node, tree_->pathOfPointItem(item->parent()))) {

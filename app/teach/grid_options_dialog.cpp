@@ -13,9 +13,9 @@
 #include <limits>
 #include <string>
 
+#include "app/shell/axis_value_format.h"
 #include "app/shell/shell_state.h"
 #include "app/shell/window_registry.h"
-#include "app/teach/axis_value_format.h"
 #include "app/teach/dataset_view.h"
 #include "app/teach/datasets_window.h"
 #include "app/teach/teach_services.h"
@@ -49,7 +49,7 @@ QLabel* label(const char* name, const char* text) {
 }
 
 double typedOrNan(const QLineEdit& text) {
-  return typedNumber(text.text()).value_or(std::numeric_limits<double>::quiet_NaN());
+  return shell::typedNumber(text.text()).value_or(std::numeric_limits<double>::quiet_NaN());
 }
 }  // namespace
 
@@ -121,8 +121,8 @@ void GridOptionsDialog::load() {
   const bool vertical = motorCount() >= 2;
   verticalMultiple_->setEnabled(vertical);
   verticalLabel_->setEnabled(vertical);
-  horizontalText_->setText(displayNumber(horizontalMultiple_->value() * gridStep_));
-  verticalText_->setText(displayNumber(verticalMultiple_->value() * gridStep_));
+  horizontalText_->setText(shell::displayNumber(horizontalMultiple_->value() * gridStep_));
+  verticalText_->setText(shell::displayNumber(verticalMultiple_->value() * gridStep_));
   skipGridlinesClick_ = true;
   // A change made here is handled like a click; setting the state the box has runs nothing.
   connect(showGridlines_, &QCheckBox::toggled, this, [this] { gridlinesToggled(); });
@@ -135,7 +135,7 @@ void GridOptionsDialog::spacingChanged(QSpinBox& multiple, QLineEdit& text, doub
   const double spacing = multiple.value() * gridStep_;
   // A spacing wider than the view keeps the text at the last one that fits; the value goes on.
   if (static_cast<float>(spacing) <= static_cast<float>(limit))
-    text.setText(displayNumber(spacing));
+    text.setText(shell::displayNumber(spacing));
 }
 
 void GridOptionsDialog::gridlinesToggled() {

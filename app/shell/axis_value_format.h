@@ -1,6 +1,6 @@
-// Axis values of points as a person reads and types them in the dataset tree: encoder counts
-// converted to the display unit with the slide fitted to the axis's motor, written with the
-// user's decimal separator.
+// Axis values of points as a person reads and types them in the dataset tree and the program
+// windows: encoder counts converted to the display unit with the slide fitted to the axis's
+// motor, written with the user's decimal separator.
 #pragma once
 
 #include <QString>
@@ -14,7 +14,7 @@ namespace korrin {
 class Measurement;
 }  // namespace korrin
 
-namespace tavlo::teach {
+namespace tavlo::shell {
 
 // A number in its default text form (the shortest that reads back, as Basic writes a Double)
 // with the locale's decimal separator.
@@ -54,4 +54,4 @@ class AxisValueFormat {
   bool warned_ = false;
 };
 
-}  // namespace tavlo::teach
+}  // namespace tavlo::shell

@@ -1,12 +1,11 @@
-// Conversions of axis values between encoder counts and the tree's display texts.
-#include "app/teach/axis_value_format.h"
+// Conversions of axis values between encoder counts and the windows' display texts.
+#include "app/shell/axis_value_format.h"
 
 #include <QLocale>
 
 #include "app/shell/required.h"
 #include "app/shell/service_locator.h"
 #include "app/shell/shell_state.h"
-#include "app/teach/teach_services.h"
 #include "library/foundation/log.h"
 #include "library/model/measurement.h"
 #include "library/settings/configuration.h"
@@ -14,9 +13,13 @@
 #include "platform/automation_error.h"
 #include "platform/value_rules.h"
 
-namespace tavlo::teach {
+namespace tavlo::shell {
 
 namespace {
+korrin::Configuration& configuration() {
+  return required(required(shellState().serviceLocator).configuration());
+}
+
 QString withSeparator(const std::string& number, const QString& separator) {
   QString text = QString::fromStdString(number);
   if (separator != QLatin1String(".")) text.replace(QLatin1Char('.'), separator);
@@ -41,8 +44,8 @@ std::optional<double> typedNumber(const QString& text) {
 
 AxisValueFormat::AxisValueFormat() : decimalSeparator_(QLocale().decimalPoint()) {
   try {
-    measurement_ = shell::required(shell::shellState().serviceLocator).measurement();
-    shell::required(measurement_);
+    measurement_ = required(shellState().serviceLocator).measurement();
+    required(measurement_);
     const int16_t unit = configuration().unit();
     if (unit == korrin::Units::dvu || unit == korrin::Units::mm || unit == korrin::Units::Inch)
       unit_ = unit;
@@ -104,7 +107,7 @@ QString AxisValueFormat::display(double value) const {
 void AxisValueFormat::warnOnce(const std::string& message) {
   if (warned_) return;
   warned_ = true;
-  shell::windowLog(korrin::LogLevel::WARNING, message);
+  windowLog(korrin::LogLevel::WARNING, message);
 }
 
-}  // namespace tavlo::teach
+}  // namespace tavlo::shell
