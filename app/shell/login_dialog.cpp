@@ -21,9 +21,9 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "app/devices/ethernet_configuration_dialog.h"
 #include "app/shell/drive_exchange.h"
 #include "app/shell/drive_reply.h"
+#include "app/shell/ethernet_configuration_dialog.h"
 #include "app/shell/mouse_pointer.h"
 #include "app/shell/profile.h"
 #include "app/shell/qt_text.h"
@@ -434,7 +434,7 @@ void LoginDialog::configureDrive() {
     exchange_->openDriveSocket();
     showLoginStatus("Configuring the selected ethernet drive...", false, false);
     {
-      devices::EthernetConfigurationDialog settings(*this);
+      EthernetConfigurationDialog settings(*this);
       settings.init(utf8(selected->text()), motorAddress, ipAddress, netmaskAddress,
                     gatewayAddress);
       settings.exec();

@@ -9,12 +9,12 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/devices/ethernet_configuration_dialog.h"
+#include "app/shell/ethernet_configuration_dialog.h"
 #include "app/shell/login_dialog.h"
 #include "testsupport/screenshot.h"
 #include "testsupport/shell_fixture.h"
 
-namespace tavlo::devices {
+namespace tavlo::shell {
 namespace {
 
 using testing::ShellFixture;
@@ -53,7 +53,7 @@ class EthernetConfigurationDialogTest : public ::testing::Test {
   }
 
   ShellFixture fixture;
-  shell::LoginDialog owner;
+  LoginDialog owner;
   EthernetConfigurationDialog dialog{owner};
 };
 
@@ -159,4 +159,4 @@ TEST_F(EthernetConfigurationDialogTest, TheCloseBoxChangesNothing) {
 }
 
 }  // namespace
-}  // namespace tavlo::devices
+}  // namespace tavlo::shell

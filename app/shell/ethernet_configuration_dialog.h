@@ -13,15 +13,13 @@ class QLineEdit;
 class QPushButton;
 
 namespace tavlo::shell {
-class LoginDialog;
-}
 
-namespace tavlo::devices {
+class LoginDialog;
 
 class EthernetConfigurationDialog : public QDialog {
  public:
   // The login dialog owns the dialog and receives its result.
-  explicit EthernetConfigurationDialog(shell::LoginDialog& owner);
+  explicit EthernetConfigurationDialog(LoginDialog& owner);
 
   // Keeps the five values for the dialog's loading and shows them; shows nothing by itself.
   void init(const std::string& macAddress, const std::string& motorAddress,
@@ -33,7 +31,7 @@ class EthernetConfigurationDialog : public QDialog {
   void save();
   void cancel();
 
-  shell::LoginDialog& owner_;
+  LoginDialog& owner_;
   std::string macAddress_;
   QLabel* lblMacAddress_;
   QLineEdit* txtMotorAddress_;
@@ -44,4 +42,4 @@ class EthernetConfigurationDialog : public QDialog {
   QPushButton* cancel_;
 };
 
-}  // namespace tavlo::devices
+}  // namespace tavlo::shell

@@ -1,5 +1,5 @@
 // The Ethernet drive settings dialog: its controls, the checks of its boxes and the write-back.
-#include "app/devices/ethernet_configuration_dialog.h"
+#include "app/shell/ethernet_configuration_dialog.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -18,20 +18,17 @@
 #include "platform/automation_error.h"
 #include "platform/value_rules.h"
 
-namespace tavlo::devices {
+namespace tavlo::shell {
 namespace {
-
-using shell::qtText;
-using shell::utf8;
 
 // Utils of the running library, through the thread's locator.
 const korrin::Utils& utils() {
-  return shell::required(shell::required(shell::shellState().serviceLocator).utils());
+  return required(required(shellState().serviceLocator).utils());
 }
 
 }  // namespace
 
-EthernetConfigurationDialog::EthernetConfigurationDialog(shell::LoginDialog& owner)
+EthernetConfigurationDialog::EthernetConfigurationDialog(LoginDialog& owner)
     : QDialog(&owner), owner_(owner) {
   setObjectName("frmEthernetConfiguration");
   buildControls();
@@ -78,7 +75,7 @@ void EthernetConfigurationDialog::buildControls() {
   setMinimumWidth(320);
 
   // Each box is checked when the focus leaves it.
-  auto* checks = new shell::FieldChecks(*this);
+  auto* checks = new FieldChecks(*this);
   checks->add(
       txtMotorAddress_,
       [this] { return !tavlo::trimBlanks(utf8(txtMotorAddress_->text())).empty(); },
@@ -125,4 +122,4 @@ void EthernetConfigurationDialog::cancel() {
   reject();
 }
 
-}  // namespace tavlo::devices
+}  // namespace tavlo::shell
