@@ -2,12 +2,9 @@
 #include "basic/engine.h"
 
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <system_error>
 
@@ -18,6 +15,7 @@
 #include "basic/text_encoding.h"
 #include "basic/worker_thread.h"
 #include "platform/automation_error.h"
+#include "platform/whole_file.h"
 
 namespace tavlo::basic {
 
@@ -120,16 +118,17 @@ EngineLimits Engine::limits() const {
 }
 
 bool Engine::loadFile(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = "Cannot open '" + path + "': " + std::strerror(errno);
+  const uint64_t limit = limits().maxFileBytes;
+  WholeFileRead read = readRegularFile(path, limit);
+  if (read.problem == WholeFileProblem::System) {
+    if (error) *error = "Cannot open '" + path + "': " + std::strerror(read.error);
     return false;
   }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    if (error) *error = "Cannot read '" + path + "'";
+  if (!read.ok()) {
+    if (error) *error = refusalText(path, read, limit);
     return false;
   }
+  const std::string bytes = std::move(read.bytes);
   {
     std::lock_guard lock(mutex_);
     source_ = decodeText(bytes);

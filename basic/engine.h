@@ -58,6 +58,7 @@ struct EngineLimits {
   size_t maxProgramBytes = size_t{8} << 20;   // a longer program text is a compile error
   size_t maxStringBytes = size_t{256} << 20;  // a longer text built at run time: error 14
   size_t stackBytes = size_t{256} << 20;      // the threads that compile and run programs
+  size_t maxFileBytes = size_t{64} << 20;     // a longer program file is not read
 };
 
 class Engine {
@@ -73,7 +74,8 @@ class Engine {
 
   // ---- Program text and file.
   // Reads the file (UTF-8, or Windows-1252 when not valid UTF-8); false with the reason when it
-  // cannot be read.
+  // cannot be read, is no regular file (a device, a pipe or a folder) or is longer than the
+  // limits' maxFileBytes.
   bool loadFile(const std::string& path, std::string* error = nullptr);
   // Replaces the text, as an edit does: the program counts as modified.
   void setSource(std::string text);

@@ -45,7 +45,8 @@ void BM_TambleTableBuild(benchmark::State& state) {
     if (programs(fx).build(source)) state.SkipWithError("the table did not build");
     build += secondsSince(start);
     start = Clock::now();
-    benchmark::DoNotOptimize(korrin::splitLines(korrin::decodeText(korrin::readFileBytes(source))));
+    benchmark::DoNotOptimize(korrin::splitLines(
+        korrin::decodeText(korrin::readFileBytes(source, korrin::FileKind::Program))));
     read += secondsSince(start);
   }
   tavlo::bench::reportAgainstReference(state, 1e3, {"build_ms", build}, {"read_split_ms", read},

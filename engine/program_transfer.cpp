@@ -2,17 +2,20 @@
 // program), loading with progress notifications and abort, the empty-program clean-up, upload.
 #include "engine/program_transfer.h"
 
-#include <fstream>
-#include <iterator>
 #include <new>
 
 #include "engine/compiler/program_scanner.h"
 #include "engine/dri_exception.h"
 #include "engine/motor_link.h"
 #include "platform/file_replacement.h"
+#include "platform/whole_file.h"
 
 namespace dri {
 namespace {
+
+// The longest program file that is downloaded: far above what a motor's program memory holds,
+// and above anything the compiler writes.
+constexpr uint64_t kMostProgramFileBytes = CProgramScanner::kMaxSourceBytes;
 
 bool isHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
@@ -57,15 +60,23 @@ bool CMotorLink::notify(DownloadProgress stage, int32_t value) {
 
 void CMotorLink::download(int32_t motor, const std::string& fileName) {
   std::string program;
-  {
-    std::ifstream file(fileName, std::ios::binary);
-    if (!file) throw CDRIException(EngineCode::CannotOpenFile);
-    try {
-      program.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    } catch (const std::bad_alloc&) {
-      throw CDRIException(EngineCode::OutOfMemory);
+  try {
+    tavlo::WholeFileRead read = tavlo::readRegularFile(fileName, kMostProgramFileBytes);
+    switch (read.problem) {
+      case tavlo::WholeFileProblem::None:
+        program = std::move(read.bytes);
+        break;
+      case tavlo::WholeFileProblem::System:
+        throw CDRIException(EngineCode::CannotOpenFile);
+      case tavlo::WholeFileProblem::NotARegularFile:
+        throw CDRIException(EngineCode::CannotOpenFile,
+                            tavlo::refusalText(fileName, read, kMostProgramFileBytes));
+      case tavlo::WholeFileProblem::OverLimit:
+        throw CDRIException(EngineCode::OutOfMemory,
+                            tavlo::refusalText(fileName, read, kMostProgramFileBytes));
     }
-    if (file.bad()) throw CDRIException(EngineCode::CannotOpenFile);
+  } catch (const std::bad_alloc&) {
+    throw CDRIException(EngineCode::OutOfMemory);
   }
   try {
     if (motor != 0) {

@@ -14,8 +14,10 @@
 #include "app/editors/basic_highlighter.h"
 #include "app/editors/code_view.h"
 #include "app/editors/program_file.h"
+#include "library/foundation/file_size_limits.h"
 #include "platform/event_pump.h"
 #include "platform/ui_services.h"
+#include "platform/whole_file.h"
 
 namespace tavlo::editors {
 namespace {
@@ -175,6 +177,20 @@ void BasicEditor::execute(EditorCommand command) {
 }
 
 bool BasicEditor::openFile(const std::string& path, std::string* error) {
+  // The engine reads program files up to the limit of the settings; a file it would refuse is
+  // refused here already, with the setting named.
+  const uint64_t limit = korrin::fileSizeLimit(korrin::FileKind::Program);
+  basic::EngineLimits limits = engine_.limits();
+  limits.maxFileBytes = static_cast<size_t>(limit);
+  engine_.setLimits(limits);
+  if (const tavlo::WholeFileRead refused = tavlo::checkRegularFile(path, limit);
+      refused.problem == tavlo::WholeFileProblem::NotARegularFile ||
+      refused.problem == tavlo::WholeFileProblem::OverLimit) {
+    if (error)
+      *error = tavlo::refusalText(path, refused, limit,
+                                  korrin::fileSizeLimitName(korrin::FileKind::Program));
+    return false;
+  }
   if (!engine_.loadFile(path, error)) return false;
   const std::string text = withLineFeeds(engine_.source());
   const QString shown = qtText(text);

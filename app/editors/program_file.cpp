@@ -40,7 +40,7 @@ std::string withCrLf(std::string_view text) {
 }
 
 std::string readProgramText(const std::string& path) {
-  return withLineFeeds(korrin::decodeText(korrin::readFileBytes(path)));
+  return withLineFeeds(korrin::decodeText(korrin::readFileBytes(path, korrin::FileKind::Program)));
 }
 
 std::optional<std::string> writeWholeFile(const std::string& path, std::string_view bytes) {
@@ -105,7 +105,7 @@ std::string writeSideCopy(const std::string& path, std::string_view bytes) {
 std::optional<std::string> backupProgramFile(const std::string& path) {
   std::string bytes;
   try {
-    bytes = korrin::readFileBytes(path);
+    bytes = korrin::readFileBytes(path, korrin::FileKind::Program);
   } catch (const std::exception& e) {
     return tavlo::descriptionOf(e);
   }

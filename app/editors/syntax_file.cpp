@@ -184,8 +184,10 @@ SyntaxTables parseSyntaxText(std::string_view text, const std::string& path) {
 void loadSyntaxFile(const std::string& path) {
   std::string bytes;
   try {
-    bytes = korrin::readFileBytes(path);
+    bytes = korrin::readFileBytes(path, korrin::FileKind::Text);
   } catch (const AutomationError& e) {
+    // The system's texts ("File not found") get the file's name; a refusal names it already.
+    if (e.description().find(path) != std::string::npos) throw;
     throw AutomationError(e.number(), e.description() + " (" + path + ")");
   }
   auto tables =

@@ -3,8 +3,8 @@
 // to the loaded copy of the library; every caller in the process shares it.
 #include <dlfcn.h>
 
-#include <QFile>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +21,7 @@
 #include "ebcio/simulated/simulated_hei.h"
 #include "ebcio/simulated/simulated_network.h"
 #include "platform/settings_store.h"
+#include "platform/whole_file.h"
 
 namespace {
 
@@ -28,6 +29,8 @@ using vrel::sim::SimulatedDevice;
 
 constexpr char kDeviceMagic[8] = {'T', 'A', 'V', 'L', 'O', 'S', 'I', 'M'};
 constexpr char kTransportMagic[4] = {'S', 'I', 'M', 'T'};
+// A device file describes a few modules; nothing larger is read.
+constexpr uint64_t kMostDeviceFileBytes = uint64_t{16} << 20;
 
 struct State {
   std::mutex mutex;
@@ -110,20 +113,22 @@ void replaceNetwork(State& s, vrel::sim::NetworkFile file, std::string source) {
 
 void loadFile(State& s, const std::string& path) {
   const std::string source = "device file " + path;
-  QFile file(QString::fromStdString(path));
-  if (!file.exists()) {
+  const tavlo::WholeFileRead read = tavlo::readRegularFile(path, kMostDeviceFileBytes);
+  if (read.problem == tavlo::WholeFileProblem::System && read.error == ENOENT) {
     replaceNetwork(s, {}, source);
     s.fault = "absent";
     return;
   }
-  if (!file.open(QIODevice::ReadOnly)) {
+  if (!read.ok()) {
     replaceNetwork(s, {}, source);
-    s.fault = "cannot be read: " + file.errorString().toStdString();
+    s.fault = read.problem == tavlo::WholeFileProblem::System
+                  ? "cannot be read: " + std::string(std::strerror(read.error))
+                  : tavlo::refusalText(path, read, kMostDeviceFileBytes);
     return;
   }
-  const QByteArray bytes = file.readAll();
-  replaceNetwork(s, vrel::sim::parseNetwork(std::span<const char>(bytes.data(), bytes.size())),
-                 source);
+  replaceNetwork(
+      s, vrel::sim::parseNetwork(std::span<const char>(read.bytes.data(), read.bytes.size())),
+      source);
 }
 
 void ensureNetwork(State& s) {

@@ -1,7 +1,6 @@
 // One compile: reset, read, split, tokenize, check.
 #include "engine/compiler/program_scanner.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -9,6 +8,7 @@
 #include "engine/compiler/statement_checker.h"
 #include "engine/dri_exception.h"
 #include "platform/file_replacement.h"
+#include "platform/whole_file.h"
 
 namespace dri {
 namespace {
@@ -22,18 +22,20 @@ CDRIException tooLarge() {
 }  // namespace
 
 std::string readProgramFile(const std::string& fileName) {
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(fileName.c_str(), "rb"),
-                                                             &std::fclose);
-  if (!file) throw CDRIException(EngineCode::CannotOpenFile);
-  std::string bytes;
-  char buffer[1 << 16];
-  while (const size_t n = std::fread(buffer, 1, sizeof buffer, file.get())) {
-    if (bytes.size() + n > CProgramScanner::kMaxSourceBytes) throw tooLarge();
-    bytes.append(buffer, n);
+  tavlo::WholeFileRead read = tavlo::readRegularFile(fileName, CProgramScanner::kMaxSourceBytes);
+  switch (read.problem) {
+    case tavlo::WholeFileProblem::None:
+      return std::move(read.bytes);
+    case tavlo::WholeFileProblem::OverLimit:
+      throw tooLarge();
+    case tavlo::WholeFileProblem::NotARegularFile:
+      // A folder, a device or a pipe is never read: it could hold the compile without end.
+      throw CDRIException(EngineCode::CannotOpenFile,
+                          tavlo::refusalText(fileName, read, CProgramScanner::kMaxSourceBytes));
+    case tavlo::WholeFileProblem::System:
+      break;
   }
-  // A folder opens but cannot be read.
-  if (std::ferror(file.get())) throw CDRIException(EngineCode::CannotOpenFile);
-  return bytes;
+  throw CDRIException(EngineCode::CannotOpenFile);
 }
 
 void writeFileReplacing(const std::string& fileName, std::string_view bytes) {

@@ -10,6 +10,8 @@
 #include "engine/compiler/program_scanner.h"
 #include "engine/dri_exception.h"
 #include "engine/tests/compiler_test_support.h"
+#include "testsupport/hostile_files.h"
+#include "testsupport/resident_memory.h"
 #include "testsupport/temp_folder.h"
 
 namespace dri {
@@ -89,6 +91,27 @@ TEST(CompilerScannerTest, RefusesProgramsAboveSixteenMebibytes) {
   // A NUL inside ends the text before the size counts.
   text[10] = '\0';
   EXPECT_EQ(engineCodeOfCall([&] { scanner.compileText(text); }), 0);
+}
+
+TEST(CompilerScannerTest, ADeviceOrAPipeIsNeverRead) {
+  tavlo::testing::TempFolder temp;
+  CProgramScanner scanner;
+  int n = 0;
+  for (const tavlo::testing::HostileFile kind :
+       {tavlo::testing::HostileFile::LinkToDevZero, tavlo::testing::HostileFile::Fifo}) {
+    const std::string path = temp.file("hostile" + std::to_string(++n) + ".smp");
+    ASSERT_TRUE(tavlo::testing::makeHostileFile(path, kind));
+    const tavlo::testing::PeakResidentGrowth memory;
+    try {
+      scanner.compileFile(path);
+      ADD_FAILURE() << "no error for " << tavlo::testing::hostileFileName(kind);
+    } catch (const CDRIException& e) {
+      EXPECT_EQ(e.code(), EngineCode::CannotOpenFile);
+      EXPECT_EQ(e.message(),
+                "The file " + path + " is no regular file (it is a folder, a device or a pipe)");
+    }
+    EXPECT_LT(memory.mebibytes(), 8u) << tavlo::testing::hostileFileName(kind);
+  }
 }
 
 TEST(CompilerScannerTest, KeepsAtMost999LabelDefinitions) {

@@ -10,6 +10,8 @@
 
 #include "engine/dri_exception.h"
 #include "engine/motor_link.h"
+#include "testsupport/hostile_files.h"
+#include "testsupport/resident_memory.h"
 #include "testsupport/scripted_serial_port.h"
 #include "testsupport/temp_folder.h"
 
@@ -215,6 +217,32 @@ TEST_F(ProgramTransferTest, FilesThatCannotBeOpenedSendNothing) {
             EngineCode::CannotOpenFile);
   EXPECT_EQ(codeOf([&] { link_.upload(1, temp_.file("no/such/folder/up.txt"), false); }),
             EngineCode::CannotWriteFile);
+  EXPECT_EQ(line_.written(), "");
+}
+
+TEST_F(ProgramTransferTest, DevicesPipesAndHugeFilesAreNotReadAndSendNothing) {
+  using tavlo::testing::HostileFile;
+  int n = 0;
+  for (const HostileFile kind : tavlo::testing::kHostileFiles) {
+    const std::string path = temp_.file("hostile" + std::to_string(++n) + ".dvx");
+    ASSERT_TRUE(tavlo::testing::makeHostileFile(path, kind));
+    const tavlo::testing::PeakResidentGrowth memory;
+    try {
+      link_.download(1, path);
+      ADD_FAILURE() << "no error for " << tavlo::testing::hostileFileName(kind);
+    } catch (const CDRIException& e) {
+      if (kind == HostileFile::Sparse) {
+        EXPECT_EQ(e.code(), EngineCode::OutOfMemory);
+        EXPECT_EQ(e.message(), "The file " + path +
+                                   " is larger than 16 MiB, the most that is read of such a file");
+      } else {
+        EXPECT_EQ(e.code(), EngineCode::CannotOpenFile);
+        EXPECT_EQ(e.message(),
+                  "The file " + path + " is no regular file (it is a folder, a device or a pipe)");
+      }
+    }
+    EXPECT_LT(memory.mebibytes(), 16u) << tavlo::testing::hostileFileName(kind);
+  }
   EXPECT_EQ(line_.written(), "");
 }
 

@@ -1,15 +1,12 @@
-// Text decoding, line splitting and whole-file reads and writes on POSIX descriptors.
+// Text decoding, line splitting and bounded whole-file reads and writes.
 #include "library/foundation/text_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 
 #include "library/foundation/file_errors.h"
+#include "platform/automation_error.h"
 #include "platform/file_replacement.h"
+#include "platform/whole_file.h"
 
 namespace korrin {
 
@@ -111,26 +108,37 @@ std::vector<std::string> splitLines(std::string_view text) {
   return lines;
 }
 
-std::string readFileBytes(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw fileError(errno);
-  std::string bytes;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
-  char buffer[65536];
-  while (true) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      throw fileError(error);
-    }
-    bytes.append(buffer, static_cast<size_t>(n));
+namespace {
+
+// The error of a read that failed or was refused; nothing for one that succeeded.
+void throwFailure(const std::string& path, const tavlo::WholeFileRead& read, uint64_t limit,
+                  FileKind kind) {
+  switch (read.problem) {
+    case tavlo::WholeFileProblem::None:
+      return;
+    case tavlo::WholeFileProblem::System:
+      throw fileError(read.error);
+    case tavlo::WholeFileProblem::NotARegularFile:
+      throw tavlo::AutomationError(tavlo::ErrorNumber::PathFileAccessError,
+                                   tavlo::refusalText(path, read, limit));
+    case tavlo::WholeFileProblem::OverLimit:
+      throw tavlo::AutomationError(tavlo::ErrorNumber::OutOfMemory,
+                                   tavlo::refusalText(path, read, limit, fileSizeLimitName(kind)));
   }
-  ::close(fd);
-  return bytes;
+}
+
+}  // namespace
+
+std::string readFileBytes(const std::string& path, FileKind kind) {
+  const uint64_t limit = fileSizeLimit(kind);
+  tavlo::WholeFileRead read = tavlo::readRegularFile(path, limit);
+  throwFailure(path, read, limit, kind);
+  return std::move(read.bytes);
+}
+
+void checkFileToRead(const std::string& path, FileKind kind) {
+  const uint64_t limit = fileSizeLimit(kind);
+  throwFailure(path, tavlo::checkRegularFile(path, limit), limit, kind);
 }
 
 void writeFileBytes(const std::string& path, std::string_view bytes, bool append) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "library/foundation/file_size_limits.h"
+
 namespace korrin {
 
 // The length of the UTF-8 sequence that starts at s[at] (1 to 4) with its code point; 0 when
@@ -22,9 +24,14 @@ std::string decodeText(std::string_view bytes);
 // end adds no empty line.
 std::vector<std::string> splitLines(std::string_view text);
 
-// The whole content of a file as bytes. Throws the file error (tavlo::AutomationError) of a
-// file that cannot be opened or read.
-std::string readFileBytes(const std::string& path);
+// The whole content of a regular file as bytes, at most the limit of its kind. Throws the file
+// error (tavlo::AutomationError) of a file that cannot be opened or read; a folder, a device or a
+// pipe (also behind a link) fails with error 75 and a file over the limit with error 7, each
+// with a description that names the file (and the limit and its setting).
+std::string readFileBytes(const std::string& path, FileKind kind);
+// Throws as readFileBytes would for a path that names no regular file or one over the limit of
+// its kind, without opening it: for readers that open the path themselves.
+void checkFileToRead(const std::string& path, FileKind kind);
 
 // Writes bytes to a file, replacing it or appending to it (created when missing). A failure
 // leaves the file as it was (tavlo::replaceFileContent, tavlo::appendFileContent) and throws

@@ -203,7 +203,8 @@ std::vector<std::string> Utils::keptLines(const std::string& filePath,
   failed = false;
   std::vector<std::string> kept;
   try {
-    for (std::string& line : splitLines(decodeText(readFileBytes(nativePath(filePath))))) {
+    for (std::string& line :
+         splitLines(decodeText(readFileBytes(nativePath(filePath), FileKind::Text)))) {
       if (isBlankLine(line)) {
         if (!skipBlankLine) kept.push_back(std::move(line));
       } else if (!isCommentLine(line, commentChar)) {
@@ -249,7 +250,7 @@ void Utils::renameFile(const std::string& fromFile, const std::string& toFile) c
 void Utils::copyBinaryFile(const std::string& fromFile, const std::string& toFile) const {
   std::string bytes;
   try {
-    bytes = readFileBytes(nativePath(fromFile));
+    bytes = readFileBytes(nativePath(fromFile), FileKind::Text);
     if (bytes.empty()) throw tavlo::AutomationError(tavlo::ErrorNumber::InputPastEndOfFile);
     writeFileBytes(nativePath(toFile), bytes, false);
   } catch (const tavlo::AutomationError& e) {

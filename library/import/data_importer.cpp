@@ -86,7 +86,7 @@ std::shared_ptr<tavlo::Collection> DataImporter::extractDXF(const std::string& f
   logMessage(LogLevel::info, "Importing position data from Data Exchange File (DXF) " + fileName);
   auto points = tavlo::Collection::create();
   try {
-    const DxfDrawing drawing = readDxf(readFileBytes(fileName));
+    const DxfDrawing drawing = readDxf(readFileBytes(fileName, FileKind::Import));
     if (drawing.loadStatus != 1) return points;
     for (const DxfLine& line : drawing.lines) {
       // The end of a line gives way to the start of the next: a chain of lines drawn end to
@@ -121,7 +121,7 @@ std::shared_ptr<tavlo::Collection> DataImporter::extractTXT(const std::string& f
     const Utils& utils = utilities();
     const std::string table = textTableOf(utils.directoryOfFileFromPath(fileName),
                                           utils.nameOfFileFromPath(fileName) + ".txt");
-    addPointsOfTable(parseCsv(decodeText(readFileBytes(table))), *points);
+    addPointsOfTable(parseCsv(decodeText(readFileBytes(table, FileKind::Import))), *points);
   } catch (const AutomationError& e) {
     logFailure("Can't import data from the Text File -> ", e.description());
   }

@@ -1,6 +1,7 @@
 // The library's side of the sheet reader process: start it, bound it, decode its answer.
 #include "library/import/xls_sheet_process.h"
 
+#include "library/foundation/text_file.h"
 #include "library/import/helper_process.h"
 #include "library/import/sheet_table_codec.h"
 #include "platform/automation_error.h"
@@ -22,6 +23,8 @@ constexpr size_t kLargestAnswer = size_t{512} << 20;
 
 SheetTable readXlsSheet(const std::string& path, std::string_view sheetName,
                         std::chrono::milliseconds deadline) {
+  // A device, a pipe or a file over the limit is refused before the reader is started.
+  checkFileToRead(path, FileKind::Import);
   const std::string reader = helperProgramPath(kReaderProgram);
   const HelperOutcome outcome =
       runHelperProgram(reader, {path, std::string(sheetName)}, deadline, kLargestAnswer);

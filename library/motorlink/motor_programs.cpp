@@ -30,7 +30,8 @@ void Motor::download(const std::string& fileName) {
   // The whole file is read and every line checked before the first one is sent: a file that
   // cannot be read, or one holding a line that is no table assignment (a stale or hand-edited
   // file could hold any command, a firmware reset among them), sends nothing.
-  const std::vector<std::string> fileLines = splitLines(decodeText(readFileBytes(fileName)));
+  const std::vector<std::string> fileLines =
+      splitLines(decodeText(readFileBytes(fileName, FileKind::Program)));
   std::vector<std::string> lines;
   for (size_t n = 0; n < fileLines.size(); ++n) {
     const std::string_view trimmed = tavlo::trimBlanks(fileLines[n]);

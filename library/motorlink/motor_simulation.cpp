@@ -373,7 +373,8 @@ void MotorSimulation::download(const std::string& fileName) {
   if (!isTambleType(type)) return;
   // The whole file is read and every line taken before the first entry changes: a file that
   // cannot be read fails with the file error, a bad line with its error, and no entry changes.
-  const std::vector<std::string> lines = splitLines(decodeText(readFileBytes(fileName)));
+  const std::vector<std::string> lines =
+      splitLines(decodeText(readFileBytes(fileName, FileKind::Program)));
   struct Assignment {
     Table* table;
     size_t entry;

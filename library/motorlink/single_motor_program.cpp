@@ -146,7 +146,7 @@ std::shared_ptr<Error> SingleMotorProgram::buildDrivon(const std::string& progra
 std::shared_ptr<Error> SingleMotorProgram::buildTamble(const std::string& program) {
   std::vector<std::string> lines;
   try {
-    lines = splitLines(decodeText(readFileBytes(program)));
+    lines = splitLines(decodeText(readFileBytes(program, FileKind::Program)));
   } catch (const tavlo::AutomationError& e) {
     logMessage(LogLevel::Error, "Error reading " + program + "-->" + e.description());
     return failureRecord(e);

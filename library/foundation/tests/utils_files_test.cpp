@@ -11,6 +11,8 @@
 #include "library/foundation/date_time.h"
 #include "library/foundation/utils.h"
 #include "platform/automation_error.h"
+#include "testsupport/hostile_files.h"
+#include "testsupport/resident_memory.h"
 #include "testsupport/small_file_system.h"
 #include "testsupport/temp_library.h"
 
@@ -76,6 +78,33 @@ TEST_F(UtilsFilesTest, ReadingAMissingFileLogsAndGivesNothing) {
   EXPECT_NE(logAdded(before).find("] Error reading " + missing + "-->File not found\r\n"),
             std::string::npos)
       << logAdded(before);
+}
+
+TEST_F(UtilsFilesTest, DevicesPipesAndHugeFilesAreNotReadAndTheLogSaysWhy) {
+  using tavlo::testing::HostileFile;
+  int n = 0;
+  for (const HostileFile kind : tavlo::testing::kHostileFiles) {
+    const std::string path = lib.folder().file("hostile" + std::to_string(++n) + ".txt");
+    ASSERT_TRUE(tavlo::testing::makeHostileFile(path, kind));
+    const std::string why =
+        kind == HostileFile::Sparse
+            ? " is larger than 64 MiB, the most that is read of such a file (the setting "
+              "TextFileMiB of SOFTWARE\\Marrek\\korrin\\Files)"
+            : " is no regular file (it is a folder, a device or a pipe)";
+    const std::string failure = "Error reading " + path + "-->The file " + path + why;
+    const tavlo::testing::PeakResidentGrowth memory;
+    size_t from = lib.logText().size();
+    EXPECT_EQ(u.ReadFile(path, "", false), "") << path;
+    EXPECT_NE(logAdded(from).find(failure), std::string::npos) << logAdded(from);
+    from = lib.logText().size();
+    EXPECT_EQ(u.fileToCollection(path, "", false)->count(), 0) << path;
+    EXPECT_NE(logAdded(from).find(failure), std::string::npos) << logAdded(from);
+    from = lib.logText().size();
+    u.copyBinaryFile(path, lib.folder().file("copy.txt"));
+    EXPECT_NE(logAdded(from).find(failure), std::string::npos) << logAdded(from);
+    EXPECT_FALSE(fs::exists(lib.folder().file("copy.txt")));
+    EXPECT_LT(memory.mebibytes(), 16u) << path;
+  }
 }
 
 TEST_F(UtilsFilesTest, WriteFileAppendsOrReplacesWithCrLf) {

@@ -7,12 +7,16 @@
 
 #include "import_fixtures.h"
 #include "library/context/library.h"
+#include "library/foundation/file_size_limits.h"
 #include "library/foundation/log.h"
 #include "library/import/data_importer.h"
 #include "library/model/node.h"
 #include "library/motion/linear_slides.h"
 #include "library/settings/configuration.h"
 #include "platform/member_table.h"
+#include "platform/settings_store.h"
+#include "testsupport/hostile_files.h"
+#include "testsupport/resident_memory.h"
 #include "testsupport/settings_fixtures.h"
 #include "testsupport/temp_library.h"
 
@@ -286,6 +290,54 @@ TEST_F(ImportTest, AFailureEndsTheImportWithThePointsBeforeIt) {
     EXPECT_EQ(axesOf(importer().extract(c.file)), c.points) << c.file;
     EXPECT_EQ(takeErrors(), std::vector<std::string>{c.error}) << c.file;
   }
+}
+
+TEST_F(ImportTest, DevicesPipesAndHugeFilesEndTheImportWithAClearErrorAndLittleMemory) {
+  using tavlo::testing::HostileFile;
+  const struct {
+    const char* extension;
+    const char* failure;
+  } readers[] = {{".dxf", "Can't import data from the Data Exchange File -> "},
+                 {".txt", "Can't import data from the Text File -> "},
+                 {".xls", "Can't import data from the Microsoft Excel File -> "}};
+  int n = 0;
+  for (const auto& reader : readers) {
+    for (const HostileFile kind : tavlo::testing::kHostileFiles) {
+      const std::string path = lib.file("hostile" + std::to_string(++n) + reader.extension);
+      ASSERT_TRUE(tavlo::testing::makeHostileFile(path, kind));
+      const std::string why =
+          kind == HostileFile::Sparse
+              ? " is larger than 64 MiB, the most that is read of such a file (the setting "
+                "ImportFileMiB of SOFTWARE\\Marrek\\korrin\\Files)"
+              : " is no regular file (it is a folder, a device or a pipe)";
+      const tavlo::testing::PeakResidentGrowth memory;
+      const auto points = importer().extract(path);
+      ASSERT_NE(points, nullptr) << path;
+      EXPECT_EQ(points->count(), 0) << path;
+      EXPECT_EQ(takeErrors(), std::vector<std::string>{reader.failure + ("The file " + path) + why})
+          << tavlo::testing::hostileFileName(kind);
+      EXPECT_LT(memory.mebibytes(), 16u) << path;
+    }
+  }
+}
+
+TEST_F(ImportTest, TheLimitOfImportedFilesIsASetting) {
+  const std::string points = copyAs("points.txt", "points.txt");
+  tavlo::SettingsKey files =
+      tavlo::SettingsStore::create(kFileSettingsKey, tavlo::SettingsScope::User);
+  files.setNumber("ImportFileMiB", 1);
+  ASSERT_TRUE(files.sync());
+  fs::resize_file(points, (1 << 20) + 1);
+  EXPECT_EQ(axesOf(importer().extract(points)), "");
+  EXPECT_EQ(takeErrors(),
+            std::vector<std::string>{"Can't import data from the Text File -> The file " + points +
+                                     " is larger than 1 MiB, the most that is read of such a "
+                                     "file (the setting ImportFileMiB of "
+                                     "SOFTWARE\\Marrek\\korrin\\Files)"});
+  // A value below 1 keeps the default.
+  files.setNumber("ImportFileMiB", 0);
+  ASSERT_TRUE(files.sync());
+  EXPECT_EQ(fileSizeLimit(FileKind::Import), kDefaultFileSizeLimit);
 }
 
 TEST_F(ImportTest, ASlideOfUnknownTypeEndsTheImport) {
