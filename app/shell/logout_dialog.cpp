@@ -1,8 +1,6 @@
 // The log-out dialog and its copy of the settings database.
 #include "app/shell/logout_dialog.h"
 
-#include <unistd.h>
-
 #include <QCheckBox>
 #include <QDir>
 #include <QEvent>
@@ -13,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QUuid>
 #include <QVBoxLayout>
 #include <filesystem>
 #include <system_error>
@@ -38,6 +37,13 @@ constexpr const char* kExtension = ".mdb";
 std::shared_ptr<korrin::Database> loadedDatabase() {
   const korrin::Library* library = korrin::Library::running();
   return library ? library->database() : nullptr;
+}
+
+// A file name of its own in the folder for the copy while it is made: short, whatever the
+// length of the new name (a name of the longest legal length leaves no room for more).
+std::string temporaryCopyName(const std::string& folder) {
+  return folder + "/.tavlo-copy-" + QUuid::createUuid().toString(QUuid::Id128).toStdString() +
+         ".part";
 }
 
 // Whether the two paths name one file (a target that does not exist names none).
@@ -160,7 +166,7 @@ bool LogoutDialog::copyDatabase() {
   windowLog(korrin::LogLevel::info, "Copying current database " + source + " as " + target);
   // A consistent copy through the library's own connection, into a temporary file of the data
   // folder that replaces the target only once it is complete.
-  const std::string part = dataFolder + "/." + newName + "." + std::to_string(::getpid()) + ".part";
+  const std::string part = temporaryCopyName(dataFolder);
   try {
     if (!database) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
     const auto connection = database->Connection();

@@ -140,6 +140,20 @@ TEST_F(LogoutDialogTest, ANewNameGetsAConsistentCopyOfTheDatabaseInUse) {
             (std::vector<std::string>{"copy1.mdb", "data.mdb", "plant.mdb", "smp_syntax.txt"}));
 }
 
+TEST_F(LogoutDialogTest, ANameOfTheLongestLegalLengthIsCopiedToo) {
+  // 250 bytes and ".mdb": 254 of the 255 bytes a file name may have.
+  const std::string name(250, 'n');
+  auto dialog = open();
+  saveAs(*dialog, QString::fromStdString(name));
+  EXPECT_TRUE(answer.logout);
+  EXPECT_FALSE(dialog->isVisible());
+  ASSERT_TRUE(fs::exists(data(name + ".mdb")));
+  EXPECT_EQ(dump(data(name + ".mdb")), dump(plant()));
+  EXPECT_EQ(fixture.ui().calls("messageBox").size(), 0u);
+  for (const auto& file : fs::directory_iterator(data("")))
+    EXPECT_EQ(file.path().string().find(".part"), std::string::npos) << file.path();
+}
+
 TEST_F(LogoutDialogTest, TheSameNameCopiesNothingAndAnotherCaseIsAnotherFile) {
   auto dialog = open();
   saveAs(*dialog, "plant");
