@@ -1,7 +1,11 @@
-// The engine log file: lazy opening, flush after every line, closing on request.
+// The engine log file: lazy opening, flush after every line, closing on request, turn-over
+// at a size.
 #include "engine/engine_log.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 
 namespace dri {
@@ -43,6 +47,78 @@ void EngineLog::closeLocked() {
   }
 }
 
+namespace {
+
+std::tm localNow(int& milliseconds) {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  milliseconds = static_cast<int>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  return local;
+}
+
+bool exists(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+// The name a turned-over file gets: "_" and the date and time to the minute before the
+// extension, with "_2", "_3" ... when a file of that name exists.
+std::string turnedOverName(const std::string& fileName) {
+  const size_t slash = fileName.rfind('/');
+  const size_t dot = fileName.rfind('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  const std::string stem = hasExtension ? fileName.substr(0, dot) : fileName;
+  const std::string extension = hasExtension ? fileName.substr(dot) : std::string();
+  int milliseconds = 0;
+  const std::tm t = localNow(milliseconds);
+  const std::string stamped = stem + "_" + std::to_string(t.tm_year + 1900) + "_" +
+                              std::to_string(t.tm_mon + 1) + "_" + std::to_string(t.tm_mday) + "_" +
+                              std::to_string(t.tm_hour) + "_" + std::to_string(t.tm_min);
+  std::string name = stamped + extension;
+  for (int n = 2; exists(name); ++n)
+    name = stamped + "_" + std::to_string(n) + extension;
+  return name;
+}
+
+}  // namespace
+
+bool EngineLog::openLocked() {
+  if (fileName_.empty()) return false;
+  file_ = std::fopen(fileName_.c_str(), (flags_ & LogSource::AppendBit) ? "a" : "w");
+  if (!file_) return false;
+  struct stat info {};
+  size_ = ::fstat(::fileno(file_), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+  turnOverAt_ = kEngineLogTurnOverSize;
+  return true;
+}
+
+void EngineLog::turnOverLocked() {
+  closeLocked();
+  const std::string movedTo = turnedOverName(fileName_);
+  const bool moved = std::rename(fileName_.c_str(), movedTo.c_str()) == 0;
+  file_ = std::fopen(fileName_.c_str(), "a");
+  if (!file_) return;
+  struct stat info {};
+  size_ = ::fstat(::fileno(file_), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+  // A file that could not be moved aside stays in use; the next try comes when it has grown by
+  // as much again.
+  turnOverAt_ = size_ + kEngineLogTurnOverSize;
+  if (moved) writeLineLocked("Previous log file is " + movedTo);
+}
+
+void EngineLog::writeLineLocked(std::string_view text) {
+  int milliseconds = 0;
+  const std::tm local = localNow(milliseconds);
+  const int written =
+      std::fprintf(file_, "%02d:%02d:%02d.%03d %.*s\n", local.tm_hour, local.tm_min, local.tm_sec,
+                   milliseconds, static_cast<int>(text.size()), text.data());
+  std::fflush(file_);
+  if (written > 0) size_ += static_cast<uint64_t>(written);
+}
+
 void EngineLog::write(uint32_t source, std::string_view text) {
   std::lock_guard lock(mutex_);
   if (source == LogSource::CloseRequest) {
@@ -50,20 +126,12 @@ void EngineLog::write(uint32_t source, std::string_view text) {
     return;
   }
   if ((flags_ & source) == 0) return;
-  if (!file_) {
-    if (fileName_.empty()) return;
-    file_ = std::fopen(fileName_.c_str(), (flags_ & LogSource::AppendBit) ? "a" : "w");
+  if (!file_ && !openLocked()) return;
+  if (size_ > turnOverAt_) {
+    turnOverLocked();
     if (!file_) return;
   }
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  std::fprintf(file_, "%02d:%02d:%02d.%03d %.*s\n", local.tm_hour, local.tm_min, local.tm_sec,
-               static_cast<int>(ms), static_cast<int>(text.size()), text.data());
-  std::fflush(file_);
+  writeLineLocked(text);
 }
 
 }  // namespace dri

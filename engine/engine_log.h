@@ -20,6 +20,10 @@ inline constexpr uint32_t AppendBit = 0x10000;
 inline constexpr uint32_t CloseRequest = 0x20000;
 }  // namespace LogSource
 
+// A log file grown past this size is moved aside under a name with the date and time, as the
+// library's log is, and a new file is started.
+inline constexpr uint64_t kEngineLogTurnOverSize = uint64_t{1} << 20;
+
 class EngineLog {
  public:
   static EngineLog& instance();
@@ -35,7 +39,10 @@ class EngineLog {
 
   // Writes "hh:mm:ss.mmm text" when the source bit is set in the flags; the close request
   // (LogSource::CloseRequest) closes the open file instead. Never fails its caller: a file that
-  // cannot be opened drops the line.
+  // cannot be opened drops the line. A file over kEngineLogTurnOverSize, when it is opened or
+  // before a line, is renamed to its name with "_" and the local date and time to the minute
+  // before the extension ("mlogs_2024_3_7_9_5.txt", "_2" ... when that name exists) and a new
+  // file is started whose first line names the previous one.
   void write(uint32_t source, std::string_view text);
 
   ~EngineLog();
@@ -43,11 +50,17 @@ class EngineLog {
  private:
   EngineLog() = default;
   void closeLocked();
+  bool openLocked();
+  void turnOverLocked();
+  void writeLineLocked(std::string_view text);
 
   mutable std::mutex mutex_;
   std::string fileName_;
   uint32_t flags_ = 0;
   std::FILE* file_ = nullptr;
+  uint64_t size_ = 0;
+  // The size past which the open file turns over next (later when a turn-over failed).
+  uint64_t turnOverAt_ = kEngineLogTurnOverSize;
 };
 
 }  // namespace dri

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include "engine/dri_exception.h"
 #include "engine/engine_boundary.h"
@@ -114,6 +117,50 @@ TEST_F(EngineLogTest, FlagsAppendBitAndRenaming) {
   EXPECT_EQ(stamped[5], ':');
   EXPECT_EQ(stamped[8], '.');
   EXPECT_EQ(stamped[12], ' ');
+}
+
+TEST_F(EngineLogTest, AFileOverOneMebibyteTurnsOverAsTheLibrarysLogDoes) {
+  namespace fs = std::filesystem;
+  EngineLog& log = EngineLog::instance();
+  const std::string file = temp_.file("mlogs.txt");
+  // An appended file already over the size turns over before its first new line.
+  temp_.write("mlogs.txt", std::string(kEngineLogTurnOverSize + 1, 'x'));
+  log.setFlags(LogSource::Link | LogSource::AppendBit);
+  log.setFileName(file);
+  const std::string line(99, 'a');
+  log.write(LogSource::Link, line);
+  const auto turnedOver = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(temp_.path()))
+      if (entry.path().filename() != "mlogs.txt") names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  ASSERT_EQ(turnedOver().size(), 1u);
+  const std::string first = turnedOver()[0];
+  EXPECT_TRUE(first.starts_with("mlogs_") && first.ends_with(".txt")) << first;
+  EXPECT_EQ(fs::file_size(temp_.file(first)), kEngineLogTurnOverSize + 1);
+  EXPECT_EQ(withoutStamps(readFile(file)),
+            "Previous log file is " + temp_.file(first) + "\n" + line + "\n");
+
+  // A program that logs without end fills one file after another, none far over the size.
+  for (int i = 0; i < 25000; ++i)
+    log.write(LogSource::Link, line);
+  log.write(LogSource::CloseRequest, "");
+  const std::vector<std::string> names = turnedOver();
+  EXPECT_GE(names.size(), 3u);
+  for (const std::string& name : names)
+    EXPECT_LE(fs::file_size(temp_.file(name)), kEngineLogTurnOverSize + 1 + 113) << name;
+  EXPECT_LE(fs::file_size(file), kEngineLogTurnOverSize + 113);
+  // No line is lost: the 25,001 lines and each new file's "Previous log file" line.
+  const auto lineCount = [](const std::string& path) {
+    const std::string text = readFile(path);
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+  };
+  size_t lines = lineCount(file);
+  for (const std::string& name : names)
+    lines += lineCount(temp_.file(name));
+  EXPECT_EQ(lines, 25001u + names.size());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "library/foundation/log.h"
 #include "library/foundation/peer_lines.h"
 #include "platform/automation_error.h"
+#include "platform/descriptor_limit.h"
 #include "platform/settings_store.h"
 
 namespace korrin {
@@ -51,6 +52,8 @@ HmiSlave::Settings HmiSlave::Settings::load() {
       settings.maxPanels = *panels;
     if (const auto seconds = key->number("PanelIdleTimeout"); seconds && *seconds >= 1)
       settings.idleTimeout = std::chrono::seconds(*seconds);
+    if (const auto reserve = key->number("DescriptorReserve"); reserve && *reserve >= 1)
+      settings.descriptorReserve = *reserve;
   }
   return settings;
 }
@@ -61,6 +64,7 @@ class HmiSlave::PanelCheck final : public QModbusTcpConnectionObserver {
  public:
   PanelCheck(const Settings& settings, std::shared_ptr<int32_t> panels)
       : maxPanels_(settings.maxPanels),
+        descriptorReserve_(static_cast<uint64_t>(settings.descriptorReserve)),
         idleTimeout_(settings.idleTimeout),
         panels_(std::move(panels)) {
     for (const std::string& text : settings.allowedPanels) {
@@ -84,6 +88,13 @@ class HmiSlave::PanelCheck final : public QModbusTcpConnectionObserver {
     if (!allowed) {
       logFromPeer(LogLevel::WARNING, "refused panels", text,
                   "HMI panel refused: " + text + " is not one of the AllowedPanels");
+      return false;
+    }
+    // The connection holds a descriptor of its own already; the program keeps its reserve.
+    if (tavlo::freeDescriptors() < descriptorReserve_) {
+      logFromPeer(LogLevel::WARNING, "panels refused for descriptors", text,
+                  "HMI panel refused: " + text + " would leave the program fewer than the " +
+                      std::to_string(descriptorReserve_) + " descriptors it keeps in reserve");
       return false;
     }
     if (*panels_ >= maxPanels_) {
@@ -119,6 +130,7 @@ class HmiSlave::PanelCheck final : public QModbusTcpConnectionObserver {
   std::vector<QHostAddress> allowed_;
   bool everyone_ = true;
   int32_t maxPanels_;
+  uint64_t descriptorReserve_;
   std::chrono::milliseconds idleTimeout_;
   std::shared_ptr<int32_t> panels_;
 };
@@ -137,6 +149,29 @@ HmiSlave::HmiSlave(Settings settings)
                                  "HMI Modbus slave: " + server_->errorString().toStdString());
                      logFromPeer(LogLevel::Error, "failed panel connections", "the panels",
                                  "HMI TCP Connection failed");
+                   });
+  watchAccepts();
+}
+
+void HmiSlave::watchAccepts() {
+  // The server listens through a TCP server of its own, which stops accepting for good when an
+  // accept fails for want of a descriptor (the connections then wait in the queue unanswered).
+  QTcpServer* tcp = server_->findChild<QTcpServer*>();
+  if (!tcp) return;
+  const std::chrono::milliseconds pause = settings_.acceptPause;
+  QObject::connect(tcp, &QTcpServer::acceptError, tcp,
+                   [tcp, pause](QAbstractSocket::SocketError error) {
+                     const std::string reason = tcp->errorString().toStdString();
+                     logFromPeer(LogLevel::WARNING, "failed panel accepts", "the panels",
+                                 std::string(error == QAbstractSocket::SocketResourceError
+                                                 ? "HMI Modbus slave: no descriptor for a new "
+                                                   "connection ("
+                                                 : "HMI Modbus slave: a new connection failed (") +
+                                     reason + "); accepting again in " + durationText(pause));
+                     // A slave stopped meanwhile has no socket to resume.
+                     QTimer::singleShot(pause, tcp, [tcp] {
+                       if (tcp->isListening()) tcp->resumeAccepting();
+                     });
                    });
 }
 

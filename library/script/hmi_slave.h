@@ -3,8 +3,11 @@
 // owner allocates (addresses 0 to 259), so a read or write outside them answers false. Requests
 // are served whenever the GUI thread runs its events. Clients may be limited to the addresses
 // of "AllowedPanels", at most "MaxPanels" are connected at a time, and a panel that sends no
-// request for "PanelIdleTimeout" is dropped, so no peer can take the program's descriptors.
-// Accepted clients are logged at info, refused ones at WARNING, folded per peer address.
+// request for "PanelIdleTimeout" is dropped, so no peer can take the program's descriptors. A
+// client that would leave the process fewer free descriptors than "DescriptorReserve" below its
+// soft limit is refused as well, and an accept that fails (no descriptor left for the new
+// connection) pauses the slave for a moment, after which it accepts again. Accepted clients are
+// logged at info, refused ones and failed accepts at WARNING, folded per peer address.
 #pragma once
 
 #include <chrono>
@@ -24,13 +27,17 @@ class HmiSlave {
   // The settings "Port" (default 502), "ListenAddress" (default every interface),
   // "AllowedPanels" (addresses separated by commas; empty: every client), "MaxPanels" (panels
   // connected at a time, default 8) and "PanelIdleTimeout" (seconds without a request before a
-  // panel is dropped, default 60) of the key above, per user, else machine-wide.
+  // panel is dropped, default 60) and "DescriptorReserve" (descriptors kept free for the rest
+  // of the program, default 128) of the key above, per user, else machine-wide. The pause after
+  // a failed accept is no setting.
   struct Settings {
     int32_t port = 502;
     std::string listenAddress;
     std::vector<std::string> allowedPanels;
     int32_t maxPanels = 8;
     std::chrono::milliseconds idleTimeout = std::chrono::seconds(60);
+    int32_t descriptorReserve = 128;
+    std::chrono::milliseconds acceptPause{250};
     static Settings load();
   };
   // The tables of the slave, numbered as the Modbus read functions of the two tables.
@@ -66,6 +73,8 @@ class HmiSlave {
 
  private:
   class PanelCheck;
+  // Accepting again a moment after an accept failed.
+  void watchAccepts();
   Settings settings_;
   // Shared with the connections, which may end after the slave.
   std::shared_ptr<int32_t> panels_ = std::make_shared<int32_t>(0);

@@ -372,19 +372,23 @@ TEST_F(HmiTest, TheLimitsComeFromTheSettingsAndNoneCanBeSwitchedOff) {
   struct Case {
     int32_t maxPanels;
     int32_t idleSeconds;
+    int32_t reserve;
     int32_t loadedPanels;
     std::chrono::milliseconds loadedIdle;
+    int32_t loadedReserve;
   };
-  const Case cases[] = {{2, 5, 2, 5s}, {0, 0, 8, 60s}, {-1, -30, 8, 60s}};
+  const Case cases[] = {{2, 5, 32, 2, 5s, 32}, {0, 0, 0, 8, 60s, 128}, {-1, -30, -4, 8, 60s, 128}};
   for (const Case& c : cases) {
     tavlo::SettingsKey key =
         tavlo::SettingsStore::create(kHmiSettingsKey, tavlo::SettingsScope::User);
     key.setNumber("MaxPanels", c.maxPanels);
     key.setNumber("PanelIdleTimeout", c.idleSeconds);
+    key.setNumber("DescriptorReserve", c.reserve);
     key.sync();
     const HmiSlave::Settings settings = HmiSlave::Settings::load();
     EXPECT_EQ(settings.maxPanels, c.loadedPanels) << c.maxPanels;
     EXPECT_EQ(settings.idleTimeout, c.loadedIdle) << c.idleSeconds;
+    EXPECT_EQ(settings.descriptorReserve, c.loadedReserve) << c.reserve;
   }
 }
 
