@@ -5,6 +5,9 @@
 //   times.
 // - generating a pick-and-place program of 1000 places (templates read, placeholders replaced,
 //   the file written), against writing the same bytes to a file. Goal: within 5 times.
+// - the palletizing texts from a body template of 12 MB (the shipped template over and over, its
+//   eight placeholders in every copy), read and every placeholder replaced, against reading the
+//   template and copying its text. Goal: well under a second, within 5 times.
 #include <benchmark/benchmark.h>
 
 #include <QTreeWidget>
@@ -149,6 +152,65 @@ BENCHMARK(BM_PickAndPlaceAgainstWritingItsBytes)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
+
+// The wizard templates of the source tree copied into the fixture's wizards folder, the
+// palletizing body repeated to about the given size.
+std::string wizardFolderWithBodyOf(tavlo::testing::BcdEditorFixture& fx, size_t bodyBytes) {
+  namespace fs = std::filesystem;
+  const std::string source = std::string(TAVLO_SOURCE_DIR) + "/data/wizards/";
+  fs::create_directories(fx.file("data/wizards"));
+  for (const auto& entry : fs::directory_iterator(source))
+    fs::copy_file(entry.path(), fx.file("data/wizards/" + entry.path().filename().string()),
+                  fs::copy_options::overwrite_existing);
+  const std::string body =
+      tavlo::testing::BcdEditorFixture::read(source + tavlo::editors::kPalletizingBodyTemplate);
+  std::string large;
+  large.reserve(bodyBytes + body.size());
+  while (large.size() < bodyBytes)
+    large += body;
+  std::ofstream(fx.file(std::string("data/wizards/") + tavlo::editors::kPalletizingBodyTemplate),
+                std::ios::binary | std::ios::trunc)
+      << large;
+  return fx.file("data/wizards");
+}
+
+void BM_LargeTemplateAgainstCopyingIt(benchmark::State& state) {
+  tavlo::testing::BcdEditorFixture fx(
+      {.virtualMotors = 2, .types = {1, 1}, .chain = nullptr, .sql = ""});
+  const std::string folder = wizardFolderWithBodyOf(fx, size_t{12} << 20);
+  const korrin::Measurement measurement;
+  const tavlo::editors::ProgramTemplates steps(folder, tavlo::editors::bcdUtils(), measurement,
+                                               korrin::Units::mm,
+                                               {tavlo::editors::TemplateSlide{10, 1, 100, 500},
+                                                tavlo::editors::TemplateSlide{10, 1, 100, 500}});
+  double generate = 0;
+  double copy = 0;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    tavlo::editors::ProgramTexts texts;
+    steps.readPalletizingBody(texts, {});
+    steps.readPalletizingAppend(texts);
+    steps.fillTemplateSpeeds(texts, tavlo::editors::ProgramTask::Palletizing, {}, {});
+    const double thisGeneration = secondsSince(start);
+    generate += thisGeneration;
+    benchmark::DoNotOptimize(texts.body.data());
+
+    start = Clock::now();
+    const std::string text = steps.read(tavlo::editors::kPalletizingBodyTemplate);
+    std::string copied = text;
+    benchmark::DoNotOptimize(copied.data());
+    copy += secondsSince(start);
+    state.counters["template_bytes"] = static_cast<double>(text.size());
+    state.counters["body_bytes"] = static_cast<double>(texts.body.size());
+    state.SetIterationTime(thisGeneration);
+  }
+  tavlo::bench::reportAgainstReference(state, 1e3, {"generate_ms", generate},
+                                       {"read_and_copy_ms", copy}, "generate_to_copy");
+}
+BENCHMARK(BM_LargeTemplateAgainstCopyingIt)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 

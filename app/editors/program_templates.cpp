@@ -5,11 +5,14 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "library/foundation/text_replace.h"
 #include "library/foundation/utils.h"
 #include "library/model/measurement.h"
 #include "library/model/node.h"
 
 namespace tavlo::editors {
+
+using korrin::replaceAll;
 
 std::string programNumber(double value) {
   double rounded = std::round(value * 1000.0) / 1000.0;
@@ -23,13 +26,6 @@ std::string programNumber(double value) {
     text.pop_back();
   if (text.back() == '.') text.pop_back();
   return text;
-}
-
-void replaceAll(std::string& text, std::string_view placeholder, std::string_view value) {
-  if (placeholder.empty()) return;
-  for (size_t at = text.find(placeholder); at != std::string::npos;
-       at = text.find(placeholder, at + value.size()))
-    text.replace(at, placeholder.size(), value);
 }
 
 std::string motorPlaceholder(std::string_view head, int motor) {

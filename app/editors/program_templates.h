@@ -68,8 +68,6 @@ struct TemplateSlide {
 // The value rounded to three decimal places, written with "." and without trailing zeros
 // (2.5, 12.346, 7, -0.5).
 std::string programNumber(double value);
-// Replaces every occurrence of the placeholder, comparing exactly.
-void replaceAll(std::string& text, std::string_view placeholder, std::string_view value);
 // " __" + head + motor + "__": " __SPEED1__".
 std::string motorPlaceholder(std::string_view head, int motor);
 

@@ -7,6 +7,7 @@
 #include "library/foundation/library_folders.h"
 #include "library/foundation/library_links.h"
 #include "library/foundation/log.h"
+#include "library/foundation/text_replace.h"
 #include "library/foundation/utils.h"
 #include "library/model/measurement.h"
 #include "library/model/node.h"
@@ -86,13 +87,6 @@ std::string dataFile(std::string_view name) {
 
 std::string readTemplate(std::string_view name) {
   return libraryUtils().ReadFile(dataFile(name), "", false);
-}
-
-// Every occurrence, case-sensitive.
-void replaceAll(std::string& text, std::string_view placeholder, std::string_view value) {
-  for (size_t at = text.find(placeholder); at != std::string::npos;
-       at = text.find(placeholder, at + value.size()))
-    text.replace(at, placeholder.size(), value);
 }
 
 // The program name less its last four characters (the dot and the extension); invalid procedure
