@@ -1,8 +1,8 @@
 // The Application: creation, the connection to the motors with the main window, and the end.
 #include "app/shell/application.h"
 
-#include "app/shell/main_program.h"
 #include "app/shell/main_window.h"
+#include "app/shell/program_run.h"
 #include "app/shell/required.h"
 #include "app/shell/service_locator.h"
 #include "app/shell/shell_state.h"

@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
@@ -21,6 +20,7 @@
 #include "app/shell/main_window.h"
 #include "app/shell/mouse_pointer.h"
 #include "app/shell/profile.h"
+#include "app/shell/program_run.h"
 #include "app/shell/qt_text.h"
 #include "app/shell/required.h"
 #include "app/shell/service_locator.h"
@@ -47,33 +47,6 @@
 
 namespace tavlo::shell {
 namespace {
-// The event loop of one program run; the main window's unload ends it.
-class ProgramRun {
- public:
-  static ProgramRun*& current() {
-    static ProgramRun* run = nullptr;
-    return run;
-  }
-
-  int exec() { return ended_ ? status_ : loop_.exec(); }
-  void end(int status) {
-    if (ended_) return;
-    ended_ = true;
-    status_ = signal_ ? StopSignals::exitStatus(signal_) : status;
-    loop_.exit(status_);
-  }
-
-  // A stop signal ends the run with its own status, whatever ends it.
-  void takeSignal(int signal) { signal_ = signal; }
-  int signal() const { return signal_; }
-  int statusAfter(int status) const { return signal_ ? StopSignals::exitStatus(signal_) : status; }
-
- private:
-  QEventLoop loop_;
-  bool ended_ = false;
-  int status_ = kExitSuccess;
-  int signal_ = 0;
-};
 
 MainWindow* mainWindow() {
   for (QWidget* form : loadedForms())
@@ -258,19 +231,6 @@ int runProgram(const ProgramOptions& options) {
   setMousePointer(MousePointer::Default);
   resetShellState();
   return status;
-}
-
-void endProgram(int status) {
-  if (ProgramRun* run = ProgramRun::current()) run->end(status);
-}
-
-void unloadProcessWindow() {
-  ShellState& state = shellState();
-  if (!state.processMarker) return;
-  QWidget* marker = state.processMarker.data();
-  state.processMarker.clear();
-  marker->close();
-  delete marker;
 }
 
 void registerShellClasses() {

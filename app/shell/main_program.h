@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace tavlo::shell {
+#include "app/shell/program_run.h"
 
-inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitFailure = 1;
+namespace tavlo::shell {
 
 struct ProgramOptions {
   // The application folder (the program folder of the running library).
@@ -30,13 +29,6 @@ struct ProgramOptions {
 // closing do (programs and motors stopped, the chain left at 9600 baud), with the status 128 + the
 // signal's number; a second signal ends the process at once.
 int runProgram(const ProgramOptions& options);
-
-// Ends the running program with the status once control is back in its event loop (the main
-// window's unload ends it with 0). Without a running program it does nothing.
-void endProgram(int status);
-
-// Closes the process marker window and releases it.
-void unloadProcessWindow();
 
 // The command-line words: the arguments joined by blanks and split at every blank; an empty
 // command line gives no word.

@@ -18,11 +18,11 @@
 #include <limits>
 
 #include "app/shell/application.h"
-#include "app/shell/main_program.h"
 #include "app/shell/main_window_controls.h"
 #include "app/shell/mouse_pointer.h"
 #include "app/shell/process_priority.h"
 #include "app/shell/profile.h"
+#include "app/shell/program_run.h"
 #include "app/shell/qt_text.h"
 #include "app/shell/required.h"
 #include "app/shell/service_locator.h"
