@@ -39,6 +39,7 @@ void RunControl::requestPause(bool pause) {
 
 void RunControl::reset() {
   std::lock_guard lock(mutex_);
+  woken_ = false;
   flags_.store(0, std::memory_order_release);
   paused_.store(false, std::memory_order_release);
   stopLine_.store(0, std::memory_order_release);
@@ -72,7 +73,16 @@ void RunControl::sleepFor(std::chrono::duration<double> duration) {
                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(duration);
   std::unique_lock lock(mutex_);
   changed_.wait_until(lock, deadline,
-                      [this] { return flags_.load(std::memory_order_acquire) != 0; });
+                      [this] { return woken_ || flags_.load(std::memory_order_acquire) != 0; });
+  woken_ = false;
+}
+
+void RunControl::wake() {
+  {
+    std::lock_guard lock(mutex_);
+    woken_ = true;
+  }
+  changed_.notify_all();
 }
 
 StopError::StopError() : AutomationError(18, "User interrupt occurred") {}

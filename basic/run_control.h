@@ -33,9 +33,12 @@ class RunControl {
   // Interpreter thread: throws StopSignal on a stop; on a pause reports it, waits until resumed
   // or stopped, and reports the resume.
   void service();
-  // Interpreter thread: waits for the duration unless a stop or pause comes first; returns
-  // early when one is pending.
+  // Interpreter thread: waits for the duration unless a stop or pause comes first, or wake()
+  // is called; returns early when one is pending.
   void sleepFor(std::chrono::duration<double> duration);
+  // Any thread: ends the interpreter's current sleepFor early, or its next one when it is not
+  // sleeping (the host's work that it waits for has ended).
+  void wake();
 
   // Called on the interpreter thread when it pauses and resumes.
   std::function<void()> onPause;
@@ -47,6 +50,7 @@ class RunControl {
   std::atomic<uint32_t> flags_{0};
   std::atomic<bool> paused_{false};
   std::atomic<int> stopLine_{0};
+  bool woken_ = false;  // under mutex_
   std::mutex mutex_;
   std::condition_variable changed_;
 };

@@ -26,8 +26,8 @@ struct ReleaseOnGuiThread {
   }
 };
 
-// Between the steps of a wait on an interpreter thread: the engine's own sleep, which a stop or
-// pause ends at once, then the interruption check.
+// Between the steps of a wait on an interpreter thread: the engine's own sleep, which a stop, a
+// pause or the end of the wait's polls ends at once, then the interruption check.
 const tavlo::WaitingThreadHooks& interpreterHooks() {
   static const tavlo::WaitingThreadHooks hooks{
       [](std::chrono::microseconds pause) {
@@ -41,6 +41,11 @@ const tavlo::WaitingThreadHooks& interpreterHooks() {
         basic::RunControl* control = basic::currentRunControl();
         if (!control) return {};
         return [control] { return control->stopRequested(); };
+      },
+      []() -> std::function<void()> {
+        basic::RunControl* control = basic::currentRunControl();
+        if (!control) return {};
+        return [control] { control->wake(); };
       }};
   return hooks;
 }

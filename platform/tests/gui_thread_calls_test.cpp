@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -165,7 +166,7 @@ TEST_F(SteppedWaitTest, FromAWorkerEveryStepRunsOnTheGuiThreadWithPausesBetween)
   std::atomic<bool> condition{false};
   bool stepsOnGui = true;
   Worker worker([&] {
-    const WaitingThreadHooks hooks{[&](std::chrono::microseconds) { ++pauses; }, [] {}, {}};
+    const WaitingThreadHooks hooks{[&](std::chrono::microseconds) { ++pauses; }, [] {}, {}, {}};
     setWaitingThreadHooks(&hooks);
     FunctionWait wait(
         [&] {
@@ -195,6 +196,7 @@ TEST_F(SteppedWaitTest, AnInterruptionBetweenStepsEndsTheWait) {
                                    [&] {
                                      if (stop) throw AutomationError(18, "User interrupt occurred");
                                    },
+                                   {},
                                    {}};
     setWaitingThreadHooks(&hooks);
     FunctionWait wait([] { return false; }, {}, [&] { finished = true; });
@@ -210,6 +212,165 @@ TEST_F(SteppedWaitTest, AnInterruptionBetweenStepsEndsTheWait) {
   ASSERT_TRUE(runMainLoopUntil([&] { return worker.finished.load(); }));
   EXPECT_EQ(ended, "User interrupt occurred");
   EXPECT_FALSE(finished);
+}
+
+// A program's run control as the waiting hooks see it: a sleep that a stop, a pause or a wake-up
+// ends, and an interruption check that throws on a stop and holds during a pause.
+class RunStandIn {
+ public:
+  WaitingThreadHooks hooks() {
+    return {[this](std::chrono::microseconds longest) { sleep(longest); },
+            [this] { interruptionPoint(); },
+            {},
+            [this]() -> std::function<void()> { return [this] { wake(); }; }};
+  }
+  void requestStop() {
+    change([this] { stop_ = true; });
+  }
+  void requestPause(bool pause) {
+    change([&] { pause_ = pause; });
+  }
+  bool holding() {
+    std::lock_guard lock(mutex_);
+    return holding_;
+  }
+  // How the waiting thread's sleeps ended.
+  int sleeps() {
+    std::lock_guard lock(mutex_);
+    return sleeps_;
+  }
+  int sleepsEndedByTime() {
+    std::lock_guard lock(mutex_);
+    return sleepsEndedByTime_;
+  }
+
+ private:
+  template <class F>
+  void change(F f) {
+    {
+      std::lock_guard lock(mutex_);
+      f();
+    }
+    changed_.notify_all();
+  }
+  void wake() {
+    change([this] { woken_ = true; });
+  }
+  void sleep(std::chrono::microseconds longest) {
+    std::unique_lock lock(mutex_);
+    ++sleeps_;
+    if (!changed_.wait_for(lock, longest, [this] { return woken_ || stop_ || pause_; }))
+      ++sleepsEndedByTime_;
+    woken_ = false;
+  }
+  void interruptionPoint() {
+    std::unique_lock lock(mutex_);
+    holding_ = true;
+    changed_.wait(lock, [this] { return stop_ || !pause_; });
+    holding_ = false;
+    if (stop_) throw AutomationError(18, "User interrupt occurred");
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool stop_ = false;
+  bool pause_ = false;
+  bool woken_ = false;
+  bool holding_ = false;
+  int sleeps_ = 0;
+  int sleepsEndedByTime_ = 0;
+};
+
+// A wait that polls every 2 ms and counts its polls, each of which must come while the wait is
+// still being waited for and run on the GUI thread.
+class CountingWait : public SteppedWait {
+ public:
+  explicit CountingWait(int pollsToEnd = -1) : pollsToEnd_(pollsToEnd) {}
+  void start() override { steps.push_back("start"); }
+  bool poll() override {
+    onGui = onGui && onGuiThread();
+    afterReturn = afterReturn || returned;
+    steps.push_back("poll");
+    return ++polls == pollsToEnd_;
+  }
+  void finish() override { steps.push_back("finish"); }
+  std::chrono::microseconds pollPeriod() const override { return 2ms; }
+
+  std::atomic<int> polls{0};
+  std::atomic<bool> returned{false};
+  bool afterReturn = false;
+  bool onGui = true;
+  std::vector<std::string> steps;
+
+ private:
+  int pollsToEnd_;
+};
+
+TEST_F(SteppedWaitTest, ForAProgramTheGuiThreadPollsWhileTheProgramSleepsUntilThePollThatEndsIt) {
+  RunStandIn run;
+  CountingWait wait(6);
+  Worker worker([&] {
+    const WaitingThreadHooks hooks = run.hooks();
+    setWaitingThreadHooks(&hooks);
+    runSteppedWait(wait);
+    wait.returned = true;
+    setWaitingThreadHooks(nullptr);
+  });
+  ASSERT_TRUE(runMainLoopUntil([&] { return worker.finished.load(); }));
+  EXPECT_TRUE(wait.onGui);
+  EXPECT_EQ(wait.steps, (std::vector<std::string>{"start", "poll", "poll", "poll", "poll", "poll",
+                                                  "poll", "finish"}));
+  EXPECT_EQ(run.sleeps(), 1) << "one sleep for all the polls";
+  EXPECT_EQ(run.sleepsEndedByTime(), 0) << "the poll that ended the wait woke the program";
+}
+
+TEST_F(SteppedWaitTest, AStopWakesTheProgramAtOnceAndNoPollFollows) {
+  RunStandIn run;
+  CountingWait wait;
+  std::string ended;
+  Worker worker([&] {
+    const WaitingThreadHooks hooks = run.hooks();
+    setWaitingThreadHooks(&hooks);
+    try {
+      runSteppedWait(wait);
+    } catch (const AutomationError& e) {
+      ended = e.description();
+    }
+    wait.returned = true;
+    setWaitingThreadHooks(nullptr);
+  });
+  ASSERT_TRUE(runMainLoopUntil([&] { return wait.polls >= 3; }));
+  run.requestStop();
+  ASSERT_TRUE(runMainLoopUntil([&] { return worker.finished.load(); }));
+  EXPECT_EQ(ended, "User interrupt occurred");
+  EXPECT_EQ(run.sleepsEndedByTime(), 0);
+  // The GUI thread's loop goes on for several poll periods: no poll comes.
+  const int polls = wait.polls;
+  runMainLoopUntil([&] { return wait.polls > polls; }, 20ms);
+  EXPECT_EQ(wait.polls, polls);
+  EXPECT_FALSE(wait.afterReturn);
+  EXPECT_NE(wait.steps.back(), "finish");
+}
+
+TEST_F(SteppedWaitTest, APauseHoldsThePollsUntilTheProgramResumes) {
+  RunStandIn run;
+  CountingWait wait;
+  Worker worker([&] {
+    const WaitingThreadHooks hooks = run.hooks();
+    setWaitingThreadHooks(&hooks);
+    EXPECT_THROW(runSteppedWait(wait), AutomationError);
+    setWaitingThreadHooks(nullptr);
+  });
+  ASSERT_TRUE(runMainLoopUntil([&] { return wait.polls >= 3; }));
+  run.requestPause(true);
+  ASSERT_TRUE(runMainLoopUntil([&] { return run.holding(); }));
+  const int polls = wait.polls;
+  runMainLoopUntil([&] { return wait.polls > polls; }, 20ms);
+  EXPECT_EQ(wait.polls, polls) << "no poll while paused";
+  run.requestPause(false);
+  ASSERT_TRUE(runMainLoopUntil([&] { return wait.polls > polls + 2; }));
+  run.requestStop();
+  ASSERT_TRUE(runMainLoopUntil([&] { return worker.finished.load(); }));
 }
 
 TEST_F(SteppedWaitTest, OnTheGuiThreadEventsRunBetweenPolls) {
@@ -298,7 +459,8 @@ TEST_F(LongOperationGateTest, AStopWhileQueuedLeavesWithoutRunningTheOperation) 
         [&] {
           if (noticed) throw AutomationError(18, "User interrupt occurred");
         },
-        [&]() -> std::function<bool()> { return [&] { return stop.load(); }; }};
+        [&]() -> std::function<bool()> { return [&] { return stop.load(); }; },
+        {}};
     setWaitingThreadHooks(&hooks);
     try {
       runLongOperation([&] { secondRan = true; });

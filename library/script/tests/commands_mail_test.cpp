@@ -170,6 +170,7 @@ TEST_F(CommandsMailTest, AProgramStoppedMeanwhileLeavesTheExchangeToTheLibrarysE
         [&] {
           if (stop) throw Stopped{};
         },
+        {},
         {}};
     tavlo::setWaitingThreadHooks(&hooks);
     try {
