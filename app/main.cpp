@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/main_program.h"
+#include "app/program/main_program.h"
+#include "app/program/program_classes.h"
 #include "app/shell/program_folder.h"
 #include "app/shell/program_ui_services.h"
 #include "app/shell/version_info.h"
@@ -74,9 +75,9 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   tavlo::setUiServices(tavlo::shell::makeProgramUiServices());
   vrel::registerEBCComm();
-  tavlo::shell::registerShellClasses();
+  tavlo::program::registerProgramClasses();
 
-  tavlo::shell::ProgramOptions options;
+  tavlo::program::ProgramOptions options;
   options.applicationFolder = programFolder();
   if (options.applicationFolder.empty()) return tavlo::shell::kExitFailure;
   for (int i = 1; i < argc; ++i)
@@ -85,7 +86,7 @@ int main(int argc, char** argv) {
   korrin::LibraryOptions libraryOptions;
   libraryOptions.programFolder = options.applicationFolder;
   // A batch run has no one to answer a box: its log failures go to standard error.
-  libraryOptions.log.unattended = !tavlo::shell::commandLineWords(options.arguments).empty();
+  libraryOptions.log.unattended = !tavlo::program::commandLineWords(options.arguments).empty();
   try {
     korrin::Library::start(libraryOptions);
   } catch (const tavlo::AutomationError& e) {
@@ -105,7 +106,7 @@ int main(int argc, char** argv) {
     return tavlo::shell::kExitFailure;
   }
 
-  const int status = tavlo::shell::runProgram(options);
+  const int status = tavlo::program::runProgram(options);
   korrin::Library::shutdown();
   tavlo::setUiServices(nullptr);
   return status;

@@ -32,8 +32,8 @@
 #include <string>
 #include <vector>
 
+#include "app/program/main_program.h"
 #include "app/shell/application.h"
-#include "app/shell/main_program.h"
 #include "app/shell/main_window.h"
 #include "app/shell/process_priority.h"
 #include "app/shell/profile.h"
@@ -281,15 +281,15 @@ class ShellFixture {
     return QCoreApplication::applicationDirPath().toStdString() + "/data/" + name;
   }
 
-  shell::ProgramOptions options() const {
-    shell::ProgramOptions o;
+  program::ProgramOptions options() const {
+    program::ProgramOptions o;
     o.applicationFolder = lib_.folder().path().string();
     o.splashDuration = std::chrono::milliseconds(0);
     return o;
   }
 
   // Runs the program; a watchdog ends a run that hangs (the test then fails).
-  int run(shell::ProgramOptions o, std::chrono::seconds limit = std::chrono::seconds(60)) {
+  int run(program::ProgramOptions o, std::chrono::seconds limit = std::chrono::seconds(60)) {
     QTimer watchdog;
     watchdog.setSingleShot(true);
     bool fired = false;
@@ -300,7 +300,7 @@ class ShellFixture {
       shell::endProgram(-99);
     });
     watchdog.start(std::chrono::duration_cast<std::chrono::milliseconds>(limit));
-    const int status = shell::runProgram(o);
+    const int status = program::runProgram(o);
     EXPECT_FALSE(fired);
     return status;
   }

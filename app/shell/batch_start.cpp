@@ -1,5 +1,5 @@
-// The batch start: the administrator's permission, the batch session, the program files, the
-// batch database and the Application.
+// The batch start: the administrator's permission, the batch session, the program files and the
+// batch database.
 #include "app/shell/batch_start.h"
 
 #include <pwd.h>
@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/shell/application.h"
 #include "app/shell/required.h"
 #include "app/shell/service_locator.h"
 #include "app/shell/shell_state.h"
@@ -89,7 +88,7 @@ std::string operatingSystemUser() {
   return user;
 }
 
-bool startInBatch(const std::vector<std::string>& words) {
+std::shared_ptr<tavlo::Collection> prepareBatchRun(const std::vector<std::string>& words) {
   ShellState& state = shellState();
   const std::string user = operatingSystemUser();
   const std::string programs = joined(words);
@@ -103,7 +102,7 @@ bool startInBatch(const std::vector<std::string>& words) {
                  " are not run: an administrator allows batch runs with \"tavlo-accounts batch "
                  "on\", which sets " +
                  korrin::batchPermissionSettingName() + ", and " + permission.problem + kExiting);
-    return false;
+    return nullptr;
   }
   shellLog(korrin::LogLevel::info, "Batch mode: operating-system user " + user +
                                        " runs the programs " + programs + " as Batch User.");
@@ -122,11 +121,11 @@ bool startInBatch(const std::vector<std::string>& words) {
       shellLog(korrin::LogLevel::Error, "Program " + words[i] +
                                             " is not the name of a file of the programs folder " +
                                             programsFolder + kExiting);
-      return false;
+      return nullptr;
     }
     if (!utils.isFilePresent(*path)) {
       shellLog(korrin::LogLevel::Error, "Program " + *path + " is not found" + kExiting);
-      return false;
+      return nullptr;
     }
     fileNames->add(tavlo::Variant(words[i]), std::to_string(i));
   }
@@ -136,9 +135,7 @@ bool startInBatch(const std::vector<std::string>& words) {
                              korrin::ExternalIOChoice::Real);
   warnOfVirtualMotors(required(state.serviceLocator->configuration()));
 
-  auto application = std::make_shared<Application>();
-  application->init(fileNames, false, true);
-  return true;
+  return fileNames;
 }
 
 }  // namespace tavlo::shell

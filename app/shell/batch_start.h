@@ -6,9 +6,14 @@
 // each end the start with an Error line in the log.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace tavlo {
+class Collection;
+}
 
 namespace tavlo::shell {
 
@@ -22,10 +27,11 @@ std::optional<std::string> batchProgramPath(const std::string& programsFolderPat
 // user namespace that maps user ids the system's own id of that user as well.
 std::string operatingSystemUser();
 
-// Runs the batch start with the command-line words. False when it refused or a program file is
-// missing (its Error line is logged; the program ends with a failure status); true when the
-// Application runs. Failures of the database load or of the Application's start are thrown, for
-// Main to report.
-bool startInBatch(const std::vector<std::string>& words);
+// Prepares the batch run of the command-line words: the permission, the batch session, the
+// program files and the batch database. Returns the program names in command-line order, which
+// the start hands to the Application it makes; null when it refused or a program file is missing
+// (its Error line is logged; the program ends with a failure status). Failures of the database
+// load are thrown, for Main to report.
+std::shared_ptr<tavlo::Collection> prepareBatchRun(const std::vector<std::string>& words);
 
 }  // namespace tavlo::shell

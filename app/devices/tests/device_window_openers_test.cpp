@@ -6,7 +6,7 @@
 #include <QScopeGuard>
 
 #include "app/devices/servo_gain_window.h"
-#include "app/shell/main_program.h"
+#include "app/program/program_classes.h"
 #include "app/shell/main_window.h"
 #include "app/shell/window_registry.h"
 #include "testsupport/main_window_entry.h"
@@ -31,7 +31,7 @@ auto unregisterAtEnd() {
 
 TEST(DeviceWindowOpeners, TheCalculatorAndTheVelocityRecorderOpenModeless) {
   ShellFixture fixture;
-  shell::registerShellClasses();
+  program::registerProgramClasses();
   const auto unregister = unregisterAtEnd();
   shell::MainWindow& main = fixture.startDirectly({.motors = 2, .types = {1, 4}});
   runMainWindowEntry(main, "tbCalculator");
@@ -51,7 +51,7 @@ TEST(DeviceWindowOpeners, TheCalculatorAndTheVelocityRecorderOpenModeless) {
 
 TEST(DeviceWindowOpeners, TuningOpensTheServoGainWindowModalOverTheMainWindow) {
   ShellFixture fixture;
-  shell::registerShellClasses();
+  program::registerProgramClasses();
   const auto unregister = unregisterAtEnd();
   shell::MainWindow& main = fixture.startDirectly({.motors = 2, .emulated = true});
   int motors = -1;

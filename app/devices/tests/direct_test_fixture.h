@@ -22,7 +22,7 @@
 #include <string>
 
 #include "app/devices/library_services.h"
-#include "app/shell/main_program.h"
+#include "app/program/program_classes.h"
 #include "app/shell/window_registry.h"
 #include "library/script/serial.h"
 #include "platform/event_pump.h"
@@ -42,7 +42,7 @@ struct DirectTestOptions {
 class DirectTestFixture {
  public:
   explicit DirectTestFixture(DirectTestOptions options = {}) {
-    shell::registerShellClasses();
+    program::registerProgramClasses();
     const std::string setPort = "UPDATE Config SET keyValue = '" + options.port +
                                 "' WHERE keyName = 'port'; INSERT INTO Config (keyName, keyValue) "
                                 "SELECT 'port', '" +

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "app/editors/new_program_wizard.h"
-#include "app/shell/main_program.h"
+#include "app/program/program_classes.h"
 #include "app/shell/main_window.h"
 #include "app/shell/window_registry.h"
 #include "testsupport/shell_fixture.h"
@@ -72,7 +72,7 @@ class NewProgramWizardFixture {
 
   NewProgramWizardFixture() : NewProgramWizardFixture(Options()) {}
   explicit NewProgramWizardFixture(const Options& options) {
-    shell::registerShellClasses();
+    program::registerProgramClasses();
     std::vector<int16_t> types(static_cast<size_t>(options.motors), int16_t{1});
     main_ = &shell_.startDirectly(
         {.motors = options.motors,

@@ -11,9 +11,10 @@
 #include <fstream>
 #include <functional>
 
+#include "app/program/main_program.h"
+#include "app/program/program_classes.h"
 #include "app/shell/application.h"
 #include "app/shell/batch_start.h"
-#include "app/shell/main_program.h"
 #include "app/shell/main_window.h"
 #include "app/shell/state_settings.h"
 #include "app/shell/tests/threads/program_stand_ins.h"
@@ -38,7 +39,7 @@ std::string fileBytes(const std::string& path) {
 class BatchStartTest : public ::testing::Test {
  protected:
   BatchStartTest() {
-    shell::registerShellClasses();
+    program::registerProgramClasses();
     shell::setMultiMotorWindowMaker([this]() -> shell::MultiMotorProgramWindow* {
       auto* window = new StandInProgramWindow(probe, sources);
       windows.emplace_back(window);
@@ -58,8 +59,8 @@ class BatchStartTest : public ::testing::Test {
     f.library().folder().write("programs/" + name, source);
     sources[f.file("programs/" + name)] = source;
   }
-  shell::ProgramOptions batch(std::vector<std::string> words) const {
-    shell::ProgramOptions o = f.options();
+  program::ProgramOptions batch(std::vector<std::string> words) const {
+    program::ProgramOptions o = f.options();
     o.arguments = std::move(words);
     return o;
   }
@@ -326,7 +327,7 @@ TEST(BatchStartWithProgramWindows, ClosingTheMainWindowStopsTheRunningProgramAnd
   ShellFixture f;
   MotorChainEmulator chain({.motors = 2});
   f.setConfigValue("port", chain.portName());
-  shell::registerShellClasses();
+  program::registerProgramClasses();
   korrin::writeBatchPermission(true);
   const std::string written = f.file("written.txt");
   f.library().folder().write("programs/writer.mmp", "Sub Main\n  Open \"" + written +
@@ -356,7 +357,7 @@ TEST(BatchStartWithProgramWindows, ClosingTheMainWindowStopsTheRunningProgramAnd
     ShellFixture::closeAndLogOut(main);
   });
 
-  shell::ProgramOptions options = f.options();
+  program::ProgramOptions options = f.options();
   options.arguments = {"writer.mmp", "looper.mmp"};
   EXPECT_EQ(f.run(options), shell::kExitSuccess);
   EXPECT_EQ(minimised, (std::vector<bool>{true, true}));

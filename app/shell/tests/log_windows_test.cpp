@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 
+#include "app/program/program_classes.h"
 #include "app/shell/about_lines.h"
 #include "app/shell/about_window.h"
 #include "app/shell/bgr_color.h"
@@ -20,7 +21,6 @@
 #include "app/shell/floating_logs_window.h"
 #include "app/shell/log_entry_style.h"
 #include "app/shell/log_list_model.h"
-#include "app/shell/main_program.h"
 #include "app/shell/main_window.h"
 #include "app/shell/qt_text.h"
 #include "app/shell/service_locator.h"
@@ -44,7 +44,7 @@ korrin::Log& theLog() {
 
 class LogWindowsTest : public ::testing::Test {
  protected:
-  LogWindowsTest() { registerShellClasses(); }
+  LogWindowsTest() { program::registerProgramClasses(); }
   ~LogWindowsTest() override {
     for (const WindowKind& kind :
          {kFloatingLogsWindow, kAboutWindow, kAboutSpanishWindow, kWizardWindow})

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/main_program.h"
+#include "app/shell/program_run.h"
 #include "testsupport/motor_chain_emulator.h"
 #include "testsupport/shell_fixture.h"
 

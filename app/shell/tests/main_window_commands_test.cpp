@@ -20,7 +20,7 @@
 #include <map>
 #include <memory>
 
-#include "app/shell/main_program.h"
+#include "app/program/program_classes.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_controls.h"
 #include "app/shell/qt_text.h"
@@ -392,7 +392,7 @@ TEST(MainWindowCommands, TheCompanyChoosesItsScreen) {
 // The real dataset and settings windows, as the program registers them.
 TEST(MainWindowCommands, TheRealDatasetAndSettingsWindowsOpen) {
   ShellFixture fixture;
-  registerShellClasses();
+  program::registerProgramClasses();
   const auto unregister = qScopeGuard([] {
     unloadWindow(kDatasetWindow);
     unloadWindow(kConfigurationWindow);

@@ -12,9 +12,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/program/program_classes.h"
 #include "app/shell/application.h"
 #include "app/shell/logout_dialog.h"
-#include "app/shell/main_program.h"
 #include "app/shell/main_window.h"
 #include "app/shell/program_windows.h"
 #include "app/shell/shell_state.h"
@@ -278,7 +278,7 @@ TEST(MainWindowClosing, TheDeveloperClosesWithoutTheDialog) {
 
 TEST(MainWindowClosing, ARunningProgramGoesOnWhileTheDialogIsUpAndOkStopsItAskingOnce) {
   ShellFixture fixture;
-  registerShellClasses();
+  program::registerProgramClasses();
   const std::string file = fixture.file("programs/Loop.mmp");
   std::ofstream(file) << "Sub Main\r\n  Do\r\n    DoEvents\r\n  Loop\r\nEnd Sub\r\n";
   MainWindow& main = fixture.startDirectly({.motors = 1, .role = korrin::UserRoles::OPERATOR});
@@ -327,7 +327,7 @@ TEST(MainWindowClosing, ARunningProgramGoesOnWhileTheDialogIsUpAndOkStopsItAskin
 TEST(MainWindowClosing, AFailureInsideTheUnloadStillLeavesTheChainAt9600) {
   ShellFixture fixture;
   bool armed = false;
-  registerShellClasses();
+  program::registerProgramClasses();
   setMultiMotorWindowMaker([&armed] { return new FailingProgramWindow(armed); });
   MainWindow& main =
       fixture.startDirectly({.motors = 2, .emulated = true, .role = korrin::UserRoles::DEVELOPER});

@@ -16,10 +16,10 @@
 #include <optional>
 
 #include "app/editors/multi_motor_program_form.h"
+#include "app/program/program_classes.h"
 #include "app/shell/bgr_color.h"
 #include "app/shell/log_entry_style.h"
 #include "app/shell/log_message_window.h"
-#include "app/shell/main_program.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_controls.h"
 #include "app/shell/qt_text.h"
@@ -81,7 +81,7 @@ std::optional<uint32_t> entryColour(const QListWidgetItem& item) {
 
 class MainWindowLogsTest : public ::testing::Test {
  protected:
-  MainWindowLogsTest() { registerShellClasses(); }
+  MainWindowLogsTest() { program::registerProgramClasses(); }
   ~MainWindowLogsTest() override { unloadWindow(kLogMessageWindow); }
   ShellFixture fixture;
 };

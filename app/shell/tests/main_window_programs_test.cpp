@@ -16,8 +16,8 @@
 #include <fstream>
 #include <optional>
 
+#include "app/program/program_classes.h"
 #include "app/shell/application.h"
-#include "app/shell/main_program.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_controls.h"
 #include "app/shell/program_windows.h"
@@ -121,7 +121,7 @@ class MainWindowProgramsTest : public ::testing::Test {
  protected:
   MainWindowProgramsTest() {
     // The real multi-motor program window; the single-motor editor as a stand-in.
-    registerShellClasses();
+    program::registerProgramClasses();
     // The BCD editor as a stand-in, registered after the program's own makers it replaces.
     bcdEditor.emplace("frmBCDProgramming",
                       [this](QWidget*) { return new BcdEditorStandIn(bcdOpened); });

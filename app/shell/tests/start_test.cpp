@@ -18,7 +18,8 @@
 #include <QTest>
 #include <fstream>
 
-#include "app/shell/main_program.h"
+#include "app/program/main_program.h"
+#include "app/program/program_classes.h"
 #include "app/shell/state_settings.h"
 #include "app/shell/status_panels.h"
 #include "library/motion/linear_slides.h"
@@ -198,7 +199,7 @@ TEST(InteractiveStart, AnOperatorLogsOutAndTheChainIsLeftAt9600WithThePortFree) 
   f.setConfigValue("softwareMotors", "0");
   f.setConfigValue("port", chain.portName());
   f.library().folder().write("programs/one.mmp", "Sub Main\nEnd Sub\n");
-  registerShellClasses();
+  program::registerProgramClasses();
   f.onWindow("frmLogin", [&](QWidget* login) {
     chooseVirtualMotors(login, 0);
     logIn(login, ShellFixture::kExpert, ShellFixture::kExpertPassword);
@@ -347,7 +348,7 @@ TEST(InteractiveStart, AFaultyColouringFileEndsTheStartWithItsLine) {
 // a refusal.
 TEST(InteractiveStart, WordsOnTheCommandLineAskForABatchStartWithoutTheLogin) {
   ShellFixture f;
-  ProgramOptions o = f.options();
+  program::ProgramOptions o = f.options();
   o.arguments = {"first.mmp", "second.mmp"};
   bool loginSeen = false;
   f.onWindow("frmLogin", [&](QWidget* login) {
@@ -361,12 +362,12 @@ TEST(InteractiveStart, WordsOnTheCommandLineAskForABatchStartWithoutTheLogin) {
 
 TEST(CommandLine, WordsAreSplitAtEveryBlank) {
   using Words = std::vector<std::string>;
-  EXPECT_EQ(commandLineWords({}), Words{});
-  EXPECT_EQ(commandLineWords({""}), Words{});
-  EXPECT_EQ(commandLineWords({"a.mmp", "b.mmp"}), (Words{"a.mmp", "b.mmp"}));
-  EXPECT_EQ(commandLineWords({"a b.mmp"}), (Words{"a", "b.mmp"}));
-  EXPECT_EQ(commandLineWords({"a", ""}), (Words{"a", ""}));
-  EXPECT_EQ(processMarkerCaption(1234), "RudezezirAzozProcessWindow1234");
+  EXPECT_EQ(program::commandLineWords({}), Words{});
+  EXPECT_EQ(program::commandLineWords({""}), Words{});
+  EXPECT_EQ(program::commandLineWords({"a.mmp", "b.mmp"}), (Words{"a.mmp", "b.mmp"}));
+  EXPECT_EQ(program::commandLineWords({"a b.mmp"}), (Words{"a", "b.mmp"}));
+  EXPECT_EQ(program::commandLineWords({"a", ""}), (Words{"a", ""}));
+  EXPECT_EQ(program::processMarkerCaption(1234), "RudezezirAzozProcessWindow1234");
 }
 
 TEST(Executable, AProgramFolderWithoutTheColouringFileEndsWithAFailure) {

@@ -16,8 +16,8 @@
 #include <csignal>
 #include <fstream>
 
+#include "app/program/program_classes.h"
 #include "app/shell/application.h"
-#include "app/shell/main_program.h"
 #include "app/shell/main_window.h"
 #include "app/shell/program_windows.h"
 #include "app/shell/stop_signals.h"
@@ -85,7 +85,7 @@ TEST(StopSignal, UnsavedEditsGoToASideCopyAndTheFileStaysAsItWas) {
     const std::shared_ptr<tavlo::UiServices> previousUi = tavlo::uiServices();
     {
       ShellFixture fixture;
-      registerShellClasses();
+      program::registerProgramClasses();
       const std::string file = fixture.file(std::string("programs/") + test.file);
       writeAll(file, original);
       const std::string takenSide = fixture.file("programs/Edit.unsaved.mmp");

@@ -10,7 +10,7 @@
 #include <QSplitter>
 #include <QTimer>
 
-#include "app/shell/main_program.h"
+#include "app/program/program_classes.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_controls.h"
 #include "app/teach/grid_options_dialog.h"
@@ -123,7 +123,7 @@ TEST(DatasetViewMouseTest, OverASquareTheCrosshairSitsOnThePoint) {
 class GraphicsMenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    shell::registerShellClasses();
+    program::registerProgramClasses();
     main_ = &fixture_.startDirectly({.motors = 2, .types = {1, 1}});
     QWidget& loaded = shell::loadWindow(shell::kDatasetWindow);
     window_ = dynamic_cast<teach::DatasetsWindow*>(&loaded);

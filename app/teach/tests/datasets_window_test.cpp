@@ -16,9 +16,10 @@
 #include <QComboBox>
 #include <QPushButton>
 
-#include "app/shell/main_program.h"
+#include "app/program/program_classes.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_controls.h"
+#include "app/shell/program_run.h"
 #include "app/shell/state_settings.h"
 #include "app/shell/window_registry.h"
 #include "app/teach/tests/datasets_window_fixture.h"
@@ -178,7 +179,7 @@ TEST(DatasetsWindowTest, TheStoredAxisSwitchAndSnappingReachTheView) {
 
 TEST(DatasetsWindowTest, TheMainWindowsOneInstanceSetsTheGraphicsMarksAndClearsVisualTrace) {
   ShellFixture fixture;
-  shell::registerShellClasses();
+  program::registerProgramClasses();
   shell::MainWindow& main = fixture.startDirectly(
       {.motors = 2,
        .types = {1, 1},
@@ -231,7 +232,7 @@ class LateResize : public QObject {
 // window: once the window has started to go, nothing redraws it, whatever reaches it.
 TEST(DatasetsWindowTest, TheProgramsEndWithTheWindowOpenRedrawsNothing) {
   ShellFixture f;
-  shell::registerShellClasses();
+  program::registerProgramClasses();
   f.sql(kDatasetPlant);
   f.onWindow("frmLogin", [](QWidget* login) {
     ShellFixture::control<QComboBox>(login, "cmbSimulation")->setCurrentIndex(3);

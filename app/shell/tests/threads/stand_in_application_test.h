@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "app/program/program_classes.h"
 #include "app/shell/application.h"
-#include "app/shell/main_program.h"
 #include "app/shell/tests/threads/program_stand_ins.h"
 #include "testsupport/shell_fixture.h"
 
@@ -31,7 +31,7 @@ class StandInApplicationTest : public ::testing::Test {
       application = std::make_shared<shell::Application>();
     fixture.setUpShellState();
     fixture.logAsDeveloper();
-    shell::registerShellClasses();
+    program::registerProgramClasses();
     openGuiThreadCalls();
     setMainEventLoopLevel(1);
     shell::setMultiMotorWindowMaker([this]() -> shell::MultiMotorProgramWindow* {

@@ -12,7 +12,7 @@
 
 #include "app/shell/program_run.h"
 
-namespace tavlo::shell {
+namespace tavlo::program {
 
 struct ProgramOptions {
   // The application folder (the program folder of the running library).
@@ -24,10 +24,10 @@ struct ProgramOptions {
 };
 
 // Runs the program on the GUI thread: Main, then the events until the program ends. Returns the
-// exit status. Windows left over when it returns are deleted. Meanwhile a stop signal (SIGTERM,
-// SIGINT, SIGHUP; stop_signals.h) is logged and ends the run as the main window's Stop and its
-// closing do (programs and motors stopped, the chain left at 9600 baud), with the status 128 + the
-// signal's number; a second signal ends the process at once.
+// exit status (shell/program_run.h). Windows left over when it returns are deleted. Meanwhile a
+// stop signal (SIGTERM, SIGINT, SIGHUP; shell/stop_signals.h) is logged and ends the run as the
+// main window's Stop and its closing do (programs and motors stopped, the chain left at 9600 baud),
+// with the status 128 + the signal's number; a second signal ends the process at once.
 int runProgram(const ProgramOptions& options);
 
 // The command-line words: the arguments joined by blanks and split at every blank; an empty
@@ -37,13 +37,4 @@ std::vector<std::string> commandLineWords(const std::vector<std::string>& argume
 // The caption of the process marker of a process: "RudezezirAzozProcessWindow" and the id.
 std::string processMarkerCaption(long long processId);
 
-}  // namespace tavlo::shell
-
-namespace tavlo::shell {
-
-// Registers the creatable classes of the main program under their programmatic identifiers
-// ("Tavlo.ThreadedWindow", "Tavlo.ServiceLocator", "Tavlo.Profile"), the makers of the two
-// program windows and the makers of the window registry's windows that are built.
-void registerShellClasses();
-
-}  // namespace tavlo::shell
+}  // namespace tavlo::program

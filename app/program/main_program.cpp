@@ -1,5 +1,5 @@
 // Main and the program run.
-#include "app/shell/main_program.h"
+#include "app/program/main_program.h"
 
 #include <QApplication>
 #include <QDir>
@@ -8,11 +8,6 @@
 #include <QTimer>
 #include <memory>
 
-#include "app/devices/device_windows.h"
-#include "app/editors/bcd_windows.h"
-#include "app/editors/multi_motor_program_form.h"
-#include "app/editors/new_program_wizard.h"
-#include "app/editors/single_motor_program_form.h"
 #include "app/editors/syntax_file.h"
 #include "app/shell/application.h"
 #include "app/shell/batch_start.h"
@@ -25,32 +20,28 @@
 #include "app/shell/required.h"
 #include "app/shell/service_locator.h"
 #include "app/shell/shell_state.h"
-#include "app/shell/shell_windows.h"
 #include "app/shell/splash_window.h"
 #include "app/shell/state_settings.h"
 #include "app/shell/stop_signals.h"
-#include "app/shell/threaded_window.h"
 #include "app/shell/tools.h"
 #include "app/shell/unattended_ending.h"
 #include "app/shell/unattended_ui_services.h"
-#include "app/teach/datasets_window.h"
-#include "app/teach/point_import.h"
-#include "app/teach/simulation_window.h"
 #include "library/foundation/log.h"
 #include "library/foundation/utils.h"
 #include "library/motion/linear_slides.h"
 #include "library/settings/configuration.h"
 #include "platform/automation_error.h"
+#include "platform/collection.h"
 #include "platform/gui_thread_calls.h"
 #include "platform/long_operation_gate.h"
-#include "platform/object_factory.h"
+#include "platform/variant.h"
 
-namespace tavlo::shell {
+namespace tavlo::program {
 namespace {
 
-MainWindow* mainWindow() {
-  for (QWidget* form : loadedForms())
-    if (auto* main = qobject_cast<MainWindow*>(form)) return main;
+shell::MainWindow* mainWindow() {
+  for (QWidget* form : shell::loadedForms())
+    if (auto* main = qobject_cast<shell::MainWindow*>(form)) return main;
   return nullptr;
 }
 
@@ -60,7 +51,7 @@ constexpr int kClosingTries = 100;
 // Closes the main window once no dialog's event loop runs under this call any more: a dialog
 // that was closed returns from its loop first, and the window that opened it finishes what it
 // was doing before it closes. A loop that does not return holds the closing two seconds at most.
-void closeForSignal(QPointer<MainWindow> main, int triesLeft) {
+void closeForSignal(QPointer<shell::MainWindow> main, int triesLeft) {
   if (!main) return;
   if (triesLeft > 0 && QThread::currentThread()->loopLevel() > tavlo::mainEventLoopLevel()) {
     QTimer::singleShot(20, main, [main, triesLeft] { closeForSignal(main, triesLeft - 1); });
@@ -75,96 +66,105 @@ void closeForSignal(QPointer<MainWindow> main, int triesLeft) {
 // close and the run ends as soon as the start returns. No box may hold the closing: a service
 // manager's signal comes when nobody may be at the screen. Unsaved edits are kept beside their
 // files, never written over them.
-void endForSignal(ProgramRun& run) {
-  tavlo::setUiServices(std::make_shared<UnattendedUiServices>());
-  MainWindow* main = mainWindow();
+void endForSignal(shell::ProgramRun& run) {
+  tavlo::setUiServices(std::make_shared<shell::UnattendedUiServices>());
+  shell::MainWindow* main = mainWindow();
   if (main) {
     try {
       main->stopAll();
     } catch (const std::exception& e) {
-      shellLog(korrin::LogLevel::Error, "Can't stop the motors -> " + tavlo::descriptionOf(e));
+      shell::shellLog(korrin::LogLevel::Error,
+                      "Can't stop the motors -> " + tavlo::descriptionOf(e));
     }
   }
   // Nothing the closing saves may replace a user's file, and nothing may wait for a user.
-  keepUnsavedChangesAside();
-  closeWaitingDialogs();
+  shell::keepUnsavedChangesAside();
+  shell::closeWaitingDialogs();
   if (main) {
     closeForSignal(main, kClosingTries);
     return;
   }
   for (QWidget* window : QApplication::topLevelWidgets())
     if (window->isVisible()) window->close();
-  run.end(kExitFailure);
+  run.end(shell::kExitFailure);
 }
 
-void takeStopSignal(ProgramRun& run, int signal) {
+void takeStopSignal(shell::ProgramRun& run, int signal) {
   run.takeSignal(signal);
-  shellLog(korrin::LogLevel::Error, "The program received the stop signal " +
-                                        StopSignals::name(signal) +
-                                        ": it stops every program and motor and ends.");
+  shell::shellLog(korrin::LogLevel::Error, "The program received the stop signal " +
+                                               shell::StopSignals::name(signal) +
+                                               ": it stops every program and motor and ends.");
   endForSignal(run);
 }
 
 bool stopSignalled() {
-  ProgramRun* run = ProgramRun::current();
+  shell::ProgramRun* run = shell::ProgramRun::current();
   return run && run->signal() != 0;
 }
 
 // Whether Main left the program running, and the exit status when it did not.
 struct StartResult {
   bool running = false;
-  int status = kExitSuccess;
+  int status = shell::kExitSuccess;
 };
 
 // Interactive start: the keyword colouring file, the splash, the login and the Application.
 StartResult startInteractively(const ProgramOptions& options) {
-  ShellState& state = shellState();
-  shellLog(korrin::LogLevel::info, "Loading SMP syntax file...");
+  shell::ShellState& state = shell::shellState();
+  shell::shellLog(korrin::LogLevel::info, "Loading SMP syntax file...");
   editors::loadSyntaxFile(state.path(state.dataFolder) + "/smp_syntax.txt");
 
   {
-    auto splash = std::make_unique<SplashWindow>();
+    auto splash = std::make_unique<shell::SplashWindow>();
     splash->show();
-    required(state.serviceLocator->utils()).wait(options.splashDuration.count() / 1000.0);
+    shell::required(state.serviceLocator->utils()).wait(options.splashDuration.count() / 1000.0);
     splash->hide();
     splash->close();
   }
-  if (stopSignalled()) return {false, kExitFailure};
+  if (stopSignalled()) return {false, shell::kExitFailure};
 
-  setMousePointer(MousePointer::Default);
-  LoginDialog::Outcome outcome;
+  shell::setMousePointer(shell::MousePointer::Default);
+  shell::LoginDialog::Outcome outcome;
   {
-    LoginDialog login;
+    shell::LoginDialog login;
     login.load();
     outcome = login.run();
   }
-  if (outcome == LoginDialog::Outcome::Cancelled) return {false, kExitSuccess};
-  if (outcome == LoginDialog::Outcome::Failed) return {false, kExitFailure};
+  if (outcome == shell::LoginDialog::Outcome::Cancelled) return {false, shell::kExitSuccess};
+  if (outcome == shell::LoginDialog::Outcome::Failed) return {false, shell::kExitFailure};
 
-  auto application = std::make_shared<Application>();
   const std::string softwareMotors =
-      required(state.serviceLocator->configuration()).getConfigValue("softwareMotors", "");
+      shell::required(state.serviceLocator->configuration()).getConfigValue("softwareMotors", "");
   const int16_t virtualMotors = tavlo::Variant(softwareMotors).toInteger();
   if (virtualMotors > 0)
-    required(state.linearSlides).setIsSimulationMute(getState("simulationMute", "0") == "1");
-  application->init(nullptr, virtualMotors > 0, false);
-  return {true, kExitSuccess};
+    shell::required(state.linearSlides)
+        .setIsSimulationMute(shell::getState("simulationMute", "0") == "1");
+  std::make_shared<shell::Application>()->init(nullptr, virtualMotors > 0, false);
+  return {true, shell::kExitSuccess};
+}
+
+// Batch start: the programs named on the command line, run by the Application without a login.
+StartResult startInBatch(const std::vector<std::string>& words) {
+  const std::shared_ptr<tavlo::Collection> programs = shell::prepareBatchRun(words);
+  if (!programs) return {false, shell::kExitFailure};
+  std::make_shared<shell::Application>()->init(programs, false, true);
+  return {true, shell::kExitSuccess};
 }
 
 // Main on the first thread, the GUI thread. (The other threads of programs set up no shell
 // state of their own: the windows and the library live on this thread.)
 StartResult Main(const ProgramOptions& options) {
-  ShellState& state = shellState();
+  shell::ShellState& state = shell::shellState();
   try {
-    if (!QDir::setCurrent(qtText(options.applicationFolder)))
+    if (!QDir::setCurrent(shell::qtText(options.applicationFolder)))
       throw tavlo::AutomationError(tavlo::ErrorNumber::PathNotFound);
     state.applicationFolder = options.applicationFolder;
 
-    state.serviceLocator = std::make_shared<ServiceLocator>();
-    state.profile = std::make_shared<Profile>();
+    state.serviceLocator = std::make_shared<shell::ServiceLocator>();
+    state.profile = std::make_shared<shell::Profile>();
     state.linearSlides = state.serviceLocator->linearSlides();
     state.log = state.serviceLocator->log();
-    state.tools = std::make_shared<Tools>();
+    state.tools = std::make_shared<shell::Tools>();
 
     const std::vector<std::string> words = commandLineWords(options.arguments);
     state.batchMode = words.empty() ? 0 : 1;
@@ -172,18 +172,16 @@ StartResult Main(const ProgramOptions& options) {
     state.processId = QCoreApplication::applicationPid();
     auto* marker = new QWidget(nullptr, Qt::Window);
     marker->setObjectName("frmProcess");
-    marker->setWindowTitle(qtText(processMarkerCaption(state.processId)));
+    marker->setWindowTitle(shell::qtText(processMarkerCaption(state.processId)));
     state.processMarker = marker;
-    addLoadedForm(marker);
+    shell::addLoadedForm(marker);
 
-    if (state.batchMode == 1)
-      return startInBatch(words) ? StartResult{true, kExitSuccess}
-                                 : StartResult{false, kExitFailure};
+    if (state.batchMode == 1) return startInBatch(words);
     return startInteractively(options);
   } catch (const std::exception& e) {
-    shellLog(korrin::LogLevel::Error,
-             "Error starting the application -> " + tavlo::descriptionOf(e));
-    return {false, kExitFailure};
+    shell::shellLog(korrin::LogLevel::Error,
+                    "Error starting the application -> " + tavlo::descriptionOf(e));
+    return {false, shell::kExitFailure};
   }
 }
 
@@ -210,9 +208,9 @@ std::string processMarkerCaption(long long processId) {
 }
 
 int runProgram(const ProgramOptions& options) {
-  ProgramRun run;
-  ProgramRun::current() = &run;
-  const StopSignals stopSignals([&run](int signal) { takeStopSignal(run, signal); });
+  shell::ProgramRun run;
+  shell::ProgramRun::current() = &run;
+  const shell::StopSignals stopSignals([&run](int signal) { takeStopSignal(run, signal); });
   // Programs may call the library, and their long operations start from this run's loop.
   tavlo::openGuiThreadCalls();
   tavlo::prepareGuiThreadCalls();
@@ -221,33 +219,16 @@ int runProgram(const ProgramOptions& options) {
   // A signal during the start: a main window that opened meanwhile closes as after any signal.
   if (start.running && run.signal()) endForSignal(run);
   const int status = run.statusAfter(start.running ? run.exec() : start.status);
-  ProgramRun::current() = nullptr;
+  shell::ProgramRun::current() = nullptr;
 
   // Windows that were unloaded are deleted now; any left over go with the run.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  const std::vector<QPointer<QWidget>> leftOver = shellState().loadedForms;
+  const std::vector<QPointer<QWidget>> leftOver = shell::shellState().loadedForms;
   for (const QPointer<QWidget>& form : leftOver)
     if (form) delete form.data();
-  setMousePointer(MousePointer::Default);
-  resetShellState();
+  shell::setMousePointer(shell::MousePointer::Default);
+  shell::resetShellState();
   return status;
 }
 
-void registerShellClasses() {
-  tavlo::registerCreatableClass("Tavlo.ThreadedWindow",
-                                [] { return std::make_shared<ThreadedWindow>(); });
-  tavlo::registerCreatableClass("Tavlo.ServiceLocator",
-                                [] { return std::make_shared<ServiceLocator>(); });
-  tavlo::registerCreatableClass("Tavlo.Profile", [] { return std::make_shared<Profile>(); });
-  registerShellWindows();
-  editors::registerMultiMotorProgramWindow();
-  editors::registerSingleMotorProgramWindow();
-  editors::registerBcdWindows();
-  editors::registerNewProgramWizard();
-  devices::registerDeviceWindows();
-  teach::registerDatasetsWindow();
-  teach::registerVirtualModeWindows();
-  teach::registerPointImport();
-}
-
-}  // namespace tavlo::shell
+}  // namespace tavlo::program
