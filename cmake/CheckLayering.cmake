@@ -4,7 +4,10 @@
 # -DPROJECT_FOLDERS=<top folders> -DSOURCE_DIR=<project> -DSTAMP=<file> -P this file.
 # A folder of the library (PART set) may include the library folders ALLOWED and the top folders
 # OUTSIDE; a folder outside the library (NAME set instead of PART, e.g. -DNAME=tuner/) may
-# include only the top folders OUTSIDE (see tuner/CMakeLists.txt). Lists arrive joined with ",".
+# include only the folders OUTSIDE (see tuner/CMakeLists.txt). An entry of OUTSIDE is a top
+# folder ("platform") or a folder below one ("app/shell": that folder of app/ and no other).
+# RULE, when set, is the advice that follows a broken rule of a NAME folder. Lists arrive joined
+# with ",".
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -38,8 +41,18 @@ foreach(unit ${units})
       if(CMAKE_MATCH_1 IN_LIST allowed)
         continue()
       endif()
-    elseif(top IN_LIST outside)
-      continue()
+    else()
+      set(reachable 0)
+      foreach(place ${outside})
+        string(FIND "${included}" "${place}/" at)
+        if(at EQUAL 0)
+          set(reachable 1)
+          break()
+        endif()
+      endforeach()
+      if(reachable)
+        continue()
+      endif()
     endif()
     list(JOIN outside "/, " outside_text)
     if(PART)
@@ -50,11 +63,14 @@ foreach(unit ${units})
         "${outside_text}/ (the allowed direction is written in library/README.md). Move the "
         "code down, or hand the part what it needs through a narrow seam.")
     else()
+      string(CONCAT advice "It shares no code with the other folders: give it a copy of its own, "
+                           "or move what both need into platform/.")
+      if(RULE)
+        set(advice "${RULE}")
+      endif()
       message(SEND_ERROR
         "Layering rule broken: ${unit_name} includes \"${included}\".\n"
-        "The rule: ${NAME} may include only ${outside_text}/ of this project. It shares no code "
-        "with the other folders: give it a copy of its own, or move what both need into "
-        "platform/.")
+        "The rule: ${NAME} may include only ${outside_text}/ of this project. ${advice}")
     endif()
     set(broken 1)
   endforeach()
