@@ -41,6 +41,23 @@ const T& required(const std::shared_ptr<T>& object) {
   return *object;
 }
 
+// The key and name of a row just written.
+struct StoredRow {
+  int32_t key;
+  std::string name;
+};
+
+// A new path's row, written inside the caller's transaction and named "Path" followed by its
+// key; that key must be new to the dataset's paths (457).
+StoredRow storePathRow(sql::Connection& connection, const NodePath& path, int32_t datasetKey,
+                       const tavlo::Collection& paths) {
+  const int32_t key = dataset_store::insertPath(connection, path.pathType(), datasetKey);
+  std::string name = "Path" + keyText(key);
+  dataset_store::setPathName(connection, key, name);
+  if (paths.contains(keyText(key))) throw AutomationError(KeyAlreadyAssociated);
+  return {key, std::move(name)};
+}
+
 // The in-memory twin of dataset_store::shiftOrderNumbers: adds delta to the order numbers of
 // the numbered points of a group from `from` on, leaving `skip` alone.
 void shiftOrderNumbers(const tavlo::Collection& points, int32_t from, int delta, const Node* skip) {
@@ -186,14 +203,11 @@ std::shared_ptr<NodePath> DataSet::insertPath(const std::shared_ptr<NodePath>& t
     const NodePath& path = required(tmpNodePath);
     auto connection = dataset_store::openConnection(database_.lock());
     sql::Transaction transaction(*connection);
-    const int32_t key = dataset_store::insertPath(*connection, path.pathType(), key_);
-    const std::string name = "Path" + keyText(key);
-    dataset_store::setPathName(*connection, key, name);
-    if (paths_->contains(keyText(key))) throw AutomationError(KeyAlreadyAssociated);
+    StoredRow stored = storePathRow(*connection, path, key_, *paths_);
     transaction.commit();
 
-    tmpNodePath->setKey(key);
-    tmpNodePath->setName(name);
+    tmpNodePath->setKey(stored.key);
+    tmpNodePath->setName(std::move(stored.name));
     addPathInMemory(tmpNodePath);
     return tmpNodePath;
   } catch (const std::exception& e) {
@@ -215,17 +229,11 @@ std::shared_ptr<NodePath> DataSet::insertPathWithNodes(
 
     auto connection = dataset_store::openConnection(database_.lock());
     sql::Transaction transaction(*connection);
-    const int32_t key = dataset_store::insertPath(*connection, path.pathType(), key_);
-    const std::string name = "Path" + keyText(key);
-    dataset_store::setPathName(*connection, key, name);
-    if (paths_->contains(keyText(key))) throw AutomationError(KeyAlreadyAssociated);
+    StoredRow storedPath = storePathRow(*connection, path, key_, *paths_);
+    const int32_t key = storedPath.key;
 
     failure = "Can't insert the point in the database.";
-    struct Stored {
-      int32_t key;
-      std::string name;
-    };
-    std::vector<Stored> stored;
+    std::vector<StoredRow> stored;
     stored.reserve(nodes.size());
     dataset_store::NewPointRows rows(*connection);
     for (size_t i = 0; i < nodes.size(); ++i) {
@@ -239,7 +247,7 @@ std::shared_ptr<NodePath> DataSet::insertPathWithNodes(
 
     // Nothing below can fail: the path's key is new to `paths` and each point's key is new.
     tmpNodePath->setKey(key);
-    tmpNodePath->setName(name);
+    tmpNodePath->setName(std::move(storedPath.name));
     addPathInMemory(tmpNodePath);
     for (size_t i = 0; i < nodes.size(); ++i) {
       const std::shared_ptr<Node>& node = nodes[i];
