@@ -89,6 +89,30 @@ std::vector<std::string> dottedNames(const ast::Expr& e) {
   return names;
 }
 
+// Where a run that reaches the statement at `target` goes first that is not an unconditional
+// jump: a few jumps in a row are followed, a jump to itself (an endless loop) is not.
+int pastJumps(const std::vector<StmtPtr>& code, int target) {
+  constexpr int kMostHops = 8;
+  for (int hops = 0; hops < kMostHops && target >= 0 && static_cast<size_t>(target) < code.size();
+       ++hops) {
+    const auto* jump = dynamic_cast<const JumpStmt*>(code[static_cast<size_t>(target)].get());
+    if (!jump || jump->target == target) break;
+    target = jump->target;
+  }
+  return target;
+}
+
+// Statements that went on to a jump (the end of an If branch, of a Case, of a loop's body) go
+// straight to where it leads; the jumps stay for the labels and branches that reach them.
+void threadJumps(std::vector<StmtPtr>& code) {
+  for (StmtPtr& s : code) {
+    if (dynamic_cast<const JumpStmt*>(s.get())) continue;
+    s->next = pastJumps(code, s->next);
+    if (auto* branch = dynamic_cast<ConditionalJump*>(s.get()))
+      branch->target = pastJumps(code, branch->target);
+  }
+}
+
 class Compiler {
  public:
   Compiler(const ast::Module& module, const CompileOptions& options)
@@ -516,6 +540,7 @@ class Compiler {
       if (auto* r = dynamic_cast<ResumeStmt*>(fx.stmt)) r->target = it->second;
       if (auto* g = dynamic_cast<GoSubStmt*>(fx.stmt)) g->target = it->second;
     }
+    threadJumps(proc.code);
     proc_ = nullptr;
   }
 

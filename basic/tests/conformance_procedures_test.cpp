@@ -128,6 +128,12 @@ TEST(ConformanceProcedures, FunctionsRecursionStaticAndExit) {
        "Function R(ByVal n As Long) As Long\n  R = R(n + 1)\nEnd Function\n"
        "Sub Main()\n  R 1\nEnd Sub\n",
        "error 28 line 2\n"},
+      {"the end of an If branch, a GoSub's return and Resume Next go on past the jumps",
+       "Sub Main()\n  Dim i As Long, z As Long\n  For i = 1 To 3\n    If i = 2 Then\n"
+       "      GoSub Two\n    Else\n      Debug.Print \"x\"; i\n    End If\n  Next\n"
+       "  On Error Resume Next\n  If z = 0 Then\n    z = 1 \\ z\n  Else\n    z = 5\n  End If\n"
+       "  Debug.Print \"z\"; z\n  Exit Sub\nTwo:\n  Debug.Print \"two\"\n  Return\nEnd Sub\n",
+       "x 1 \ntwo\nx 3 \nz 0 \n"},
       {"module variables and constants",
        "Const Scale As Double = 2.5\nPrivate total As Double\nPublic Const Name = \"x\"\n"
        "Sub Add(v As Double)\n  total = total + v * Scale\nEnd Sub\n"
