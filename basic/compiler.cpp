@@ -541,6 +541,12 @@ class Compiler {
       if (auto* g = dynamic_cast<GoSubStmt*>(fx.stmt)) g->target = it->second;
     }
     threadJumps(proc.code);
+    proc.plainSlots = std::all_of(proc.slotTypes.begin(), proc.slotTypes.end(),
+                                  [](const DeclaredType* made) { return made == nullptr; }) &&
+                      std::none_of(proc.slotInit.begin(), proc.slotInit.end(),
+                                   [](const Value& v) { return v.holdsHeapPart(); });
+    proc.plainStackFrame = proc.plainSlots && proc.slotCount <= Procedure::kStackSlots &&
+                           proc.refCount <= Procedure::kStackRefs;
     proc_ = nullptr;
   }
 

@@ -1,8 +1,10 @@
 // Expression nodes that are not templates: conversions, text, elements, fields and calls.
 #include "basic/expr_nodes.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
+#include <cstring>
 #include <new>
 
 #include "basic/boundary.h"
@@ -907,10 +909,29 @@ class SlotStorage {
   }
   ~SlotStorage() {
     for (size_t i = 0; i < built_; ++i)
-      data_[i].~Value();
+      if (data_[i].holdsHeapPart()) data_[i].~Value();
   }
   SlotStorage(const SlotStorage&) = delete;
   SlotStorage& operator=(const SlotStorage&) = delete;
+  // Constructs every slot as a copy of the bits of its fresh value, none of which holds a heap
+  // part (Procedure::plainSlots).
+  void copyPlain(const Value* init, size_t n) {
+    // One value at a time: a copy of fixed size is a pair of moves, where a copy of n values
+    // is a call of the library's memcpy.
+    for (size_t i = 0; i < n; ++i)
+      std::memcpy(static_cast<void*>(&data_[i]), static_cast<const void*>(&init[i]), sizeof(Value));
+    built_ = n;
+  }
+  // Constructs every slot of the procedure with its fresh value.
+  void addFresh(const Procedure& proc) {
+    const size_t n = static_cast<size_t>(proc.slotCount);
+    if (proc.plainSlots) {
+      copyPlain(proc.slotInit.data(), n);
+    } else {
+      for (size_t i = 0; i < n; ++i)
+        add(proc.slotInit[i], proc.slotTypes[i]);
+    }
+  }
   // Constructs the next slot with its fresh value.
   void add(const Value& init, const DeclaredType* aggregate) {
     if (aggregate) {
@@ -930,6 +951,29 @@ class SlotStorage {
   size_t built_ = 0;
 };
 
+// The slots of a procedure with a plain stack frame (Procedure::plainStackFrame), all made at
+// once as copies of their fresh values.
+class PlainStackSlots {
+ public:
+  explicit PlainStackSlots(const Procedure& proc) : count_(static_cast<size_t>(proc.slotCount)) {
+    const Value* init = proc.slotInit.data();
+    for (size_t i = 0; i < count_; ++i)
+      std::memcpy(static_cast<void*>(&data()[i]), static_cast<const void*>(&init[i]),
+                  sizeof(Value));
+  }
+  ~PlainStackSlots() {
+    for (size_t i = 0; i < count_; ++i)
+      if (data()[i].holdsHeapPart()) data()[i].~Value();
+  }
+  PlainStackSlots(const PlainStackSlots&) = delete;
+  PlainStackSlots& operator=(const PlainStackSlots&) = delete;
+  Value* data() { return reinterpret_cast<Value*>(storage_); }
+
+ private:
+  alignas(Value) std::byte storage_[Procedure::kStackSlots * sizeof(Value)];
+  size_t count_;
+};
+
 // Moves an argument's value into the parameter's own slot.
 inline void bindValue(Value& own, Value v) {
   if (v.kind() == Kind::Array || v.kind() == Kind::Record) {
@@ -939,16 +983,31 @@ inline void bindValue(Value& own, Value v) {
   }
 }
 
+// A function's result taken from its slots when the call ends: as a value, a Long or a Double.
+template <class R>
+R resultOf(const Procedure& proc, Value* slots) {
+  if constexpr (std::is_same_v<R, Value>) {
+    if (proc.resultSlot < 0) return Value();
+    return std::move(slots[proc.resultSlot]);
+  } else if constexpr (std::is_same_v<R, int32_t>) {
+    if (proc.resultSlot < 0) return 0;
+    const Value& r = slots[proc.resultSlot];
+    return r.kind() == Kind::Long ? r.rawLong() : toLong(r);
+  } else {
+    if (proc.resultSlot < 0) return 0;
+    const Value& r = slots[proc.resultSlot];
+    return r.kind() == Kind::Double ? r.rawDouble() : toDouble(r);
+  }
+}
+
 }  // namespace
 
 template <class R>
 R invokeProcedure(const Procedure& proc, Frame& caller, std::vector<ArgPlan>& args) {
   Interp& in = *caller.in;
   DepthGuard depth(in);
-  const size_t slotCount = static_cast<size_t>(proc.slotCount);
-  SlotStorage slots(slotCount);
-  for (size_t i = 0; i < slotCount; ++i)
-    slots.add(proc.slotInit[i], proc.slotTypes[i]);
+  SlotStorage slots(static_cast<size_t>(proc.slotCount));
+  slots.addFresh(proc);
   Value* inlineRefs[8];
   std::unique_ptr<Value*[]> heapRefs;
   Value** refs = inlineRefs;
@@ -960,9 +1019,12 @@ R invokeProcedure(const Procedure& proc, Frame& caller, std::vector<ArgPlan>& ar
   std::unique_ptr<RefPin[]> pins;
   // The storage each converted ByRef argument is written back to after the call.
   std::unique_ptr<Value*[]> copyBack;
-  for (size_t j = 0; j < proc.params.size(); ++j) {
-    const Parameter& ps = proc.params[j];
-    ArgPlan& plan = args[j];
+  const size_t paramCount = proc.params.size();
+  const Parameter* params = proc.params.data();
+  ArgPlan* plans = args.data();
+  for (size_t j = 0; j < paramCount; ++j) {
+    const Parameter& ps = params[j];
+    ArgPlan& plan = plans[j];
     Value* own = &slots.data()[ps.slot];
     switch (plan.mode) {
       case ArgPlan::Mode::Reference: {
@@ -970,7 +1032,7 @@ R invokeProcedure(const Procedure& proc, Frame& caller, std::vector<ArgPlan>& ar
           refs[ps.ref] = plan.expr->locate(caller);
           continue;
         }
-        if (!pins) pins = std::make_unique<RefPin[]>(proc.params.size());
+        if (!pins) pins = std::make_unique<RefPin[]>(paramCount);
         if (Value* storage = plan.expr->locateForRef(caller, pins[j])) {
           refs[ps.ref] = storage;
           continue;
@@ -984,14 +1046,14 @@ R invokeProcedure(const Procedure& proc, Frame& caller, std::vector<ArgPlan>& ar
         if (plan.expr->plainVariable) {
           storage = plan.expr->locate(caller);
         } else {
-          if (!pins) pins = std::make_unique<RefPin[]>(proc.params.size());
+          if (!pins) pins = std::make_unique<RefPin[]>(paramCount);
           storage = plan.expr->locateForRef(caller, pins[j]);
         }
         if (!storage) {
           bindValue(*own, coerceValue(plan.expr->eval(caller), ps.type));
           break;
         }
-        if (!copyBack) copyBack = std::make_unique<Value*[]>(proc.params.size());
+        if (!copyBack) copyBack = std::make_unique<Value*[]>(paramCount);
         copyBack[j] = storage;
         storeValue(*own, coerceValue(*storage, ps.type));
         break;
@@ -999,10 +1061,10 @@ R invokeProcedure(const Procedure& proc, Frame& caller, std::vector<ArgPlan>& ar
       case ArgPlan::Mode::Value:
         switch (plan.kind) {
           case Kind::Long:
-            *own = Value::longValue(plan.expr->evalLong(caller));
+            own->setFreshLong(plan.expr->evalLong(caller));
             break;
           case Kind::Double:
-            *own = Value::dbl(plan.expr->evalDouble(caller));
+            own->setFreshDouble(plan.expr->evalDouble(caller));
             break;
           default:
             bindValue(*own, plan.expr->eval(caller));
@@ -1018,7 +1080,7 @@ R invokeProcedure(const Procedure& proc, Frame& caller, std::vector<ArgPlan>& ar
   Frame f{&in, &proc, slots.data(), refs};
   in.execute(f);
   if (copyBack) {
-    for (size_t j = 0; j < proc.params.size(); ++j) {
+    for (size_t j = 0; j < paramCount; ++j) {
       Value* storage = copyBack[j];
       if (!storage) continue;
       Value result = slots.data()[proc.params[j].slot];
@@ -1029,23 +1091,39 @@ R invokeProcedure(const Procedure& proc, Frame& caller, std::vector<ArgPlan>& ar
       }
     }
   }
-  if constexpr (std::is_same_v<R, Value>) {
-    if (proc.resultSlot < 0) return Value();
-    return std::move(slots.data()[proc.resultSlot]);
-  } else if constexpr (std::is_same_v<R, int32_t>) {
-    if (proc.resultSlot < 0) return 0;
-    const Value& r = slots.data()[proc.resultSlot];
-    return r.kind() == Kind::Long ? r.rawLong() : toLong(r);
-  } else {
-    if (proc.resultSlot < 0) return 0;
-    const Value& r = slots.data()[proc.resultSlot];
-    return r.kind() == Kind::Double ? r.rawDouble() : toDouble(r);
-  }
+  return resultOf<R>(proc, slots.data());
 }
 
 template Value invokeProcedure<Value>(const Procedure&, Frame&, std::vector<ArgPlan>&);
 
 namespace {
+
+// A call whose arguments are all Long or Double values (ByVal parameters, or expressions for
+// ByRef ones) into a procedure with a plain stack frame: nothing to pin, write back or allocate.
+template <class R>
+R invokeWithNumbers(const Procedure& proc, Frame& caller, const std::vector<ArgPlan>& args) {
+  Interp& in = *caller.in;
+  DepthGuard depth(in);
+  PlainStackSlots slots(proc);
+  Value* refs[Procedure::kStackRefs];
+  const size_t paramCount = proc.params.size();
+  const Parameter* params = proc.params.data();
+  const ArgPlan* plans = args.data();
+  for (size_t j = 0; j < paramCount; ++j) {
+    const Parameter& ps = params[j];
+    const ArgPlan& plan = plans[j];
+    Value* own = &slots.data()[ps.slot];
+    if (plan.kind == Kind::Long) {
+      own->setFreshLong(plan.expr->evalLong(caller));
+    } else {
+      own->setFreshDouble(plan.expr->evalDouble(caller));
+    }
+    if (ps.ref >= 0) refs[ps.ref] = own;
+  }
+  Frame f{&in, &proc, slots.data(), refs};
+  in.execute(f);
+  return resultOf<R>(proc, slots.data());
+}
 
 DeclaredType variantArrayType() {
   DeclaredType t(Kind::Variant);
@@ -1067,15 +1145,28 @@ Value ParamArrayNode::eval(Frame& f) {
   return out;
 }
 
+UserCallNode::UserCallNode(const Procedure* proc, std::vector<ArgPlan> args, DeclaredType result,
+                           int line)
+    : ExprNode(std::move(result), line), proc_(proc), args_(std::move(args)) {
+  numbersOnly_ = args_.size() == proc_->params.size() &&
+                 std::all_of(args_.begin(), args_.end(), [](const ArgPlan& plan) {
+                   return plan.mode == ArgPlan::Mode::Value &&
+                          (plan.kind == Kind::Long || plan.kind == Kind::Double);
+                 });
+}
+
 Value UserCallNode::eval(Frame& f) {
+  if (numbersOnly_ && proc_->plainStackFrame) return invokeWithNumbers<Value>(*proc_, f, args_);
   return invokeProcedure<Value>(*proc_, f, args_);
 }
 
 int32_t UserCallNode::evalLong(Frame& f) {
+  if (numbersOnly_ && proc_->plainStackFrame) return invokeWithNumbers<int32_t>(*proc_, f, args_);
   return invokeProcedure<int32_t>(*proc_, f, args_);
 }
 
 double UserCallNode::evalDouble(Frame& f) {
+  if (numbersOnly_ && proc_->plainStackFrame) return invokeWithNumbers<double>(*proc_, f, args_);
   return invokeProcedure<double>(*proc_, f, args_);
 }
 

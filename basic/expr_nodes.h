@@ -909,8 +909,7 @@ class ParamArrayNode final : public ExprNode {
 
 class UserCallNode final : public ExprNode {
  public:
-  UserCallNode(const Procedure* proc, std::vector<ArgPlan> args, DeclaredType result, int line)
-      : ExprNode(std::move(result), line), proc_(proc), args_(std::move(args)) {}
+  UserCallNode(const Procedure* proc, std::vector<ArgPlan> args, DeclaredType result, int line);
   Value eval(Frame& f) override;
   int32_t evalLong(Frame& f) override;
   double evalDouble(Frame& f) override;
@@ -918,6 +917,7 @@ class UserCallNode final : public ExprNode {
  private:
   const Procedure* proc_;
   std::vector<ArgPlan> args_;
+  bool numbersOnly_ = false;  // every argument a Long or Double value (invokeWithNumbers)
 };
 
 // Runs a procedure with its arguments bound from the caller's frame; the function result as

@@ -109,6 +109,14 @@ struct Procedure {
   // slotTypes where that is set.
   std::vector<Value> slotInit;
   std::vector<const DeclaredType*> slotTypes;
+  // Set once the body is compiled: no slot is made at entry (slotTypes all null) and no fresh
+  // value holds a heap part, so a call's slots start as a copy of slotInit's bits.
+  bool plainSlots = false;
+  // Plain slots, at most kStackSlots of them and kStackRefs references: a call's frame fits on
+  // the machine stack as it is.
+  static constexpr int kStackSlots = 8;
+  static constexpr int kStackRefs = 8;
+  bool plainStackFrame = false;
   std::vector<StmtPtr> code;
   int line = 0;
   int endLine = 0;

@@ -265,6 +265,22 @@ class Value {
   ArrRep* rawArray() const;
   RecRep* rawRecord() const;
 
+  // A Long or a Double put into storage that holds no heap part (a parameter's fresh slot),
+  // with no value in between.
+  void setFreshLong(int32_t x) {
+    assert(!isHeapKind() || !p_);
+    kind_ = Kind::Long;
+    bits_ = 0;
+    i32_ = x;
+  }
+  void setFreshDouble(double x) {
+    assert(!isHeapKind() || !p_);
+    kind_ = Kind::Double;
+    f64_ = x;
+  }
+  // Whether destroying this value has anything to release.
+  bool holdsHeapPart() const { return isHeapKind() && p_; }
+
   // In-place writes to slots whose kind is fixed by their declaration.
   bool& boolSlot() { return b_; }
   uint8_t& byteSlot() { return u8_; }

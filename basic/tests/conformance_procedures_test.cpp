@@ -128,6 +128,18 @@ TEST(ConformanceProcedures, FunctionsRecursionStaticAndExit) {
        "Function R(ByVal n As Long) As Long\n  R = R(n + 1)\nEnd Function\n"
        "Sub Main()\n  R 1\nEnd Sub\n",
        "error 28 line 2\n"},
+      {"number arguments: a local of the call takes a text, a Double comes back",
+       "Function Label(ByVal n As Long, ByVal x As Double) As String\n  Dim v\n"
+       "  v = \"n\" & n\n  Label = v & \"/\" & Half(x)\nEnd Function\n"
+       "Function Half(ByVal x As Double) As Double\n  Half = x / 2\nEnd Function\n"
+       "Sub Main()\n  Debug.Print Label(3, 5); Label(4, 1)\nEnd Sub\n",
+       "n3/2.5n4/0.5\n"},
+      {"number arguments: an error leaves the call holding a text, the caller goes on",
+       "Function Bad(ByVal n As Long) As Long\n  Dim v\n  v = \"t\" & n\n  Bad = n \\ 0\n"
+       "End Function\n"
+       "Sub Main()\n  Dim r As Long\n  r = 7\n  On Error Resume Next\n  r = Bad(1)\n"
+       "  Debug.Print Err.Number; r\nEnd Sub\n",
+       " 11  7 \n"},
       {"the end of an If branch, a GoSub's return and Resume Next go on past the jumps",
        "Sub Main()\n  Dim i As Long, z As Long\n  For i = 1 To 3\n    If i = 2 Then\n"
        "      GoSub Two\n    Else\n      Debug.Print \"x\"; i\n    End If\n  Next\n"
