@@ -1,10 +1,13 @@
 // The library's side of the sheet reader process: start it, bound it, decode its answer.
 #include "library/import/xls_sheet_process.h"
 
+#include <cstring>
+
 #include "library/foundation/text_file.h"
 #include "library/import/helper_process.h"
 #include "library/import/sheet_table_codec.h"
 #include "platform/automation_error.h"
+#include "platform/helper_process.h"
 #include "platform/value_rules.h"
 
 namespace korrin {
@@ -26,11 +29,11 @@ SheetTable readXlsSheet(const std::string& path, std::string_view sheetName,
   // A device, a pipe or a file over the limit is refused before the reader is started.
   checkFileToRead(path, FileKind::Import);
   const std::string reader = helperProgramPath(kReaderProgram);
-  const HelperOutcome outcome =
-      runHelperProgram(reader, {path, std::string(sheetName)}, deadline, kLargestAnswer);
+  const tavlo::HelperOutcome outcome = tavlo::runHelperProgram(
+      reader, {path, std::string(sheetName)}, std::nullopt, deadline, kLargestAnswer);
   if (outcome.startFailure) {
-    fail("The workbook reader " + reader + " cannot be started (" + *outcome.startFailure +
-         "); is the program installed completely?");
+    fail("The workbook reader " + reader + " cannot be started (" +
+         std::strerror(outcome.startFailure->error) + "); is the program installed completely?");
   }
   if (outcome.timedOut) {
     fail("Reading the file " + path + " took longer than " +

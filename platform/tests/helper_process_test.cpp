@@ -1,0 +1,98 @@
+// Helper programs run as child processes: their output up to a limit, how they ended, their
+// input from a descriptor or /dev/null, and the deadline.
+#include "platform/helper_process.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/file_descriptor.h"
+
+namespace tavlo {
+namespace {
+
+constexpr std::chrono::milliseconds kDeadline{10000};
+
+HelperOutcome runShell(const std::string& script, std::optional<int> input = std::nullopt,
+                       size_t outputLimit = 1 << 20, std::chrono::milliseconds deadline = kDeadline,
+                       std::vector<std::string> extra = {}) {
+  std::vector<std::string> args{"-c", script, "sh"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return runHelperProgram("/bin/sh", args, input, deadline, outputLimit);
+}
+
+TEST(HelperProcessTest, TellsHowTheProgramEnded) {
+  const struct {
+    const char* script;
+    std::optional<int> exitCode;
+    std::optional<int> signal;
+    std::string output;
+  } cases[] = {
+      {"echo out; echo errors >&2", 0, std::nullopt, "out\n"},
+      {"printf partial; exit 3", 3, std::nullopt, "partial"},
+      {"kill -SEGV $$", std::nullopt, SIGSEGV, ""},
+      {"kill -KILL $$", std::nullopt, SIGKILL, ""},
+  };
+  for (const auto& c : cases) {
+    const HelperOutcome outcome = runShell(c.script);
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << c.script;
+    EXPECT_EQ(outcome.signal, c.signal) << c.script;
+    EXPECT_EQ(outcome.output, c.output) << c.script;
+    EXPECT_FALSE(outcome.timedOut || outcome.tooMuchOutput || outcome.startFailure) << c.script;
+  }
+}
+
+TEST(HelperProcessTest, PassesTheArgumentsAsTheyStand) {
+  const HelperOutcome outcome =
+      runShell("printf '%s|' \"$@\"", std::nullopt, 1 << 20, kDeadline, {"a b", "$HOME", "*;"});
+  EXPECT_EQ(outcome.output, "a b|$HOME|*;|");
+}
+
+TEST(HelperProcessTest, ReadsItsInputFromTheDescriptorElseFromDevNull) {
+  EXPECT_EQ(runShell("cat; echo end").output, "end\n");
+  // More than a pipe holds by default, so the answer comes in several reads.
+  std::string bytes(3 << 20, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<char>(i * 7 + i / 4096);
+  FileDescriptor input(::memfd_create("helper-input", MFD_CLOEXEC));
+  ASSERT_GE(input.get(), 0);
+  ASSERT_EQ(::write(input.get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  ASSERT_EQ(::lseek(input.get(), 0, SEEK_SET), 0);
+  const HelperOutcome outcome = runShell("exec cat", input.get(), bytes.size());
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_FALSE(outcome.tooMuchOutput);
+  EXPECT_TRUE(outcome.output == bytes) << outcome.output.size();
+}
+
+TEST(HelperProcessTest, KillsAProgramThatWritesTooMuchOrRunsTooLong) {
+  // Exactly the limit is taken; one byte more is too much.
+  EXPECT_EQ(runShell("printf 12345", std::nullopt, 5).output, "12345");
+  const HelperOutcome over = runShell("printf 12345", std::nullopt, 4);
+  EXPECT_TRUE(over.tooMuchOutput);
+  EXPECT_FALSE(over.exitCode);
+
+  const HelperOutcome flood = runShell("exec cat /dev/zero", std::nullopt, 1000);
+  EXPECT_TRUE(flood.tooMuchOutput);
+  EXPECT_FALSE(flood.exitCode || flood.signal);
+
+  const HelperOutcome hang =
+      runShell("echo started; exec sleep 60", std::nullopt, 1 << 20, std::chrono::milliseconds(50));
+  EXPECT_TRUE(hang.timedOut);
+  EXPECT_FALSE(hang.exitCode || hang.signal);
+  EXPECT_EQ(hang.output, "started\n");
+}
+
+TEST(HelperProcessTest, SaysWhyAProgramCannotBeStarted) {
+  const HelperOutcome outcome =
+      runHelperProgram("/nonexistent/helper", {}, std::nullopt, kDeadline, 1 << 20);
+  ASSERT_TRUE(outcome.startFailure);
+  EXPECT_EQ(outcome.startFailure->step, HelperStartFailure::Step::Spawn);
+  EXPECT_EQ(outcome.startFailure->error, ENOENT);
+  EXPECT_FALSE(outcome.exitCode || outcome.signal || outcome.timedOut);
+}
+
+}  // namespace
+}  // namespace tavlo
