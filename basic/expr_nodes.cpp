@@ -957,13 +957,16 @@ class PlainStackSlots {
  public:
   explicit PlainStackSlots(const Procedure& proc) : count_(static_cast<size_t>(proc.slotCount)) {
     const Value* init = proc.slotInit.data();
-    for (size_t i = 0; i < count_; ++i)
-      std::memcpy(static_cast<void*>(&data()[i]), static_cast<const void*>(&init[i]),
-                  sizeof(Value));
+    Value* slots = data();
+    const size_t n = count_;
+    for (size_t i = 0; i < n; ++i)
+      std::memcpy(static_cast<void*>(&slots[i]), static_cast<const void*>(&init[i]), sizeof(Value));
   }
   ~PlainStackSlots() {
-    for (size_t i = 0; i < count_; ++i)
-      if (data()[i].holdsHeapPart()) data()[i].~Value();
+    Value* slots = data();
+    const size_t n = count_;
+    for (size_t i = 0; i < n; ++i)
+      if (slots[i].holdsHeapPart()) slots[i].~Value();
   }
   PlainStackSlots(const PlainStackSlots&) = delete;
   PlainStackSlots& operator=(const PlainStackSlots&) = delete;
@@ -1106,19 +1109,16 @@ R invokeWithNumbers(const Procedure& proc, Frame& caller, const std::vector<ArgP
   DepthGuard depth(in);
   PlainStackSlots slots(proc);
   Value* refs[Procedure::kStackRefs];
-  const size_t paramCount = proc.params.size();
-  const Parameter* params = proc.params.data();
-  const ArgPlan* plans = args.data();
-  for (size_t j = 0; j < paramCount; ++j) {
-    const Parameter& ps = params[j];
-    const ArgPlan& plan = plans[j];
+  const ArgPlan* plan = args.data();
+  for (const Parameter& ps : proc.params) {
     Value* own = &slots.data()[ps.slot];
-    if (plan.kind == Kind::Long) {
-      own->setFreshLong(plan.expr->evalLong(caller));
+    if (plan->kind == Kind::Long) {
+      own->setFreshLong(plan->expr->evalLong(caller));
     } else {
-      own->setFreshDouble(plan.expr->evalDouble(caller));
+      own->setFreshDouble(plan->expr->evalDouble(caller));
     }
     if (ps.ref >= 0) refs[ps.ref] = own;
+    ++plan;
   }
   Frame f{&in, &proc, slots.data(), refs};
   in.execute(f);

@@ -43,32 +43,6 @@ std::optional<RunFailure> Interp::run() {
   return failure;
 }
 
-void Interp::execute(Frame& f) {
-  // Running past the last statement, or to kLeave, leaves the procedure.
-  const StmtPtr* code = f.proc->code.data();
-  const size_t size = f.proc->code.size();
-  const std::atomic<uint32_t>* requests = requests_;
-  size_t pc = 0;
-  while (pc < size) {
-    try {
-      do {
-        if (requests->load(std::memory_order_relaxed)) [[unlikely]]
-          checkRequests();
-        pc = static_cast<size_t>(static_cast<unsigned>(code[pc]->exec(f)));
-      } while (pc < size);
-    } catch (const AutomationError& e) {
-      // pc still names the statement that failed.
-      f.pc = static_cast<int>(pc);
-      pc = static_cast<size_t>(static_cast<unsigned>(handleError(f, e)));
-    } catch (const std::bad_alloc&) {
-      f.pc = static_cast<int>(pc);
-      pc = static_cast<size_t>(
-          static_cast<unsigned>(handleError(f, AutomationError(ErrorNumber::OutOfMemory))));
-    }
-  }
-  if (f.errorsTrapped) err.clear();
-}
-
 int Interp::handleError(Frame& f, const AutomationError& e) {
   if (!errorLineSet_) {
     errorLine_ = f.proc->code[static_cast<size_t>(f.pc)]->line;

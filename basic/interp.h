@@ -3,8 +3,10 @@
 // hook. It lives on the interpreter thread for the length of one run.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,8 +74,10 @@ class Interp {
   // the run, if any; throws StopSignal when stopped.
   std::optional<RunFailure> run();
 
-  // Runs the statements of a frame until the procedure is left.
-  void execute(Frame& f);
+  // Runs the statements of a frame until the procedure is left. Always inlined into the two
+  // ways of calling a procedure: as a call of its own (its set-up, the registers saved and
+  // restored once more) it took about a quarter of the time of a call of a small function.
+  [[gnu::always_inline]] inline void execute(Frame& f);
 
   // Carries work on registered objects to the host. Errors come back as AutomationError; a
   // stop requested meanwhile ends the program whatever the host threw.
@@ -134,5 +138,31 @@ class Interp {
   std::atomic<uint32_t> noRequests_{0};
   const std::atomic<uint32_t>* requests_;
 };
+
+inline void Interp::execute(Frame& f) {
+  // Running past the last statement, or to kLeave, leaves the procedure.
+  const StmtPtr* code = f.proc->code.data();
+  const size_t size = f.proc->code.size();
+  const std::atomic<uint32_t>* requests = requests_;
+  size_t pc = 0;
+  while (pc < size) {
+    try {
+      do {
+        if (requests->load(std::memory_order_relaxed)) [[unlikely]]
+          checkRequests();
+        pc = static_cast<size_t>(static_cast<unsigned>(code[pc]->exec(f)));
+      } while (pc < size);
+    } catch (const AutomationError& e) {
+      // pc still names the statement that failed.
+      f.pc = static_cast<int>(pc);
+      pc = static_cast<size_t>(static_cast<unsigned>(handleError(f, e)));
+    } catch (const std::bad_alloc&) {
+      f.pc = static_cast<int>(pc);
+      pc = static_cast<size_t>(
+          static_cast<unsigned>(handleError(f, AutomationError(ErrorNumber::OutOfMemory))));
+    }
+  }
+  if (f.errorsTrapped) err.clear();
+}
 
 }  // namespace tavlo::basic

@@ -4,8 +4,10 @@
 // queue: 40,000 keyed adds, reads and removals from the front), measured in the same run. Each
 // interpreter's own run time is taken: the engine's from start to end of the run, the others' as
 // the programs report it (process start-up left out). The summary gives the ratios and each
-// program's goal: faster than python3 and within twice lua5.4; for the queue within twice lua5.4
-// (python3's dict is the reference's own ordered keyed table).
+// program's goal: faster than python3 and within twice lua5.4; recursive Fibonacci (the cost
+// of a procedure call) within 1.2 times lua5.4, the numeric loop and the sort at or below
+// lua5.4; for the queue within twice lua5.4 (python3's dict is the reference's own ordered keyed
+// table).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -36,8 +38,8 @@ struct Goal {
   double timesLua;
   bool beatPython;
 };
-const Goal kPrograms[] = {{"loop", 2.0, true},  {"fib", 2.0, true},      {"strings", 2.0, true},
-                          {"sort", 2.0, true},  {"variants", 2.0, true}, {"textfuncs", 2.0, true},
+const Goal kPrograms[] = {{"loop", 1.0, true},  {"fib", 1.2, true},      {"strings", 2.0, true},
+                          {"sort", 1.0, true},  {"variants", 2.0, true}, {"textfuncs", 2.0, true},
                           {"keyed", 2.0, false}};
 
 std::string programPath(const std::string& name, const std::string& extension) {
