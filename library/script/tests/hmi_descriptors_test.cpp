@@ -183,6 +183,10 @@ TEST_F(HmiDescriptorsTest, AnAcceptWithoutADescriptorPausesTheSlaveOnlyBriefly) 
   const uint16_t port = slave_->listeningPort();
   {
     SoftDescriptorLimit limit(openDescriptors() + 24);
+    // UndefinedBehaviorSanitizer checks an object's dynamic type the first time a call meets it
+    // by probing memory through a pipe, which needs two descriptors: the waits below meet their
+    // event loop here first, while there are descriptors left.
+    tavlo::pumpEventsFor(std::chrono::milliseconds(1));
     // A client waits in the accept queue while every descriptor left is taken.
     ClientFlood waiting(port, 1, limit.before());
     ASSERT_EQ(waiting.connected(), 1);
