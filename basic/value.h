@@ -374,6 +374,8 @@ class ArrayBounds {
   bool empty() const { return size_ == 0; }
   ArrayBound& operator[](size_t i) { return data()[i]; }
   const ArrayBound& operator[](size_t i) const { return data()[i]; }
+  // The bound of a one-dimensional array (size() is 1), kept in place.
+  const ArrayBound& onlyBound() const { return inline_[0]; }
   const ArrayBound* begin() const { return data(); }
   const ArrayBound* end() const { return data() + size_; }
   void push_back(ArrayBound b) {
@@ -411,16 +413,19 @@ struct ArrRep : HeapRep {
   // The storage position of the element; subscript out of range (9) otherwise.
   size_t offsetOf(const int32_t* indices, size_t count) const {
     if (count == 1 && bounds.size() == 1) {
-      const int64_t rel = static_cast<int64_t>(indices[0]) - bounds[0].lower;
-      if (rel < 0 || rel >= bounds[0].count) throwSubscript();
+      const ArrayBound& only = bounds.onlyBound();
+      const int64_t rel = static_cast<int64_t>(indices[0]) - only.lower;
+      if (rel < 0 || rel >= only.count) throwSubscript();
       return static_cast<size_t>(rel);
     }
     return offsetOfDimensions(indices, count);
   }
   size_t offsetOfDimensions(const int32_t* indices, size_t count) const;
   Value& at1(int32_t index) {
-    const int64_t rel = static_cast<int64_t>(index) - bounds[0].lower;
-    if (bounds.size() != 1 || rel < 0 || rel >= bounds[0].count) throwSubscript();
+    if (bounds.size() != 1) throwSubscript();
+    const ArrayBound& only = bounds.onlyBound();
+    const int64_t rel = static_cast<int64_t>(index) - only.lower;
+    if (rel < 0 || rel >= only.count) throwSubscript();
     return items[static_cast<size_t>(rel)];
   }
   [[noreturn]] static void throwSubscript();
