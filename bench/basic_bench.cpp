@@ -28,6 +28,7 @@
 
 #include "basic/engine.h"
 #include "platform/number_text.h"
+#include "testsupport/source_paths.h"
 
 namespace {
 

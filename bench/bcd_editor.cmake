@@ -3,6 +3,3 @@
 # into a table widget, in the same run.
 tavlo_add_benchmark(bcd_editor_bench LIBS tavlo_app tavlo_testsupport GTest::gtest Qt6::Test
                     SOURCES ${CMAKE_CURRENT_LIST_DIR}/bcd_editor_bench.cpp)
-if(TARGET bcd_editor_bench)
-  target_compile_definitions(bcd_editor_bench PRIVATE TAVLO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-endif()

@@ -2,6 +2,3 @@
 # plain tree items, and a pick-and-place program of 1000 places against writing its bytes.
 tavlo_add_benchmark(new_program_wizard_bench LIBS tavlo_app tavlo_testsupport GTest::gtest Qt6::Test
                     SOURCES ${CMAKE_CURRENT_LIST_DIR}/new_program_wizard_bench.cpp)
-if(TARGET new_program_wizard_bench)
-  target_compile_definitions(new_program_wizard_bench PRIVATE TAVLO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-endif()

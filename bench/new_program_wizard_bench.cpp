@@ -22,6 +22,7 @@
 #include "library/model/measurement.h"
 #include "library/model/node.h"
 #include "library/script/program_data.h"
+#include "testsupport/source_paths.h"
 
 namespace {
 

@@ -2,6 +2,3 @@
 # bytes, and saveIOs of the real module against the sqlite3 shell on a copy of the file.
 tavlo_add_benchmark(program_data_bench LIBS korrin tavlo_testsupport
                     SOURCES ${CMAKE_CURRENT_LIST_DIR}/program_data_bench.cpp)
-if(TARGET program_data_bench)
-  target_compile_definitions(program_data_bench PRIVATE TAVLO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-endif()

@@ -19,6 +19,7 @@
 #include "library/script/program_data.h"
 #include "platform/collection.h"
 #include "testsupport/motor_chain_fixture.h"
+#include "testsupport/source_paths.h"
 #include "testsupport/sqlite_cli.h"
 
 namespace {

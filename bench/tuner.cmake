@@ -13,7 +13,5 @@ if(TARGET tavlo_tuner)
   # History files are read by the reader process the build made.
   if(TARGET tuner_history_bench)
     add_dependencies(tuner_history_bench tuner-history-reader)
-    target_compile_definitions(tuner_history_bench PRIVATE
-                               TUNER_HISTORY_READER="$<TARGET_FILE:tuner-history-reader>")
   endif()
 endif()

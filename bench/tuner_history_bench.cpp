@@ -16,6 +16,7 @@
 
 #include "platform/file_replacement.h"
 #include "platform/headless_ui_services.h"
+#include "testsupport/source_paths.h"
 #include "testsupport/temp_folder.h"
 #include "tuner/compound_file_reader.h"
 #include "tuner/history_record.h"

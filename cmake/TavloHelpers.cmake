@@ -27,8 +27,10 @@ function(tavlo_add_tests name)
   # less than half the time.
   target_compile_options(${name} PRIVATE -O0 -g1)
   if(ARG_GUI)
+    tavlo_reuse_precompiled_headers(${name} tavlo_gui_test_headers)
     target_link_libraries(${name} PRIVATE tavlo_gui_test_main)
   else()
+    tavlo_reuse_precompiled_headers(${name} tavlo_test_headers)
     target_link_libraries(${name} PRIVATE tavlo_test_main)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock

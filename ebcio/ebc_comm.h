@@ -111,14 +111,14 @@ class EBCComm : public QObject, public tavlo::Dispatch {
   const std::vector<DeviceEntry>& devices() const { return devices_; }
   QTimer& scanTimer() { return timer1_; }
 
- signals:
+ Q_SIGNALS:
   // A point of a monitored device changed between two scans: the device number, the slot's
   // index in the image, the point 0 to 15 and its new state.
   void NotifyInputChanged(int16_t device, int16_t Slot, int16_t index, bool Value);
   // One line of the network listing.
   void listingLine(const QString& line);
 
- public slots:
+ public Q_SLOTS:
   // One scan of the monitored devices (the scan timer's tick). A tick does not start while an
   // earlier one still runs, as a handler of NotifyInputChanged may run a nested event loop.
   void scanMonitoredDevices();

@@ -52,7 +52,7 @@ std::string kindField(uint8_t kind, uint8_t variantFlag) {
 
 void EBCComm::addListingLine(const std::string& line) {
   listing_.push_back(line);
-  emit listingLine(QString::fromStdString(line));
+  Q_EMIT listingLine(QString::fromStdString(line));
 }
 
 void EBCComm::EtherQuery() {

@@ -91,8 +91,8 @@ void EBCComm::scanDevice(int16_t device) {
       for (int b = 0; b < 8; ++b) {
         const int32_t mask = bitMask_[static_cast<size_t>(b)];
         if ((now & mask) != (before & mask)) {
-          emit NotifyInputChanged(device, static_cast<int16_t>(s),
-                                  static_cast<int16_t>(b + firstPoint), (now & mask) != 0);
+          Q_EMIT NotifyInputChanged(device, static_cast<int16_t>(s),
+                                    static_cast<int16_t>(b + firstPoint), (now & mask) != 0);
         }
       }
     }

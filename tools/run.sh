@@ -3,7 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./tools/setup-debian.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The same build as tools/test.sh makes (and CI), so either command reuses the other's build.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVLO_SANITIZE=OFF -DTAVLO_WERROR=ON
 cmake --build build
 
 # The demo program folder gets a fresh settings database with one expert account the first

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake ninja-build ccache pkg-config git clang clang-format
+  build-essential cmake ninja-build ccache pkg-config git clang clang-format lld
   libclang-rt-14-dev
   # Qt 6
   qt6-base-dev qt6-base-dev-tools qt6-serialbus-dev qt6-charts-dev libqt6opengl6-dev

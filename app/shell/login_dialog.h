@@ -55,7 +55,7 @@ class LoginDialog : public QDialog {
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
- public slots:
+ public Q_SLOTS:
   void reject() override;
 
  private:

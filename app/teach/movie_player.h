@@ -17,7 +17,7 @@ class MoviePlayer : public QWidget {
   virtual void play() = 0;
   virtual void setVariable(const QString& name, const QString& value) = 0;
 
- signals:
+ Q_SIGNALS:
   // Sent by the movie; the window shows the arguments.
   void command(const QString& command, const QString& arguments);
 };

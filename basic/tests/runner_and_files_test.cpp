@@ -8,6 +8,7 @@
 #include "basic/runner.h"
 #include "basic/tests/basic_test_support.h"
 #include "basic/tests/fake_library.h"
+#include "testsupport/source_paths.h"
 #include "testsupport/temp_folder.h"
 
 namespace tavlo::testing {

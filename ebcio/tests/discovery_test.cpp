@@ -6,6 +6,7 @@
 #include "ebcio/tests/ebc_fixture.h"
 #include "platform/member_table.h"
 #include "platform/settings_store.h"
+#include "testsupport/source_paths.h"
 
 namespace vrel::testing {
 namespace {

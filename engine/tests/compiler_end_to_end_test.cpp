@@ -13,6 +13,7 @@
 #include "engine/idri_comm.h"
 #include "engine/tests/dvx_structure.h"
 #include "testsupport/motor_chain_emulator.h"
+#include "testsupport/source_paths.h"
 #include "testsupport/temp_folder.h"
 
 namespace dri {

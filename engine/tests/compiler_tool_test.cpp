@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "testsupport/source_paths.h"
 #include "testsupport/temp_folder.h"
 
 namespace dri {

@@ -11,6 +11,7 @@
 #include "engine/dri_exception.h"
 #include "engine/tests/compiler_test_support.h"
 #include "engine/tests/dvx_structure.h"
+#include "testsupport/source_paths.h"
 #include "testsupport/temp_folder.h"
 
 namespace dri {

@@ -1,5 +1,6 @@
 // The tests' history reader process: the one the build made, which does not lie beside the test
 // program as the Tuner's own does.
+#include "testsupport/source_paths.h"
 #include "tuner/compound_file_reader.h"
 
 namespace {

@@ -115,7 +115,7 @@ class TunerDialogTest : public ::testing::Test {
   }
   void select(int entry) {
     combo()->setCurrentIndex(entry);
-    emit combo()->activated(entry);
+    Q_EMIT combo()->activated(entry);
   }
   QStringList entries() {
     QStringList texts;
@@ -130,7 +130,7 @@ class TunerDialogTest : public ::testing::Test {
   }
   // The states of a menu's entries as the menu works them out when it opens.
   bool enabledWhenShown(const char* menu, const char* action) {
-    emit control<QMenu>(menu)->aboutToShow();
+    Q_EMIT control<QMenu>(menu)->aboutToShow();
     return control<QAction>(action)->isEnabled();
   }
 

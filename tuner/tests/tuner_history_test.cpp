@@ -134,8 +134,8 @@ class TunerHistoryTest : public ::testing::Test {
   }
   std::vector<std::string> boxes() { return fixture->boxes(); }
   bool enabledWhenShown(const char* action) {
-    emit dialog->findChild<QMenu*>("historyMenu")->aboutToShow();
-    emit dialog->findChild<QMenu*>("fileMenu")->aboutToShow();
+    Q_EMIT dialog->findChild<QMenu*>("historyMenu")->aboutToShow();
+    Q_EMIT dialog->findChild<QMenu*>("fileMenu")->aboutToShow();
     return dialog->findChild<QAction*>(action)->isEnabled();
   }
 

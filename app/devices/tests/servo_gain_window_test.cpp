@@ -141,7 +141,7 @@ class ServoGainWindowTest : public ::testing::Test {
   void selectMotor(int motor) {
     auto* list = ShellFixture::control<QComboBox>(window.get(), "cmbMotors");
     list->setCurrentIndex(motor - 1);
-    emit list->activated(motor - 1);
+    Q_EMIT list->activated(motor - 1);
   }
   void installTuner() {
     const std::string utils = fixture.file("utils");

@@ -57,7 +57,7 @@ class UnitCalculatorTest : public ::testing::Test {
     const int index = combo->findText(entry);
     ASSERT_GE(index, 0) << entry.toStdString();
     combo->setCurrentIndex(index);
-    emit combo->activated(index);
+    Q_EMIT combo->activated(index);
   }
   void choose(const char* name, const QString& entry) {
     const int index = list(name)->findText(entry);

@@ -28,6 +28,7 @@
 #include "library/model/node.h"
 #include "testsupport/motor_chain_emulator.h"
 #include "testsupport/motor_chain_fixture.h"
+#include "testsupport/source_paths.h"
 
 namespace tavlo::testing {
 

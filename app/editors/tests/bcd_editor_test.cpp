@@ -188,7 +188,7 @@ TEST(BcdEditor, AModeChangeSavesAndRegeneratesAsTheGenerationItself) {
   auto* mode = fx.control<QComboBox>("cmbMode");
   QTest::mouseClick(mode, Qt::LeftButton);
   mode->setCurrentIndex(1);
-  emit mode->activated(1);
+  Q_EMIT mode->activated(1);
   EXPECT_EQ(BcdEditorFixture::read(program),
             "20path.1paths.1dataset.root\r\ndifferent=0\r\nmode=1\r\nV=10\r\nA=10\r\n");
   const Strings relative = generated(program, 3);

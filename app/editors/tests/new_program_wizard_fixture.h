@@ -26,6 +26,7 @@
 #include "app/shell/main_window.h"
 #include "app/shell/window_registry.h"
 #include "testsupport/shell_fixture.h"
+#include "testsupport/source_paths.h"
 
 namespace tavlo::testing {
 

@@ -16,6 +16,7 @@
 #include "library/model/node.h"
 #include "library/script/program_data.h"
 #include "testsupport/comma_locale.h"
+#include "testsupport/source_paths.h"
 
 namespace tavlo::testing {
 namespace {

@@ -232,7 +232,7 @@ TEST(SimulationWindow, AMovieCommandShowsItsArgumentsFromFlash) {
   VirtualSlides slides(1);
   SimulationWindow window;
   slides.shell().ui().clearCalls();
-  emit window.player().command("anything", "stop at 3");
+  Q_EMIT window.player().command("anything", "stop at 3");
   const auto boxes = slides.shell().ui().calls("messageBox");
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "stop at 3");

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "testsupport/source_paths.h"
+
 namespace tavlo::testing {
 
 inline std::string importFixture(const std::string& name) {

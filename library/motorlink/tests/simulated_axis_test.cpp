@@ -15,6 +15,7 @@
 
 #include "library/foundation/no_value.h"
 #include "platform/automation_error.h"
+#include "testsupport/source_paths.h"
 
 namespace korrin {
 namespace {

@@ -27,6 +27,7 @@
 #include "platform/value_rules.h"
 #include "testsupport/error_number.h"
 #include "testsupport/motor_chain_fixture.h"
+#include "testsupport/source_paths.h"
 
 namespace korrin {
 namespace {

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 
 #include "platform/ui/qt_ui_services.h"
+#include "testsupport/source_paths.h"
 
 namespace tavlo {
 namespace {
