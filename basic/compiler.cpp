@@ -777,12 +777,48 @@ class Compiler {
   // ------------------------------------------------------------------------------------------
   // Control flow.
 
+  // A comparison of whole numbers whose left operand has been given its reader: the right one
+  // read in place when it is a Long local.
+  template <BinOp Op, class L, bool RC>
+  static std::unique_ptr<ConditionalJump> wholeBranchRight(L left, RightOperand<RC>& right,
+                                                           bool jumpWhen, int line) {
+    if constexpr (!RC) {
+      if (const int index = right.localLongIndex(); index >= 0) {
+        return std::make_unique<CompareBranchStmt<Op, false, L, LocalLongRead>>(
+            std::move(left), LocalLongRead{index}, jumpWhen, line);
+      }
+    }
+    return std::make_unique<CompareBranchStmt<Op, false, L, RightOperand<RC>>>(
+        std::move(left), std::move(right), jumpWhen, line);
+  }
+
+  template <BinOp Op, class A, bool RC>
+  static std::unique_ptr<ConditionalJump> elementBranch(Operand& left, RightOperand<RC>& right,
+                                                        bool jumpWhen, int line) {
+    using Node = typename ElementLongRead<A>::Node;
+    if (!dynamic_cast<Node*>(&left.node())) return nullptr;
+    std::unique_ptr<Node> element(static_cast<Node*>(left.takeNode().release()));
+    return wholeBranchRight<Op>(ElementLongRead<A>(std::move(element)), right, jumpWhen, line);
+  }
+
   template <BinOp Op, bool Float, bool RC>
   static std::unique_ptr<ConditionalJump> compareBranchRc(ExprPtr& cond, bool jumpWhen, int line) {
     auto* compare = dynamic_cast<NumericCompare<Op, Float, RC>*>(cond.get());
     if (!compare) return nullptr;
-    return std::make_unique<CompareBranchStmt<Op, Float, RC>>(
-        std::move(compare->left()), std::move(compare->right()), jumpWhen, line);
+    if constexpr (!Float) {
+      // The shapes of tight loops get a node that reads each operand without a switch.
+      Operand& left = compare->left();
+      RightOperand<RC>& right = compare->right();
+      if (const int index = left.localLongIndex(); index >= 0)
+        return wholeBranchRight<Op>(LocalLongRead{index}, right, jumpWhen, line);
+      if (auto b = elementBranch<Op, LocalAt>(left, right, jumpWhen, line)) return b;
+      if (auto b = elementBranch<Op, RefAt>(left, right, jumpWhen, line)) return b;
+      if (auto b = elementBranch<Op, GlobalAt>(left, right, jumpWhen, line)) return b;
+      return wholeBranchRight<Op>(std::move(left), right, jumpWhen, line);
+    } else {
+      return std::make_unique<CompareBranchStmt<Op, Float, Operand, RightOperand<RC>>>(
+          std::move(compare->left()), std::move(compare->right()), jumpWhen, line);
+    }
   }
 
   template <BinOp Op, bool Float>
@@ -1297,13 +1333,19 @@ class Compiler {
                    sym->what == Symbol::What::Global);
   }
 
-  template <class A, Kind K>
-  static std::unique_ptr<StmtNode> elementAssignmentOf(ExprPtr& target, ExprPtr& value, int line) {
-    auto* element = dynamic_cast<Element1Node<A, K>*>(target.get());
+  template <class A, Kind K, class I>
+  static std::unique_ptr<StmtNode> elementAssignmentBy(ExprPtr& target, ExprPtr& value, int line) {
+    auto* element = dynamic_cast<Element1Node<A, K, I>*>(target.get());
     if (!element) return nullptr;
     target.release();
-    return std::make_unique<AssignElementStmt<A, K>>(std::unique_ptr<Element1Node<A, K>>(element),
-                                                     std::move(value), line);
+    return std::make_unique<AssignElementStmt<A, K, I>>(
+        std::unique_ptr<Element1Node<A, K, I>>(element), std::move(value), line);
+  }
+
+  template <class A, Kind K>
+  static std::unique_ptr<StmtNode> elementAssignmentOf(ExprPtr& target, ExprPtr& value, int line) {
+    if (auto s = elementAssignmentBy<A, K, LocalLongRead>(target, value, line)) return s;
+    return elementAssignmentBy<A, K, Operand>(target, value, line);
   }
 
   // a(i) = value for typed one-dimensional arrays, stored in place.
@@ -1694,33 +1736,40 @@ class Compiler {
     return node;
   }
 
-  // a(i) of an array variable: the fast element node, or null (index left in place).
+  // a(i) of an array variable: the fast element node, or null (index left in place). A Long
+  // local subscript of a whole-number or Double array is read without the Operand's switch.
   ExprPtr elementOfVariable(ExprNode& array, ExprPtr&& index, const DeclaredType& elementType,
                             Pos pos) {
     auto make = [&](auto at) -> ExprPtr {
       using A = decltype(at);
+      Operand operand(std::move(index));
+      const int localIndex = operand.localLongIndex();
+      auto typed = [&]<Kind K>() -> ExprPtr {
+        if (localIndex >= 0) {
+          return std::make_unique<Element1Node<A, K, LocalLongRead>>(at, LocalLongRead{localIndex},
+                                                                     elementType, pos.line);
+        }
+        return std::make_unique<Element1Node<A, K>>(at, std::move(operand), elementType, pos.line);
+      };
       switch (elementType.kind) {
         case Kind::Long:
-          return std::make_unique<Element1Node<A, Kind::Long>>(at, std::move(index), elementType,
-                                                               pos.line);
+          return typed.template operator()<Kind::Long>();
         case Kind::Integer:
-          return std::make_unique<Element1Node<A, Kind::Integer>>(at, std::move(index), elementType,
-                                                                  pos.line);
+          return typed.template operator()<Kind::Integer>();
         case Kind::Double:
-          return std::make_unique<Element1Node<A, Kind::Double>>(at, std::move(index), elementType,
-                                                                 pos.line);
+          return typed.template operator()<Kind::Double>();
         case Kind::Single:
-          return std::make_unique<Element1Node<A, Kind::Single>>(at, std::move(index), elementType,
-                                                                 pos.line);
+          return std::make_unique<Element1Node<A, Kind::Single>>(at, std::move(operand),
+                                                                 elementType, pos.line);
         case Kind::Boolean:
-          return std::make_unique<Element1Node<A, Kind::Boolean>>(at, std::move(index), elementType,
-                                                                  pos.line);
+          return std::make_unique<Element1Node<A, Kind::Boolean>>(at, std::move(operand),
+                                                                  elementType, pos.line);
         case Kind::String:
-          return std::make_unique<Element1Node<A, Kind::String>>(at, std::move(index), elementType,
-                                                                 pos.line);
+          return std::make_unique<Element1Node<A, Kind::String>>(at, std::move(operand),
+                                                                 elementType, pos.line);
         default:
-          return std::make_unique<Element1Node<A, Kind::Variant>>(at, std::move(index), elementType,
-                                                                  pos.line);
+          return std::make_unique<Element1Node<A, Kind::Variant>>(at, std::move(operand),
+                                                                  elementType, pos.line);
       }
     };
     if (auto* v = dynamic_cast<VarNode<LocalAt, Kind::Variant>*>(&array)) return make(v->at);

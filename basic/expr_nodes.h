@@ -205,6 +205,10 @@ class Operand {
     }
   }
   ExprNode& node() const { return *node_; }
+  // The node, for an operand read through it that a specialised node takes over.
+  ExprPtr takeNode() { return std::move(node_); }
+  // The slot of a Long local variable read in place; -1 for any other operand.
+  int localLongIndex() const { return mode_ == Mode::LocalLong ? index_ : -1; }
   // True when the operand reads the local slot (or the parameter reference) of that index.
   bool readsLocal(int index) const {
     return (mode_ == Mode::LocalLong || mode_ == Mode::LocalInteger ||
@@ -232,6 +236,14 @@ class Operand {
   int index_ = 0;
   int32_t whole_ = 0;
   double number_ = 0;
+};
+
+// A Long local variable read in place: an operand of a node made for that shape, with no
+// switch on how the operand is read.
+struct LocalLongRead {
+  int index;
+  int32_t evalLong(Frame& f) const { return f.slots[index].rawLong(); }
+  double evalDouble(Frame& f) const { return f.slots[index].rawLong(); }
 };
 
 // True for a constant that reads as a Long and as a Double without error.
@@ -740,13 +752,14 @@ class ElementNode final : public ExprNode {
   Kind elementKind_;
 };
 
-// a(i) of a one-dimensional array variable of a known element kind.
-template <class A, Kind K>
+// a(i) of a one-dimensional array variable of a known element kind. The index is an Operand,
+// or a LocalLongRead for the common subscript that is a Long local variable.
+template <class A, Kind K, class I = Operand>
 class Element1Node final : public ExprNode {
  public:
-  Element1Node(A a, ExprPtr index, DeclaredType elementType, int line)
+  Element1Node(A a, I index, DeclaredType elementType, int line)
       : ExprNode(std::move(elementType), line), at(a), index_(std::move(index)) {}
-  Value& element(Frame& f) {
+  [[gnu::always_inline]] Value& element(Frame& f) {
     const int32_t i = index_.evalLong(f);
     Value& arr = at.get(f);
     if (arr.kind() != Kind::Array) [[unlikely]]
@@ -770,7 +783,21 @@ class Element1Node final : public ExprNode {
   A at;
 
  private:
-  Operand index_;
+  I index_;
+};
+
+// A Long element of a one-dimensional array with a Long local subscript, read in place: the
+// left operand of a comparison made for that shape (a(i) < pivot).
+template <class A>
+class ElementLongRead {
+ public:
+  using Node = Element1Node<A, Kind::Long, LocalLongRead>;
+  explicit ElementLongRead(std::unique_ptr<Node> node) : node_(std::move(node)) {}
+  int32_t evalLong(Frame& f) const { return node_->element(f).rawLong(); }
+  double evalDouble(Frame& f) const { return node_->element(f).rawLong(); }
+
+ private:
+  std::unique_ptr<Node> node_;
 };
 
 // A field of a record whose type is known: r.x.

@@ -63,10 +63,10 @@ class AssignVarStmt final : public StmtNode {
 };
 
 // a(i) = value for a one-dimensional array variable of a whole-number or Double kind.
-template <class A, Kind K>
+template <class A, Kind K, class I>
 class AssignElementStmt final : public StmtNode {
  public:
-  AssignElementStmt(std::unique_ptr<Element1Node<A, K>> target, ExprPtr value, int line)
+  AssignElementStmt(std::unique_ptr<Element1Node<A, K, I>> target, ExprPtr value, int line)
       : StmtNode(line), target_(std::move(target)), value_(std::move(value)) {}
   int exec(Frame& f) override {
     if constexpr (K == Kind::Long) {
@@ -83,7 +83,7 @@ class AssignElementStmt final : public StmtNode {
   }
 
  private:
-  std::unique_ptr<Element1Node<A, K>> target_;
+  std::unique_ptr<Element1Node<A, K, I>> target_;
   Operand value_;
 };
 
@@ -244,11 +244,13 @@ class BranchStmt final : public ConditionalJump {
   bool jumpWhen_;
 };
 
-// A branch on a comparison of two numbers, made without the comparison's node.
-template <BinOp Op, bool Float, bool RC>
+// A branch on a comparison of two numbers, made without the comparison's node. L and R read
+// the operands: an Operand, or a reader made for one shape (a Long local, a Long element) that
+// needs no switch on how the operand is read.
+template <BinOp Op, bool Float, class L, class R>
 class CompareBranchStmt final : public ConditionalJump {
  public:
-  CompareBranchStmt(Operand l, RightOperand<RC> r, bool jumpWhen, int line)
+  CompareBranchStmt(L l, R r, bool jumpWhen, int line)
       : ConditionalJump(line), l_(std::move(l)), r_(std::move(r)), jumpWhen_(jumpWhen) {}
   int exec(Frame& f) override {
     bool holds;
@@ -265,8 +267,8 @@ class CompareBranchStmt final : public ConditionalJump {
   }
 
  private:
-  Operand l_;
-  RightOperand<RC> r_;
+  L l_;
+  R r_;
   bool jumpWhen_;
 };
 

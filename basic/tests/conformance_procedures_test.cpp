@@ -214,6 +214,59 @@ TEST(ConformanceProcedures, ArraysWithBounds) {
   });
 }
 
+// Branches on a Long element with a Long local subscript, and on Long locals, for an array
+// held locally, at module level and through a ByRef parameter: every comparison both ways, and
+// a subscript out of range met in a loop's test.
+TEST(ConformanceProcedures, BranchesOnLongElementsAndLocals) {
+  const char* program =
+      "Dim g(1 To 3) As Long\n"
+      "Sub Show(a() As Long, ByVal k As Long)\n"
+      "  Dim i As Long, p As Long, n As Long\n"
+      "  p = 20\n"
+      "  For i = 1 To 3\n"
+      "    n = 0\n"
+      "    If a(i) = p Then n = n + 1\n"
+      "    If a(i) <> p Then n = n + 2\n"
+      "    If a(i) < p Then n = n + 4\n"
+      "    If a(i) > p Then n = n + 8\n"
+      "    If a(i) <= p Then n = n + 16\n"
+      "    If a(i) >= p Then n = n + 32\n"
+      "    If a(i) < 20 Then n = n + 64\n"
+      "    If i < k Then n = n + 128\n"
+      "    If k >= i Then n = n + 256\n"
+      "    Debug.Print n;\n"
+      "  Next\n"
+      "  Debug.Print\n"
+      "End Sub\n"
+      "Sub Main()\n"
+      "  Dim a(1 To 3) As Long, i As Long, p As Long\n"
+      "  a(1) = 10: a(2) = 20: a(3) = 30\n"
+      "  g(1) = 30: g(2) = 20: g(3) = 10\n"
+      "  Show a, 2\n"
+      "  Show g, 3\n"
+      "  i = 1: p = 25\n"
+      "  Do While a(i) < p\n"
+      "    i = i + 1\n"
+      "  Loop\n"
+      "  Do While g(i) < p\n"
+      "    i = i - 1\n"
+      "  Loop\n"
+      "  Debug.Print i\n"
+      "  On Error GoTo Bad\n"
+      "  Do While a(i) < 100\n"
+      "    i = i + 1\n"
+      "  Loop\n"
+      "  Exit Sub\n"
+      "Bad:\n"
+      "  Debug.Print Err.Number; i\n"
+      "End Sub\n";
+  EXPECT_EQ(transcript(program), " 470  305  42 \n 426  433  342 \n 1 \n 9  4 \n");
+  // Outside a handler the error ends the run at the loop's test.
+  EXPECT_EQ(transcript(mainWith("Dim a(1 To 2) As Long, i As Long\ni = 1\n"
+                                "Do While a(i) > -1\n  i = i + 1\nLoop")),
+            "error 9 line 4\n");
+}
+
 TEST(ConformanceProcedures, EveryRunStartsWithFreshModuleAndStaticVariables) {
   basic::Engine engine;
   auto listener = std::make_shared<RecordingListener>();
