@@ -1065,7 +1065,38 @@ class Compiler {
                                     WholeArith<Op, Kind::Long, RC>>;
     auto* arith = dynamic_cast<Node*>(value.get());
     if (!arith || !operandIsVariable(arith->left(), at)) return nullptr;
-    return std::make_unique<UpdateVarStmt<A, Op, K, RC>>(at, std::move(arith->right()), line);
+    if constexpr (K == Kind::Double && !RC && std::is_same_v<A, LocalAt>) {
+      if (auto u = updateByProduct<A, Op>(at, arith->right(), line)) return u;
+    }
+    return std::make_unique<UpdateVarStmt<A, Op, K, RightOperand<RC>>>(
+        at, std::move(arith->right()), line);
+  }
+
+  // s = s + x op c, on a Double local, where x op c is Double arithmetic with a constant right
+  // operand: the arithmetic is called directly rather than through the Operand and the vtable.
+  template <class A, BinOp Op, BinOp Op2, class L>
+  static std::unique_ptr<StmtNode> updateByArith(A at, Operand& operand, int line) {
+    using Arith = FloatArith<Op2, Kind::Double, true, L>;
+    if (!dynamic_cast<Arith*>(&operand.node())) return nullptr;
+    std::unique_ptr<Arith> arith(static_cast<Arith*>(operand.takeNode().release()));
+    return std::make_unique<UpdateVarStmt<A, Op, Kind::Double, NodeRead<Arith>>>(
+        at, NodeRead<Arith>(std::move(arith)), line);
+  }
+
+  template <class A, BinOp Op, BinOp Op2>
+  static std::unique_ptr<StmtNode> updateByArithOf(A at, Operand& operand, int line) {
+    if (auto u = updateByArith<A, Op, Op2, Operand>(at, operand, line)) return u;
+    if (auto u = updateByArith<A, Op, Op2, LocalLongRead>(at, operand, line)) return u;
+    return updateByArith<A, Op, Op2, RemainderOfLocal>(at, operand, line);
+  }
+
+  template <class A, BinOp Op>
+  static std::unique_ptr<StmtNode> updateByProduct(A at, Operand& operand, int line) {
+    if (!operand.hasNode()) return nullptr;
+    if (auto u = updateByArithOf<A, Op, BinOp::Mul>(at, operand, line)) return u;
+    if (auto u = updateByArithOf<A, Op, BinOp::Div>(at, operand, line)) return u;
+    if (auto u = updateByArithOf<A, Op, BinOp::Add>(at, operand, line)) return u;
+    return updateByArithOf<A, Op, BinOp::Sub>(at, operand, line);
   }
 
   template <class A, BinOp Op, Kind K>
@@ -1992,7 +2023,7 @@ class Compiler {
   }
 
   // A node of the operator template whose right operand is held as a number when constant.
-  template <template <BinOp, Kind, bool> class Node, BinOp Op, Kind R>
+  template <template <BinOp, Kind, bool, class...> class Node, BinOp Op, Kind R>
   static ExprPtr withRight(ExprPtr l, ExprPtr r, int line) {
     if (isNumericConstant(*r))
       return std::make_unique<Node<Op, R, true>>(std::move(l), std::move(r), line);
@@ -2011,15 +2042,41 @@ class Compiler {
     }
   }
 
+  // x op c in Double, where x is a Long local or (a Long local) Mod c2: the left operand read
+  // without the Operand's switch. Null for any other operands.
+  template <BinOp Op>
+  static ExprPtr floatArithOfWhole(ExprPtr& l, ExprPtr& rr, int line) {
+    if (!isNumericConstant(*rr)) return nullptr;
+    if (auto* v = dynamic_cast<VarNode<LocalAt, Kind::Long>*>(l.get())) {
+      return std::make_unique<FloatArith<Op, Kind::Double, true, LocalLongRead>>(
+          LocalLongRead{v->at.index}, RightOperand<true>(std::move(rr)), line);
+    }
+    if (auto* m = dynamic_cast<RemainderOfLocal::Node*>(l.get())) {
+      l.release();
+      return std::make_unique<FloatArith<Op, Kind::Double, true, RemainderOfLocal>>(
+          RemainderOfLocal(std::unique_ptr<RemainderOfLocal::Node>(m)),
+          RightOperand<true>(std::move(rr)), line);
+    }
+    return nullptr;
+  }
+
   template <BinOp Op>
   static ExprPtr floatArith(Kind r, ExprPtr l, ExprPtr rr, int line) {
     if (r == Kind::Single)
       return withRight<FloatArith, Op, Kind::Single>(std::move(l), std::move(rr), line);
+    if (auto node = floatArithOfWhole<Op>(l, rr, line)) return node;
     return withRight<FloatArith, Op, Kind::Double>(std::move(l), std::move(rr), line);
   }
 
   template <BinOp Op>
   static ExprPtr wholeDivMod(Kind r, ExprPtr l, ExprPtr rr, int line) {
+    if (r == Kind::Long && isNumericConstant(*rr)) {
+      // A Long local \ or Mod a constant (i Mod 7): the local read in place.
+      if (auto* v = dynamic_cast<VarNode<LocalAt, Kind::Long>*>(l.get())) {
+        return std::make_unique<WholeDivMod<Op, Kind::Long, true, LocalLongRead>>(
+            LocalLongRead{v->at.index}, RightOperand<true>(std::move(rr)), line);
+      }
+    }
     switch (r) {
       case Kind::Byte:
         return withRight<WholeDivMod, Op, Kind::Byte>(std::move(l), std::move(rr), line);

@@ -207,6 +207,7 @@ class Operand {
   ExprNode& node() const { return *node_; }
   // The node, for an operand read through it that a specialised node takes over.
   ExprPtr takeNode() { return std::move(node_); }
+  bool hasNode() const { return node_ != nullptr; }
   // The slot of a Long local variable read in place; -1 for any other operand.
   int localLongIndex() const { return mode_ == Mode::LocalLong ? index_ : -1; }
   // True when the operand reads the local slot (or the parameter reference) of that index.
@@ -244,6 +245,20 @@ struct LocalLongRead {
   int index;
   int32_t evalLong(Frame& f) const { return f.slots[index].rawLong(); }
   double evalDouble(Frame& f) const { return f.slots[index].rawLong(); }
+};
+
+// A node of a known final type as the operand of a node made for a shape: called directly
+// (inlined), where an Operand would switch on its mode and then call through the vtable.
+template <class N>
+class NodeRead {
+ public:
+  using Node = N;
+  explicit NodeRead(std::unique_ptr<N> node) : node_(std::move(node)) {}
+  int32_t evalLong(Frame& f) const { return node_->N::evalLong(f); }
+  double evalDouble(Frame& f) const { return node_->N::evalDouble(f); }
+
+ private:
+  std::unique_ptr<N> node_;
 };
 
 // True for a constant that reads as a Long and as a Double without error.
@@ -345,10 +360,13 @@ class WholeArith final : public ExprNode {
   RightOperand<RC> r_;
 };
 
-template <BinOp Op, Kind R, bool RC = false>
+// L reads the left operand: an Operand, or a reader made for a shape (LocalLongRead, NodeRead).
+template <BinOp Op, Kind R, bool RC = false, class L = Operand>
 class FloatArith final : public ExprNode {
  public:
   FloatArith(ExprPtr l, ExprPtr r, int line)
+      : ExprNode(DeclaredType{R}, line), l_(std::move(l)), r_(std::move(r)) {}
+  FloatArith(L l, RightOperand<RC> r, int line)
       : ExprNode(DeclaredType{R}, line), l_(std::move(l)), r_(std::move(r)) {}
   double evalDouble(Frame& f) override {
     const double a = l_.evalDouble(f);
@@ -369,19 +387,21 @@ class FloatArith final : public ExprNode {
   int32_t evalLong(Frame& f) override { return toInt32(evalDouble(f)); }
   bool evalCond(Frame& f) override { return evalDouble(f) != 0; }
 
-  Operand& left() { return l_; }
+  L& left() { return l_; }
   RightOperand<RC>& right() { return r_; }
 
  private:
-  Operand l_;
+  L l_;
   RightOperand<RC> r_;
 };
 
-// \ and Mod on operands rounded to whole numbers.
-template <BinOp Op, Kind R, bool RC = false>
+// \ and Mod on operands rounded to whole numbers. L reads the left operand, as in FloatArith.
+template <BinOp Op, Kind R, bool RC = false, class L = Operand>
 class WholeDivMod final : public ExprNode {
  public:
   WholeDivMod(ExprPtr l, ExprPtr r, int line)
+      : ExprNode(DeclaredType{R}, line), l_(std::move(l)), r_(std::move(r)) {}
+  WholeDivMod(L l, RightOperand<RC> r, int line)
       : ExprNode(DeclaredType{R}, line), l_(std::move(l)), r_(std::move(r)) {}
   int32_t evalLong(Frame& f) override {
     const int32_t a = l_.evalLong(f);
@@ -406,9 +426,12 @@ class WholeDivMod final : public ExprNode {
   bool evalCond(Frame& f) override { return evalLong(f) != 0; }
 
  private:
-  Operand l_;
+  L l_;
   RightOperand<RC> r_;
 };
+
+// (a Long local) Mod a constant as the left operand of Double arithmetic.
+using RemainderOfLocal = NodeRead<WholeDivMod<BinOp::Mod, Kind::Long, true, LocalLongRead>>;
 
 class PowNode final : public ExprNode {
  public:

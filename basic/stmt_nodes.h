@@ -88,12 +88,12 @@ class AssignElementStmt final : public StmtNode {
 };
 
 // v = v + x and v = v - x on a Long or Double variable: the variable is read first, as the
-// operator would, then updated in place.
-template <class A, BinOp Op, Kind K, bool RC>
+// operator would, then updated in place. R reads x: a RightOperand, or a NodeRead for the
+// shapes of tight loops (s = s + (i Mod 7) * 0.5).
+template <class A, BinOp Op, Kind K, class R>
 class UpdateVarStmt final : public StmtNode {
  public:
-  UpdateVarStmt(A a, RightOperand<RC> operand, int line)
-      : StmtNode(line), at(a), r_(std::move(operand)) {}
+  UpdateVarStmt(A a, R operand, int line) : StmtNode(line), at(a), r_(std::move(operand)) {}
   int exec(Frame& f) override {
     if constexpr (K == Kind::Double) {
       const double a = at.get(f).rawDouble();
@@ -109,7 +109,7 @@ class UpdateVarStmt final : public StmtNode {
   A at;
 
  private:
-  RightOperand<RC> r_;
+  R r_;
 };
 
 // Any other assignment: the value is evaluated first, then stored through the target.

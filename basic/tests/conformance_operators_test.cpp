@@ -71,6 +71,47 @@ TEST(ConformanceOperators, OverflowAndVariantPromotion) {
   });
 }
 
+// Double arithmetic on a Long local and a constant, \ and Mod of a Long local by a constant,
+// and s = s + x op c on a Double local: the shapes of tight loops, with their errors.
+TEST(ConformanceOperators, ArithmeticOnLongLocalsAndConstants) {
+  const struct {
+    const char* body;
+    const char* expected;
+  } cases[] = {
+      {"Dim i As Long, s As Double\nFor i = -3 To 10\n  s = s + (i Mod 7) * 0.5\nNext\n"
+       "Debug.Print s",
+       " 10.5 \n"},
+      {"Dim i As Long, s As Double\nFor i = -9 To 14\n  s = s - (i Mod 4) / 8\n"
+       "  s = s + (i \\ 3) * 2\nNext\nDebug.Print s",
+       " 35 \n"},
+      {"Dim i As Long, s As Double\nFor i = -5 To 5\n  s = s + i * 0.5\n  s = s - (i + 0.25)\n"
+       "  s = s + (i - 1.5)\n  s = s + i / 4\nNext\nDebug.Print s",
+       "-19.25 \n"},
+      {"Dim i As Long, d As Double\ni = 7\nd = i * 0.5 + (i Mod 4) / 2 - (i \\ 2) * 3\n"
+       "Debug.Print d; (i Mod 3) + 0.5; i - 0.5",
+       "-4  1.5  6.5 \n"},
+      {"Dim i As Long, v As Variant\ni = 9\nv = (i Mod 4) * 2.5\n"
+       "Debug.Print TypeName(v); v; TypeName(i Mod 4); TypeName(i * 0.5)",
+       "Double 2.5 LongDouble\n"},
+      {"Dim i As Long, s As Double\ni = 5\ns = s + (i Mod 0) * 0.5", "error 11 line 4\n"},
+      {"Dim i As Long\ni = -2147483647 - 1\nDebug.Print i Mod -1\nDebug.Print i \\ -1",
+       " 0 \nerror 6 line 5\n"},
+      {"Dim i As Long, s As Double\ni = 0\ns = s + i / 0", "error 6 line 4\n"},
+      {"Dim i As Long, s As Double\ni = 3\ns = s + i / 0", "error 11 line 4\n"},
+      {"Dim i As Long, s As Double\ni = 3\ns = 1E308\ns = s + (i Mod 7) * 1E308",
+       "error 6 line 5\n"},
+      {"Dim i As Long, s As Double\ni = 3\ns = 1E308\ns = s + i * 1E308", "error 6 line 5\n"},
+      {"Dim i As Long, s As Double\ni = 3\ns = 1.5E308\ns = s + (i Mod 7) * 1E307",
+       "error 6 line 5\n"},
+      {"Dim i As Long, s As Double\nOn Error Resume Next\ni = 2\ns = 1\n"
+       "s = s + (i Mod 0) * 0.5\nDebug.Print Err.Number; s",
+       " 11  1 \n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(transcript(mainWith(c.body)), c.expected) << c.body;
+  }
+}
+
 TEST(ConformanceOperators, HalvesRoundToEvenInConversions) {
   runCases({
       {"Show CInt(2.5)", "Integer 2\n"},
