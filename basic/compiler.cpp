@@ -1123,6 +1123,13 @@ class Compiler {
       case Kind::Integer:
         return std::make_unique<AssignVarStmt<A, Kind::Integer>>(at, std::move(value), line);
       case Kind::Long:
+        if constexpr (std::is_same_v<A, LocalAt>) {
+          auto make = [&](auto reader) -> std::unique_ptr<StmtNode> {
+            return std::make_unique<AssignLongStmt<A, decltype(reader)>>(at, std::move(reader),
+                                                                         line);
+          };
+          if (auto s = withLongReader(value, make)) return s;
+        }
         return std::make_unique<AssignVarStmt<A, Kind::Long>>(at, std::move(value), line);
       case Kind::Single:
         return std::make_unique<AssignVarStmt<A, Kind::Single>>(at, std::move(value), line);
@@ -1364,13 +1371,41 @@ class Compiler {
                    sym->what == Symbol::What::Global);
   }
 
+  // A Long value whose shape has a reader of its own (a Long local, a Long element with a
+  // Long local subscript): make(reader), with the value's node handed over; null otherwise.
+  template <class A, class Make>
+  static std::unique_ptr<StmtNode> withElementReader(ExprPtr& value, Make& make) {
+    using Node = typename ElementLongRead<A>::Node;
+    auto* element = dynamic_cast<Node*>(value.get());
+    if (!element) return nullptr;
+    value.release();
+    return make(ElementLongRead<A>(std::unique_ptr<Node>(element)));
+  }
+
+  template <class Make>
+  static std::unique_ptr<StmtNode> withLongReader(ExprPtr& value, Make make) {
+    if (auto* v = dynamic_cast<VarNode<LocalAt, Kind::Long>*>(value.get()))
+      return make(LocalLongRead{v->at.index});
+    if (auto s = withElementReader<LocalAt>(value, make)) return s;
+    if (auto s = withElementReader<RefAt>(value, make)) return s;
+    return withElementReader<GlobalAt>(value, make);
+  }
+
   template <class A, Kind K, class I>
   static std::unique_ptr<StmtNode> elementAssignmentBy(ExprPtr& target, ExprPtr& value, int line) {
-    auto* element = dynamic_cast<Element1Node<A, K, I>*>(target.get());
-    if (!element) return nullptr;
-    target.release();
-    return std::make_unique<AssignElementStmt<A, K, I>>(
-        std::unique_ptr<Element1Node<A, K, I>>(element), std::move(value), line);
+    using Target = Element1Node<A, K, I>;
+    if (!dynamic_cast<Target*>(target.get())) return nullptr;
+    if constexpr (K == Kind::Long) {
+      auto make = [&](auto reader) -> std::unique_ptr<StmtNode> {
+        std::unique_ptr<Target> element(static_cast<Target*>(target.release()));
+        return std::make_unique<AssignElementStmt<A, K, I, decltype(reader)>>(
+            std::move(element), std::move(reader), line);
+      };
+      if (auto s = withLongReader(value, make)) return s;
+    }
+    std::unique_ptr<Target> element(static_cast<Target*>(target.release()));
+    return std::make_unique<AssignElementStmt<A, K, I>>(std::move(element),
+                                                        Operand(std::move(value)), line);
   }
 
   template <class A, Kind K>

@@ -62,11 +62,29 @@ class AssignVarStmt final : public StmtNode {
   Operand value_;
 };
 
-// a(i) = value for a one-dimensional array variable of a whole-number or Double kind.
-template <class A, Kind K, class I>
+// v = x for a Long variable, where x is read by a reader made for its shape (a Long local, a
+// Long element with a Long local subscript): no switch and no virtual call for the value.
+template <class A, class V>
+class AssignLongStmt final : public StmtNode {
+ public:
+  AssignLongStmt(A a, V value, int line) : StmtNode(line), at(a), value_(std::move(value)) {}
+  int exec(Frame& f) override {
+    const int32_t v = value_.evalLong(f);
+    at.get(f).longSlot() = v;
+    return next;
+  }
+  A at;
+
+ private:
+  V value_;
+};
+
+// a(i) = value for a one-dimensional array variable of a whole-number or Double kind. V reads
+// the value: an Operand, or for a Long element a reader made for the value's shape.
+template <class A, Kind K, class I, class V = Operand>
 class AssignElementStmt final : public StmtNode {
  public:
-  AssignElementStmt(std::unique_ptr<Element1Node<A, K, I>> target, ExprPtr value, int line)
+  AssignElementStmt(std::unique_ptr<Element1Node<A, K, I>> target, V value, int line)
       : StmtNode(line), target_(std::move(target)), value_(std::move(value)) {}
   int exec(Frame& f) override {
     if constexpr (K == Kind::Long) {
@@ -84,7 +102,7 @@ class AssignElementStmt final : public StmtNode {
 
  private:
   std::unique_ptr<Element1Node<A, K, I>> target_;
-  Operand value_;
+  V value_;
 };
 
 // v = v + x and v = v - x on a Long or Double variable: the variable is read first, as the

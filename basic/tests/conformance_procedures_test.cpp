@@ -267,6 +267,43 @@ TEST(ConformanceProcedures, BranchesOnLongElementsAndLocals) {
             "error 9 line 4\n");
 }
 
+// Copies between Long elements (local, module-level and ByRef arrays, Long local subscripts)
+// and Long locals, with a subscript out of range on either side.
+TEST(ConformanceProcedures, CopiesBetweenLongElementsAndLocals) {
+  const char* program =
+      "Dim g(1 To 3) As Long\n"
+      "Sub Swap(a() As Long, ByVal i As Long, ByVal j As Long)\n"
+      "  Dim t As Long\n"
+      "  t = a(i): a(i) = a(j): a(j) = t\n"
+      "End Sub\n"
+      "Sub Main()\n"
+      "  Dim a(1 To 3) As Long, b(0 To 2) As Long, i As Long, j As Long, t As Long\n"
+      "  a(1) = 1: a(2) = 2: a(3) = 3\n"
+      "  g(1) = 7: g(2) = 8: g(3) = 9\n"
+      "  Swap a, 1, 3\n"
+      "  Swap g, 2, 3\n"
+      "  i = 2: j = 0\n"
+      "  b(j) = a(i): j = j + 1\n"
+      "  b(j) = g(i): j = j + 1\n"
+      "  t = g(i)\n"
+      "  b(j) = t\n"
+      "  Debug.Print a(1); a(2); a(3); g(1); g(2); g(3); b(0); b(1); b(2)\n"
+      "  i = 4\n"
+      "  On Error Resume Next\n"
+      "  t = 5\n"
+      "  t = a(i)\n"
+      "  Debug.Print Err.Number; t\n"
+      "  Err.Clear\n"
+      "  b(j) = a(i)\n"
+      "  Debug.Print Err.Number; b(j)\n"
+      "  Err.Clear\n"
+      "  j = 3\n"
+      "  b(j) = a(1)\n"
+      "  Debug.Print Err.Number\n"
+      "End Sub\n";
+  EXPECT_EQ(transcript(program), " 3  2  1  7  9  8  2  9  9 \n 9  5 \n 9  9 \n 9 \n");
+}
+
 TEST(ConformanceProcedures, EveryRunStartsWithFreshModuleAndStaticVariables) {
   basic::Engine engine;
   auto listener = std::make_shared<RecordingListener>();
