@@ -44,8 +44,8 @@ rm -f "$output.sum"
 preprocess=()
 for ((i = 0; i < ${#arguments[@]}; i++)); do
   case ${arguments[i]} in
-    -Xclang) [ "${arguments[i + 1]}" = -emit-pch ] && ((i += 1)) || preprocess+=(-Xclang) ;;
     -o | -MT | -MF) ((i += 1)) ;;
+    -emit-pch) unset 'preprocess[-1]' ;; # and the -Xclang before it
     -MD | -c) ;;
     *) preprocess+=("${arguments[i]}") ;;
   esac
