@@ -1,6 +1,7 @@
 // Reading the keyword colouring file into the colouring tables.
 #include "app/editors/syntax_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -118,8 +119,22 @@ QColor colourLine(SyntaxReader& reader, int group) {
                 static_cast<int>(*parts[2]));
 }
 
+// Writes a keyword into slot j of a row. A row holds slots only up to its last keyword: an
+// empty keyword past its end is the empty slot that is not held, and a keyword past it grows the
+// row with empty slots up to there.
+void writeSlot(std::vector<QString>& slotsOfRow, size_t j, QString keyword) {
+  if (j >= slotsOfRow.size()) {
+    if (keyword.isEmpty()) return;
+    slotsOfRow.resize(j + 1);
+  }
+  slotsOfRow[j] = std::move(keyword);
+}
+
 // One keyword line of n keywords separated by single blanks, filed under its first letter from
-// slot 0 (a later line of the same letter writes over the slots it fills).
+// slot 0 (a later line of the same letter writes over the slots it fills). The count is a limit,
+// not a size: a line with fewer keywords writes empty slots after them, which clear what the row
+// held there, and the row holds no slot past its last keyword, so its storage follows what the
+// file holds.
 void keywordLine(SyntaxReader& reader, SyntaxTables::Group& group, int groupIndex, int slotCount) {
   const std::string what = "keyword line of group " + std::to_string(groupIndex + 1);
   const int n = reader.count("the keyword count of a " + what);
@@ -131,22 +146,26 @@ void keywordLine(SyntaxReader& reader, SyntaxTables::Group& group, int groupInde
   const int row = keywordLetterIndex(line);
   if (row < 0) reader.fail(ErrorNumber::SubscriptOutOfRange, "the " + what + " has no letter");
   std::vector<QString>& slotsOfRow = group.rows[static_cast<size_t>(row)];
-  if (slotsOfRow.size() < static_cast<size_t>(n)) slotsOfRow.resize(static_cast<size_t>(n));
-  qsizetype start = 0;
-  for (int j = 0; j < n; ++j) {
-    QString keyword;
-    if (start <= line.size()) {
-      if (j == n - 1) {
-        keyword = line.mid(start, kLongestLastKeyword);
-      } else {
-        const qsizetype blank = line.indexOf(u' ', start);
-        const qsizetype end = blank < 0 ? line.size() : blank;
-        keyword = line.mid(start, end - start);
-        start = blank < 0 ? line.size() + 1 : blank + 1;
-      }
+  const auto claimed = static_cast<size_t>(n);
+  size_t j = 0;
+  for (qsizetype start = 0; j < claimed && start <= line.size(); ++j) {
+    if (j == claimed - 1) {
+      writeSlot(slotsOfRow, j, line.mid(start, kLongestLastKeyword));
+    } else {
+      const qsizetype blank = line.indexOf(u' ', start);
+      const qsizetype end = blank < 0 ? line.size() : blank;
+      writeSlot(slotsOfRow, j, line.mid(start, end - start));
+      start = blank < 0 ? line.size() + 1 : blank + 1;
     }
-    slotsOfRow[static_cast<size_t>(j)] = keyword;
   }
+  // The line has run out of keywords: slots j to n - 1 are empty.
+  if (claimed >= slotsOfRow.size())
+    slotsOfRow.resize(std::min(j, slotsOfRow.size()));
+  else
+    for (; j < claimed; ++j)
+      slotsOfRow[j].clear();
+  while (!slotsOfRow.empty() && slotsOfRow.back().isEmpty())
+    slotsOfRow.pop_back();
 }
 
 std::shared_ptr<const SyntaxTables>& tablesInUse() {
@@ -170,7 +189,8 @@ SyntaxTables parseSyntaxText(std::string_view text, const std::string& path) {
   tables.caseSensitive = caseFlag(reader);
   const int groups = reader.count("the number of keyword groups");
   const int slotCount = reader.count("the number of keyword slots");
-  // Groups are made as they are read, so a count larger than the file holds costs nothing.
+  // Groups, lines and slots are made as the file's lines are read: a count larger than the file
+  // holds ends at the missing line, with no more made than the file has.
   for (int g = 0; g < groups; ++g) {
     SyntaxTables::Group& group = tables.groups.emplace_back();
     group.colour = colourLine(reader, g);

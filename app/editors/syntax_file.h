@@ -29,7 +29,8 @@ struct SyntaxTables {
   struct Group {
     QColor colour;
     // Row r holds the keywords whose first letter is the (r+1)-th letter of the alphabet; a
-    // search of a row ends at its first empty slot.
+    // search of a row ends at its first empty slot. A row ends at its last keyword: the empty
+    // slots after it are not held.
     std::array<std::vector<QString>, 26> rows;
   };
   std::vector<Group> groups;

@@ -124,11 +124,11 @@ TEST(SyntaxFile, ReadsEachPartOfTheFormat) {
        [](const SyntaxTables& t) {
          EXPECT_EQ(row(t, 0, 'm'), (std::vector<QString>{"MS", "MV", "MT"}));
        }},
-      {"two blanks make an empty slot; a short line leaves empty slots at its end",
+      {"two blanks make an empty slot; a row ends at its last keyword",
        lines({"1", " ", "0", "0", "True", "1", "4", "g:0,0,0", "2", "3", "MP  MT", "4", "GO X"}),
        [](const SyntaxTables& t) {
          EXPECT_EQ(row(t, 0, 'm'), (std::vector<QString>{"MP", "", "MT"}));
-         EXPECT_EQ(row(t, 0, 'g'), (std::vector<QString>{"GO", "X", "", ""}));
+         EXPECT_EQ(row(t, 0, 'g'), (std::vector<QString>{"GO", "X"}));
          editors::ColouringScan scan(t);
          EXPECT_EQ(scan.findKeywordGroup(u"MP"), 0);
          EXPECT_EQ(scan.findKeywordGroup(u"MT"), -1) << "the empty slot ends the search";
@@ -154,6 +154,48 @@ TEST(SyntaxFile, ReadsEachPartOfTheFormat) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.check(editors::parseSyntaxText(c.text, "/d/smp_syntax.txt"));
+  }
+}
+
+// A keyword line's count is a limit: the row holds the keywords the line has, and the empty
+// slots the count asks for after them clear what the row held there, as the search sees it.
+TEST(SyntaxFile, ARowHoldsTheKeywordsOfItsLinesNotTheSlotsTheirCountsClaim) {
+  const std::string head = lines({"1", " ", "0", "0", "True", "1", "32766", "g:0,0,0"});
+  const struct {
+    const char* name;
+    std::string keywordLines;
+    std::vector<QString> row;
+    std::vector<std::pair<const char16_t*, int>> found;
+  } cases[] = {
+      {"a count far above the keywords",
+       lines({"2", "32767", "M", "32767", "MP MT"}),
+       {"MP", "MT"},
+       {{u"MP", 0}, {u"MT", 0}, {u"M", -1}}},
+      {"a short line clears what an earlier line held after its keywords",
+       lines({"2", "3", "MP MV MT", "3", "MS"}),
+       {"MS"},
+       {{u"MS", 0}, {u"MV", -1}, {u"MT", -1}}},
+      {"an empty keyword clears its slot; slots past the count stay",
+       lines({"2", "3", "MP MV MT", "2", "MS"}),
+       {"MS", "", "MT"},
+       {{u"MS", 0}, {u"MT", -1}}},
+      {"a keyword written over the empty slot lets the slots after it count again",
+       lines({"3", "3", "MP MV MT", "2", "MS", "2", "MA MB"}),
+       {"MA", "MB", "MT"},
+       {{u"MT", 0}, {u"MP", -1}}},
+      {"an empty first keyword ends every search of the row",
+       lines({"2", "3", "MP MV MT", "32767", " M"}),
+       {"", "M"},
+       {{u"M", -1}, {u"MP", -1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SyntaxTables tables =
+        editors::parseSyntaxText(head + c.keywordLines, "/d/smp_syntax.txt");
+    EXPECT_EQ(row(tables, 0, 'm'), c.row);
+    editors::ColouringScan scan(tables);
+    for (const auto& [word, group] : c.found)
+      EXPECT_EQ(scan.findKeywordGroup(word), group) << QString::fromUtf16(word).toStdString();
   }
 }
 

@@ -18,6 +18,8 @@
 #include <QTest>
 #include <fstream>
 
+#include "app/editors/keyword_colouring.h"
+#include "app/editors/syntax_file.h"
 #include "app/program/main_program.h"
 #include "app/program/program_classes.h"
 #include "app/shell/state_settings.h"
@@ -25,6 +27,7 @@
 #include "library/motion/linear_slides.h"
 #include "library/motorlink/icommunication.h"
 #include "testsupport/motor_chain_emulator.h"
+#include "testsupport/resident_memory.h"
 #include "testsupport/shell_fixture.h"
 
 namespace tavlo::shell {
@@ -342,6 +345,40 @@ TEST(InteractiveStart, AFaultyColouringFileEndsTheStartWithItsLine) {
                              ", line 5: the case flag \"maybe\""),
             std::string::npos)
       << f.logText();
+}
+
+// A colouring file of 13 KB whose keyword lines each claim 32,767 keywords and hold one letter:
+// 60 groups, each a colour line and 26 such lines. The start reads it and goes on to the login,
+// with tables as large as the keywords the file holds, not as its counts claim.
+TEST(InteractiveStart, AColouringFileIsHeldAsLargeAsItsKeywordsNotAsItsCountsClaim) {
+  ShellFixture f;
+  const std::string file = f.file("data/smp_syntax.txt");
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "1\n \n0\n0\nTrue\n60\n32766\n";
+    for (int group = 0; group < 60; ++group) {
+      out << "k:1,2,3\n26\n";
+      for (char letter = 'a'; letter <= 'z'; ++letter)
+        out << "32767\n" << letter << "\n";
+    }
+  }
+  ASSERT_LT(std::filesystem::file_size(file), 14000u);
+  const std::shared_ptr<const editors::SyntaxTables> shipped = editors::syntaxTables();
+  bool loginSeen = false;
+  f.onWindow("frmLogin", [&](QWidget* login) {
+    loginSeen = true;
+    login->close();
+  });
+  const testing::PeakResidentGrowth memory;
+  EXPECT_EQ(f.run(), kExitSuccess);
+  EXPECT_LT(memory.mebibytes(), 150u);
+  EXPECT_TRUE(loginSeen) << f.logText();
+  const std::shared_ptr<const editors::SyntaxTables> loaded = editors::syntaxTables();
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->groups.size(), 60u);
+  editors::ColouringScan scan(*loaded);
+  EXPECT_EQ(scan.findKeywordGroup(u"q"), 0) << "the first group of a keyword colours it";
+  editors::setSyntaxTables(shipped);
 }
 
 // Words on the command line ask for a batch start: no login, and here (batch runs not allowed)
