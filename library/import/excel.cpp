@@ -1,6 +1,7 @@
 // The worksheet reader of scripts and its member table.
 #include "library/import/excel.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "library/foundation/error_codes.h"
@@ -14,16 +15,20 @@ namespace korrin {
 bool Excel::ReadFile(const std::string& fileName, const std::string& sheetName) {
   logMessage(LogLevel::info, "Reading data from Microsoft Excel (XLS) file " + fileName);
   rows_ = tavlo::Collection::create();
+  columns_ = 0;
   try {
     const SheetTable sheet = readXlsSheet(fileName, sheetName, readDeadline_);
+    columns_ = sheet.columnCount();
     int16_t rowNumber = 1;
-    for (size_t record = 0; record < sheet.records.size(); ++record) {
+    for (const std::vector<tavlo::Variant>& cells : sheet.records) {
       auto row = tavlo::Collection::create();
       rows_->add(tavlo::Variant(row), std::to_string(rowNumber));
-      for (size_t column = 0; column < sheet.columnCount(); ++column) {
-        const tavlo::Variant cell = sheet.cell(record, column);
-        row->add(tavlo::Variant(cell.isNull() ? std::string() : cell.toString()),
-                 std::to_string(column + 1));
+      // Only the texts the row has are held: the sheet's column count is what the file claims,
+      // not what it holds.
+      for (size_t column = 0; column < std::min(cells.size(), columns_); ++column) {
+        if (cells[column].isNull()) continue;
+        std::string text = cells[column].toString();
+        if (!text.empty()) row->add(tavlo::Variant(std::move(text)), std::to_string(column + 1));
       }
       if (rowNumber == std::numeric_limits<int16_t>::max()) {
         throw tavlo::AutomationError(tavlo::ErrorNumber::Overflow);
@@ -42,7 +47,11 @@ std::string Excel::GetValue(int16_t row, const std::string& col) const {
   try {
     if (!rows_) throw tavlo::AutomationError(tavlo::ErrorNumber::ObjectVariableNotSet);
     const auto cells = rows_->itemAs<tavlo::Collection>(row);
-    return cells->item(columnIndex(col)).toString();
+    const int16_t column = columnIndex(col);
+    if (column < 1 || static_cast<size_t>(column) > columns_)
+      throw tavlo::AutomationError(tavlo::ErrorNumber::SubscriptOutOfRange);
+    const std::string key = std::to_string(column);
+    return cells->contains(key) ? cells->item(std::string_view(key)).toString() : std::string();
   } catch (const tavlo::AutomationError& e) {
     logMessage(LogLevel::Error,
                "Can't get value from the Microsoft Excel File -> " + e.description());

@@ -9,6 +9,7 @@
 #include "library/foundation/log.h"
 #include "library/import/excel.h"
 #include "platform/member_table.h"
+#include "testsupport/resident_memory.h"
 #include "testsupport/temp_library.h"
 
 namespace korrin {
@@ -56,6 +57,7 @@ TEST_F(ExcelTest, HandsOutCellsByRowAndColumnLetterOrNumber) {
       {1, "D", Variant(tavlo::Date{45366}).toString()},
       {2, "B", "2.5"},
       {2, "c", ""},  // an empty cell
+      {2, "D", ""},  // an empty cell after the row's last
       {3, "a", ""},
       {3, "C", "after an empty cell"},
   };
@@ -63,7 +65,8 @@ TEST_F(ExcelTest, HandsOutCellsByRowAndColumnLetterOrNumber) {
     EXPECT_EQ(excel.GetValue(c.row, c.col), c.value) << c.col;
   EXPECT_TRUE(takeErrors().empty());
   EXPECT_EQ(excel.rows()->count(), 3);
-  EXPECT_EQ(excel.rows()->itemAs<tavlo::Collection>("2")->count(), 4);
+  // A row holds the cells that have a text; the others read as the empty text.
+  EXPECT_EQ(excel.rows()->itemAs<tavlo::Collection>("2")->count(), 2);
 }
 
 TEST_F(ExcelTest, CellsOutsideTheSheetGiveTheEmptyTextAndALoggedError) {
@@ -133,6 +136,55 @@ bool writeTallSheet(const std::string& path, int rows) {
                            QString::fromStdString(path), QString::number(rows)});
   return python.waitForFinished(60000) && python.exitStatus() == QProcess::NormalExit &&
          python.exitCode() == 0;
+}
+
+// Writes a sheet of the headings X and Y over the one data row 1, 2 with xlwt, whose record of
+// the sheet's dimensions then claims that many rows and columns (python3-olefile writes the
+// stream back); false when either is missing.
+bool writeClaimingSheet(const std::string& path, int rows, int columns) {
+  QProcess python;
+  python.start(
+      "/usr/bin/python3",
+      QStringList{"-c",
+                  "import struct, sys, olefile, xlwt\n"
+                  "b = xlwt.Workbook(); s = b.add_sheet('Sheet1')\n"
+                  "for c, v in enumerate(['X', 'Y']): s.write(0, c, v)\n"
+                  "for c, v in enumerate([1, 2]): s.write(1, c, v)\n"
+                  "b.save(sys.argv[1])\n"
+                  "ole = olefile.OleFileIO(sys.argv[1], write_mode=True)\n"
+                  "data = bytearray(ole.openstream('Workbook').read())\n"
+                  "at = 0\n"
+                  "while at + 4 <= len(data):\n"
+                  "    kind, size = struct.unpack_from('<HH', data, at)\n"
+                  "    if kind == 0x0200:\n"
+                  "        struct.pack_into('<IIHH', data, at + 4, 0, int(sys.argv[2]), "
+                  "0, int(sys.argv[3]))\n"
+                  "    at += 4 + size\n"
+                  "ole.write_stream('Workbook', bytes(data))\n"
+                  "ole.close()\n",
+                  QString::fromStdString(path), QString::number(rows), QString::number(columns)});
+  return python.waitForFinished(60000) && python.exitStatus() == QProcess::NormalExit &&
+         python.exitCode() == 0;
+}
+
+// A workbook of 6 KB whose sheet claims 32,767 rows of 64 columns and holds two rows of two
+// cells: the sheet takes memory for the cells it has, not for every cell its dimensions claim,
+// and reads as the claimed sheet (empty cells in the claimed columns, nothing past them).
+TEST_F(ExcelTest, ASheetTakesTheMemoryOfItsCellsNotOfTheCellsItsDimensionsClaim) {
+  const std::string claiming = lib.file("claiming.xls");
+  if (!writeClaimingSheet(claiming, 32767, 64))
+    GTEST_SKIP() << "python3-xlwt or python3-olefile is not installed";
+  const tavlo::testing::PeakResidentGrowth memory;
+  ASSERT_TRUE(excel.ReadFile(claiming, "sheet1"));
+  EXPECT_LT(memory.mebibytes(), 48u);
+  EXPECT_EQ(excel.rows()->count(), 32766);
+  EXPECT_EQ(excel.GetValue(1, "B"), "2");
+  EXPECT_EQ(excel.GetValue(1, "64"), "");
+  EXPECT_EQ(excel.GetValue(32766, "Z"), "");
+  EXPECT_TRUE(takeErrors().empty());
+  EXPECT_EQ(excel.GetValue(1, "65"), "");
+  EXPECT_EQ(takeErrors(), std::vector<std::string>{"Can't get value from the Microsoft Excel "
+                                                   "File -> Subscript out of range"});
 }
 
 TEST_F(ExcelTest, ReadsUpTo32766RowsAndKeepsThe32767thBeforeFailing) {
