@@ -114,10 +114,6 @@ class CsvScanner {
   size_t line_ = 1;
 };
 
-tavlo::Variant cellOf(std::optional<std::string>&& field) {
-  return field ? tavlo::Variant(std::move(*field)) : tavlo::Variant::null();
-}
-
 }  // namespace
 
 SheetTable parseCsv(std::string_view text) {
@@ -134,10 +130,9 @@ SheetTable parseCsv(std::string_view text) {
       continue;
     }
     const size_t kept = std::min(fields.size(), table.columnCount());
-    std::vector<tavlo::Variant> cells;
-    cells.reserve(kept);
+    std::vector<SheetCell> cells;
     for (size_t i = 0; i < kept; ++i)
-      cells.push_back(cellOf(std::move(fields[i])));
+      if (fields[i]) cells.push_back({i, tavlo::Variant(std::move(*fields[i]))});
     table.records.push_back(std::move(cells));
   }
   return table;

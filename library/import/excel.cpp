@@ -1,7 +1,6 @@
 // The worksheet reader of scripts and its member table.
 #include "library/import/excel.h"
 
-#include <algorithm>
 #include <limits>
 
 #include "library/foundation/error_codes.h"
@@ -20,15 +19,16 @@ bool Excel::ReadFile(const std::string& fileName, const std::string& sheetName) 
     const SheetTable sheet = readXlsSheet(fileName, sheetName, readDeadline_);
     columns_ = sheet.columnCount();
     int16_t rowNumber = 1;
-    for (const std::vector<tavlo::Variant>& cells : sheet.records) {
+    for (const std::vector<SheetCell>& cells : sheet.records) {
       auto row = tavlo::Collection::create();
       rows_->add(tavlo::Variant(row), std::to_string(rowNumber));
       // Only the texts the row has are held: the sheet's column count is what the file claims,
       // not what it holds.
-      for (size_t column = 0; column < std::min(cells.size(), columns_); ++column) {
-        if (cells[column].isNull()) continue;
-        std::string text = cells[column].toString();
-        if (!text.empty()) row->add(tavlo::Variant(std::move(text)), std::to_string(column + 1));
+      for (const SheetCell& cell : cells) {
+        if (cell.value.isNull()) continue;
+        std::string text = cell.value.toString();
+        if (!text.empty())
+          row->add(tavlo::Variant(std::move(text)), std::to_string(cell.column + 1));
       }
       if (rowNumber == std::numeric_limits<int16_t>::max()) {
         throw tavlo::AutomationError(tavlo::ErrorNumber::Overflow);

@@ -137,10 +137,12 @@ std::string encodeSheetTable(const SheetTable& table) {
   for (const std::string& heading : table.headings)
     putText(out, heading);
   putCount(out, table.records.size());
-  for (const auto& record : table.records) {
+  for (const std::vector<SheetCell>& record : table.records) {
     putCount(out, record.size());
-    for (const Variant& cell : record)
-      putCell(out, cell);
+    for (const SheetCell& cell : record) {
+      putCount(out, cell.column);
+      putCell(out, cell.value);
+    }
   }
   return out;
 }
@@ -169,11 +171,14 @@ SheetTable decodeSheetResult(std::string_view bytes, const std::string& badOutpu
     table.headings.push_back(in.text());
   const uint32_t records = in.count();
   for (uint32_t r = 0; r < records; ++r) {
+    // Each cell names its column: within the headings, rising.
     const uint32_t cells = in.count();
-    if (cells > columns) in.fail();
-    std::vector<Variant> record;
-    for (uint32_t c = 0; c < cells; ++c)
-      record.push_back(in.cell());
+    std::vector<SheetCell> record;
+    for (uint32_t c = 0; c < cells; ++c) {
+      const uint32_t column = in.count();
+      if (column >= columns || (!record.empty() && column <= record.back().column)) in.fail();
+      record.push_back({column, in.cell()});
+    }
     table.records.push_back(std::move(record));
   }
   in.end();

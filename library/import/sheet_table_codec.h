@@ -14,7 +14,8 @@ std::string encodeSheetFailure(std::string_view description);
 
 // The table that the bytes hold. Throws tavlo::AutomationError with the reader's own
 // description when they hold a failure, and with badOutputDescription when they are cut off
-// or malformed in any way (the decoder checks every length against the bytes it has).
+// or malformed in any way (the decoder checks every length against the bytes it has, and every
+// cell's column against the headings and the column of the cell before it).
 SheetTable decodeSheetResult(std::string_view bytes, const std::string& badOutputDescription);
 
 }  // namespace korrin

@@ -146,19 +146,15 @@ SheetTable readXlsSheetHere(const std::string& path, std::string_view sheetName)
   SheetTable table;
   FreeXL_CellValue cell{};
   for (unsigned int row = 0; row < rows; ++row) {
-    std::vector<Variant> cells;
-    size_t used = 0;
+    std::vector<SheetCell> cells;
     for (unsigned short column = 0; column < columns; ++column) {
       status = freexl_get_cell_value(workbook.get(), row, column, &cell);
       if (status != FREEXL_OK) fail(openFailure(path, status));
       Variant value = cellValue(cell);
-      if (!value.isNull()) used = column + 1u;
-      if (row == 0) {
+      if (row == 0)
         table.headings.push_back(value.isNull() ? std::string() : value.toString());
-      } else if (!value.isNull()) {
-        cells.resize(used, Variant::null());
-        cells[column] = std::move(value);
-      }
+      else if (!value.isNull())
+        cells.push_back({column, std::move(value)});
     }
     if (row > 0) table.records.push_back(std::move(cells));
   }

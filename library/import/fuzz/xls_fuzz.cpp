@@ -27,7 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const korrin::SheetTable table =
         korrin::readXlsSheetHere("/proc/self/fd/" + std::to_string(fd), "sheet1");
     for (const auto& record : table.records) {
-      if (record.size() > table.columnCount()) std::abort();
+      for (size_t c = 0; c < record.size(); ++c) {
+        if (record[c].column >= table.columnCount()) std::abort();
+        if (c > 0 && record[c].column <= record[c - 1].column) std::abort();
+      }
     }
   } catch (const tavlo::AutomationError&) {
   }

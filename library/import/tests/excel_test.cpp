@@ -138,47 +138,19 @@ bool writeTallSheet(const std::string& path, int rows) {
          python.exitCode() == 0;
 }
 
-// Writes a sheet of the headings X and Y over the one data row 1, 2 with xlwt, whose record of
-// the sheet's dimensions then claims that many rows and columns (python3-olefile writes the
-// stream back); false when either is missing.
-bool writeClaimingSheet(const std::string& path, int rows, int columns) {
-  QProcess python;
-  python.start(
-      "/usr/bin/python3",
-      QStringList{"-c",
-                  "import struct, sys, olefile, xlwt\n"
-                  "b = xlwt.Workbook(); s = b.add_sheet('Sheet1')\n"
-                  "for c, v in enumerate(['X', 'Y']): s.write(0, c, v)\n"
-                  "for c, v in enumerate([1, 2]): s.write(1, c, v)\n"
-                  "b.save(sys.argv[1])\n"
-                  "ole = olefile.OleFileIO(sys.argv[1], write_mode=True)\n"
-                  "data = bytearray(ole.openstream('Workbook').read())\n"
-                  "at = 0\n"
-                  "while at + 4 <= len(data):\n"
-                  "    kind, size = struct.unpack_from('<HH', data, at)\n"
-                  "    if kind == 0x0200:\n"
-                  "        struct.pack_into('<IIHH', data, at + 4, 0, int(sys.argv[2]), "
-                  "0, int(sys.argv[3]))\n"
-                  "    at += 4 + size\n"
-                  "ole.write_stream('Workbook', bytes(data))\n"
-                  "ole.close()\n",
-                  QString::fromStdString(path), QString::number(rows), QString::number(columns)});
-  return python.waitForFinished(60000) && python.exitStatus() == QProcess::NormalExit &&
-         python.exitCode() == 0;
-}
-
-// A workbook of 6 KB whose sheet claims 32,767 rows of 64 columns and holds two rows of two
-// cells: the sheet takes memory for the cells it has, not for every cell its dimensions claim,
+// A workbook of 6 KB whose sheet claims 32,767 rows of 64 columns and holds one data row of one
+// cell: the sheet takes memory for the cells it has, not for every cell its dimensions claim,
 // and reads as the claimed sheet (empty cells in the claimed columns, nothing past them).
 TEST_F(ExcelTest, ASheetTakesTheMemoryOfItsCellsNotOfTheCellsItsDimensionsClaim) {
   const std::string claiming = lib.file("claiming.xls");
-  if (!writeClaimingSheet(claiming, 32767, 64))
+  if (!tavlo::testing::writeClaimingSheet(claiming, 1, 1, 32767, 64))
     GTEST_SKIP() << "python3-xlwt or python3-olefile is not installed";
   const tavlo::testing::PeakResidentGrowth memory;
   ASSERT_TRUE(excel.ReadFile(claiming, "sheet1"));
   EXPECT_LT(memory.mebibytes(), 48u);
   EXPECT_EQ(excel.rows()->count(), 32766);
-  EXPECT_EQ(excel.GetValue(1, "B"), "2");
+  EXPECT_EQ(excel.GetValue(1, "B"), "1");
+  EXPECT_EQ(excel.GetValue(1, "A"), "");
   EXPECT_EQ(excel.GetValue(1, "64"), "");
   EXPECT_EQ(excel.GetValue(32766, "Z"), "");
   EXPECT_TRUE(takeErrors().empty());

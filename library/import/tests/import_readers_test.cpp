@@ -12,6 +12,8 @@
 #include "library/import/xls_reader.h"
 #include "library/import/xls_sheet_process.h"
 #include "platform/automation_error.h"
+#include "testsupport/resident_memory.h"
+#include "testsupport/temp_folder.h"
 
 namespace korrin {
 namespace {
@@ -221,6 +223,23 @@ TEST(ImportXlsReader, ReadsThroughTheReaderProcess) {
   }
 }
 
+// A workbook of 10 KB whose 100 data rows each hold one number in column 16,384: the sheet the
+// library gets takes the memory of its 100 cells, not of the 16,383 empty cells before each.
+TEST(ImportXlsReader, ACellFarToTheRightTakesTheMemoryOfOneCell) {
+  tavlo::testing::TempFolder folder;
+  const std::string wide = folder.file("wide.xls");
+  if (!tavlo::testing::writeClaimingSheet(wide, 100, 16383, 101, 16384))
+    GTEST_SKIP() << "python3-xlwt or python3-olefile is not installed";
+  const tavlo::testing::PeakResidentGrowth memory;
+  const SheetTable sheet = readXlsSheet(wide, "sheet1");
+  EXPECT_LT(memory.mebibytes(), 8u);
+  EXPECT_EQ(sheet.columnCount(), 16384u);
+  ASSERT_EQ(sheet.records.size(), 100u);
+  EXPECT_EQ(sheet.cell(99, 16383), Variant(100.0));
+  EXPECT_TRUE(sheet.cell(99, 16382).isNull());
+  EXPECT_TRUE(sheet.cell(0, 0).isNull());
+}
+
 TEST(ImportXlsReader, ACraftedWorkbookCannotHarmTheReadingProgram) {
   // This file makes freexl read past a buffer of its own (found by the fuzz target). In the
   // reader process the fault stays there: the answer is a sheet or a clean failure.
@@ -234,20 +253,27 @@ TEST(ImportXlsReader, ACraftedWorkbookCannotHarmTheReadingProgram) {
 TEST(ImportXlsReader, RefusesAnyMalformedAnswerOfTheReaderProcess) {
   SheetTable table;
   table.headings = {"X", "Y"};
-  table.records = {{Variant(1.5), Variant("a")}, {Variant::null(), Variant(tavlo::Date{2})}, {}};
+  table.records = {{{0, Variant(1.5)}, {1, Variant("a")}}, {{1, Variant(tavlo::Date{2})}}, {}};
   const std::string good = encodeSheetTable(table);
   EXPECT_EQ(describe(decodeSheetResult(good, "bad")), describe(table));
   SheetTable oneColumn;
   oneColumn.headings = {"X"};
-  oneColumn.records = {{Variant(1.0), Variant(2.0)}};
-  const std::string tooManyCells = encodeSheetTable(oneColumn);
+  oneColumn.records = {{{0, Variant(1.0)}, {1, Variant(2.0)}}};
+  const std::string cellPastTheHeadings = encodeSheetTable(oneColumn);
+  SheetTable twoColumns = table;
+  twoColumns.records = {{{1, Variant(1.0)}, {0, Variant(2.0)}}};
+  const std::string cellsOutOfOrder = encodeSheetTable(twoColumns);
+  twoColumns.records = {{{1, Variant(1.0)}, {1, Variant(2.0)}}};
+  const std::string twoCellsInOneColumn = encodeSheetTable(twoColumns);
   const std::string answers[] = {
       "",
       "KXLS1",
       "KXLS1T\xff\xff\xff\xff",
       good.substr(0, good.size() - 1),
       good + "x",
-      tooManyCells,
+      cellPastTheHeadings,
+      cellsOutOfOrder,
+      twoCellsInOneColumn,
       "KXLS1Q",
       encodeSheetFailure("why").substr(0, 8),
   };
