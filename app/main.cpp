@@ -1,27 +1,27 @@
-// tavlo: the main program. Starts the Qt application with the program's UI services, the motion
-// library in the program folder (app/shell/program_folder.h: TAVLO_HOME, the build tree, or the
-// user's data folder of an installed program, made at its first start) and the EBC I/O control's
-// registration, runs the program and ends the library after its last window.
+// tavlo: the main program. Answers its options (app/program/command_line.h), starts the Qt
+// application with the program's UI services, the motion library in the program folder
+// (app/shell/program_folder.h: TAVLO_HOME, the build tree, or the user's data folder of an
+// installed program, made at its first start) and the EBC I/O control's registration, runs the
+// program and ends the library after its last window.
 #include <QApplication>
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/program/command_line.h"
 #include "app/program/main_program.h"
 #include "app/program/program_classes.h"
 #include "app/shell/program_folder.h"
 #include "app/shell/program_ui_services.h"
-#include "app/shell/version_info.h"
 #include "ebcio/ebc_comm.h"
 #include "library/context/library.h"
 #include "platform/automation_error.h"
 #include "platform/descriptor_limit.h"
 #ifdef TAVLO_TEST_SEAMS
-#include <optional>
-
 #include "library/login/rights_settings_seam.h"
 #endif
 
@@ -45,6 +45,11 @@ std::string programFolder() {
   }
 }
 
+// The arguments after the program's name.
+std::vector<std::string> argumentsOf(int argc, char** argv) {
+  return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,16 +62,27 @@ int main(int argc, char** argv) {
   if (const char* file = std::getenv("TAVLO_TEST_RIGHTS_FILE"); file && *file)
     testRights.emplace(file, tavlo::TrustRule{});
 #endif
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    const tavlo::shell::ProgramVersion& version = tavlo::shell::programVersion();
-    std::cout << "tavlo " << version.major << "." << version.minor << "." << version.revision
-              << "\n";
-    return tavlo::shell::kExitSuccess;
+  // --help and --version need no window system: they are answered before Qt starts.
+  switch (tavlo::program::requestedOption(argumentsOf(argc, argv))) {
+    case tavlo::program::CommandLineOption::Help:
+      std::cout << tavlo::program::usageText();
+      return tavlo::shell::kExitSuccess;
+    case tavlo::program::CommandLineOption::Version:
+      std::cout << tavlo::program::versionLine();
+      return tavlo::shell::kExitSuccess;
+    case tavlo::program::CommandLineOption::None:
+      break;
   }
   // Clients of the operator panel's server and the program's files share the descriptors.
   tavlo::raiseDescriptorLimit();
   // Qt takes its own options out of the command line here.
   QApplication app(argc, argv);
+  // What begins with "-" now is no option; before the program folder, the library or the log.
+  if (const std::optional<std::string> unknown =
+          tavlo::program::unknownOption(argumentsOf(argc, argv))) {
+    std::cerr << tavlo::program::unknownOptionText(*unknown);
+    return tavlo::shell::kExitUnknownOption;
+  }
   // Qt has set the C library's locale from the environment; the C library and the libraries we
   // use keep "." in the numbers they write and read all the same. Windows show numbers in the
   // user's locale through QLocale, which this does not touch.
@@ -80,8 +96,7 @@ int main(int argc, char** argv) {
   tavlo::program::ProgramOptions options;
   options.applicationFolder = programFolder();
   if (options.applicationFolder.empty()) return tavlo::shell::kExitFailure;
-  for (int i = 1; i < argc; ++i)
-    options.arguments.emplace_back(argv[i]);
+  options.arguments = argumentsOf(argc, argv);
 
   korrin::LibraryOptions libraryOptions;
   libraryOptions.programFolder = options.applicationFolder;

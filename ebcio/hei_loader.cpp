@@ -20,6 +20,12 @@ std::string configuredLibrary() {
   return key->text("Library").value_or("");
 }
 
+// The setting an administrator gives the library file in, as the log names it.
+std::string configuredLibraryName() {
+  return tavlo::SettingsStore::describeForPeople(kHeiSettingsKey, "Library",
+                                                 tavlo::SettingsScope::Machine);
+}
+
 // What the simulated library says about its network ("device file X: 1 device").
 std::string networkDescription(const HeiLibrary& library) {
   auto describe =
@@ -56,16 +62,15 @@ std::unique_ptr<HeiLibrary> loadHeiLibrary() {
   try {
     library = HeiLibrary::load(simulated);
   } catch (const tavlo::AutomationError& e) {
-    const std::string message = std::string("No HEI library is configured (machine-wide value ") +
-                                "\"Library\" of " + kHeiSettingsKey + "), and " + e.description();
+    const std::string message =
+        "No HEI library is configured (" + configuredLibraryName() + "), and " + e.description();
     korrin::logMessage(korrin::LogLevel::Error, message);
     throw tavlo::AutomationError(e.number(), message, e.source());
   }
-  korrin::logMessage(
-      korrin::LogLevel::WARNING,
-      std::string("No HEI library is configured (machine-wide value \"Library\" of ") +
-          kHeiSettingsKey + "): the EBC control uses the simulated HEI library " + simulated +
-          " with the " + networkDescription(*library) + ".");
+  korrin::logMessage(korrin::LogLevel::WARNING,
+                     "No HEI library is configured (" + configuredLibraryName() +
+                         "): the EBC control uses the simulated HEI library " + simulated +
+                         " with the " + networkDescription(*library) + ".");
   return library;
 }
 

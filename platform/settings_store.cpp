@@ -29,6 +29,24 @@ std::vector<std::string> splitKeyPath(std::string_view keyPath) {
   return parts;
 }
 
+// The file of a key path below a settings folder: "Marrek/korrin.ini".
+std::string relativeFileOf(const std::vector<std::string>& parts) {
+  if (parts.empty()) return "settings.ini";
+  if (parts.size() == 1) return parts[0] + ".ini";
+  return parts[0] + "/" + parts[1] + ".ini";
+}
+
+// A value's place in its file as QSettings writes it: the name in its section. Values of a key
+// without a section stand in [General]; the parts of a deeper key below its first section go
+// before the name ("Sub\Name" in [Section]).
+std::string placeInFile(const std::vector<std::string>& parts, std::string_view valueName) {
+  std::string name;
+  for (size_t i = 3; i < parts.size(); ++i)
+    name += parts[i] + "\\";
+  name += valueName;
+  return name + " in section [" + (parts.size() > 2 ? parts[2] : "General") + "]";
+}
+
 QString qs(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -51,11 +69,7 @@ std::string SettingsStore::folder(SettingsScope scope) {
 }
 
 std::string SettingsStore::filePathOf(std::string_view keyPath, SettingsScope scope) {
-  const std::vector<std::string> parts = splitKeyPath(keyPath);
-  std::string path = folder(scope);
-  if (parts.empty()) return path + "/settings.ini";
-  if (parts.size() == 1) return path + "/" + parts[0] + ".ini";
-  return path + "/" + parts[0] + "/" + parts[1] + ".ini";
+  return folder(scope) + "/" + relativeFileOf(splitKeyPath(keyPath));
 }
 
 std::string SettingsStore::sectionOf(std::string_view keyPath) {
@@ -66,6 +80,21 @@ std::string SettingsStore::sectionOf(std::string_view keyPath) {
     section += parts[i];
   }
   return section;
+}
+
+std::string SettingsStore::describeForPeople(std::string_view keyPath, std::string_view valueName) {
+  const std::vector<std::string> parts = splitKeyPath(keyPath);
+  return placeInFile(parts, valueName) + " of " + relativeFileOf(parts) +
+         " in the user's configuration folder " + folder(SettingsScope::User) +
+         " or the machine's " + folder(SettingsScope::Machine);
+}
+
+std::string SettingsStore::describeForPeople(std::string_view keyPath, std::string_view valueName,
+                                             SettingsScope scope) {
+  const std::vector<std::string> parts = splitKeyPath(keyPath);
+  return placeInFile(parts, valueName) + " of " + relativeFileOf(parts) + " in the " +
+         (scope == SettingsScope::User ? "user's" : "machine's") + " configuration folder " +
+         folder(scope);
 }
 
 std::optional<SettingsKey> SettingsStore::open(std::string_view keyPath, SettingsScope scope) {

@@ -61,6 +61,14 @@ class SettingsStore {
   static std::string filePathOf(std::string_view keyPath, SettingsScope scope);
   static std::string sectionOf(std::string_view keyPath);
 
+  // A value of a key path named for people, as they find it in the files: "ProgramFileMiB in
+  // section [Files] of Marrek/korrin.ini in the user's configuration folder /home/anna/.config or
+  // the machine's /etc/xdg". Without a scope the value is read as openUserThenMachine reads it.
+  // Messages that tell a user which setting to change name it this way, never by its key path.
+  static std::string describeForPeople(std::string_view keyPath, std::string_view valueName);
+  static std::string describeForPeople(std::string_view keyPath, std::string_view valueName,
+                                       SettingsScope scope);
+
   // Opens an existing key for reading; nullopt when its file or section does not exist.
   static std::optional<SettingsKey> open(std::string_view keyPath, SettingsScope scope);
   // The per-user key, or the machine-wide key only when the per-user one cannot be opened.

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/settings_store.h"
+
 namespace tavlo::testing {
 
 enum class HostileFile { LinkToDevZero, Fifo, Sparse };
@@ -44,6 +46,16 @@ inline bool makeHostileFile(const std::string& path, HostileFile kind) {
     }
   }
   return false;
+}
+
+// How the refusal of a file over its limit names the setting of that limit ("ProgramFileMiB",
+// "ImportFileMiB" or "TextFileMiB"): by the file and section that the user edits, in the settings
+// folders of the test.
+inline std::string fileLimitSettingText(const std::string& value) {
+  return "the setting " + value +
+         " in section [Files] of Marrek/korrin.ini in the user's configuration folder " +
+         SettingsStore::folder(SettingsScope::User) + " or the machine's " +
+         SettingsStore::folder(SettingsScope::Machine);
 }
 
 inline constexpr HostileFile kHostileFiles[] = {HostileFile::LinkToDevZero, HostileFile::Fifo,

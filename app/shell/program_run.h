@@ -9,6 +9,8 @@ namespace tavlo::shell {
 
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;
+// A word of the command line that begins with "-" and is no option (app/program/command_line.h).
+inline constexpr int kExitUnknownOption = 2;
 
 // The event loop of one program run; the main window's unload ends it.
 class ProgramRun {

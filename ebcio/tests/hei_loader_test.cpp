@@ -74,8 +74,13 @@ TEST_F(HeiLoaderTest, WithoutAConfiguredLibraryTheSimulationServesItsDeviceFile)
   EBCComm control;
   const auto warnings = linesAt(korrin::LogLevel::WARNING);
   ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_NE(warnings[0].text.find("No HEI library is configured"), std::string::npos);
-  EXPECT_NE(warnings[0].text.find(simulatedHeiLibraryFile()), std::string::npos);
+  EXPECT_NE(warnings[0].text.find(
+                "No HEI library is configured (Library in section [General] of Tavlo/HEI.ini in "
+                "the machine's configuration folder " +
+                tavlo::SettingsStore::folder(tavlo::SettingsScope::Machine) +
+                "): the EBC control uses the simulated HEI library " + simulatedHeiLibraryFile()),
+            std::string::npos)
+      << warnings[0].text;
   EXPECT_NE(warnings[0].text.find("device file " + file + ": 1 device"), std::string::npos)
       << warnings[0].text;
   EXPECT_EQ(control.BrowseDevices(), 1);

@@ -30,7 +30,8 @@ uint64_t fileSizeLimit(FileKind kind) {
 }
 
 std::string fileSizeLimitName(FileKind kind) {
-  return std::string("the setting ") + settingOf(kind) + " of " + kFileSettingsKey;
+  return "the setting " +
+         tavlo::SettingsStore::describeForPeople(kFileSettingsKey, settingOf(kind));
 }
 
 }  // namespace korrin

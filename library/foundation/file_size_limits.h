@@ -18,7 +18,8 @@ enum class FileKind { Program, Import, Text };
 
 // The limit in force for the kind, in bytes.
 uint64_t fileSizeLimit(FileKind kind);
-// What sets it, as the error texts name it: "the setting ProgramFileMiB of SOFTWARE\...\Files".
+// What sets it, as the error texts name it: "the setting ProgramFileMiB in section [Files] of
+// Marrek/korrin.ini in the user's configuration folder ... or the machine's ...".
 std::string fileSizeLimitName(FileKind kind);
 
 }  // namespace korrin

@@ -66,8 +66,9 @@ uint8_t asByte(int16_t value) {
 void postDriverFailureBox(const std::string& file) {
   const std::string text =
       "The instruNet driver cannot be loaded. iNet32 may not be installed.\n\nThe driver library "
-      "is named by the setting DriverLibrary of " +
-      std::string(kLoadCellSettingsKey) + " (now \"" + file + "\").";
+      "is named by the setting " +
+      tavlo::SettingsStore::describeForPeople(kLoadCellSettingsKey, "DriverLibrary") + " (now \"" +
+      file + "\").";
   auto show = [text] {
     tavlo::uiServices()->messageBox(text, "Load cell", tavlo::MessageButtons::Ok,
                                     tavlo::MessageIcon::Exclamation);
@@ -104,8 +105,8 @@ bool External::InitializeLoadCell(int16_t deviceNumber, int16_t channelNumber, f
       const std::string file = driverFile_();
       if (file.empty())
         throw std::runtime_error(
-            std::string("no load-cell driver is configured (DriverLibrary of ") +
-            kLoadCellSettingsKey + ")");
+            "no load-cell driver is configured (" +
+            tavlo::SettingsStore::describeForPeople(kLoadCellSettingsKey, "DriverLibrary") + ")");
       driver_->library = LoadCellDriverLibrary::load(file);
       const int32_t started = driver_->library->loadDriver();
       if (started != 0) {

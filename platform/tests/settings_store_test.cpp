@@ -25,6 +25,62 @@ TEST(SettingsStoreTest, KeyPathNamesFileAndSection) {
   EXPECT_EQ(SettingsStore::sectionOf(kKey), "IDRIComm");
 }
 
+// Each value named for people as its file holds it: the value written through the key path stands
+// under the named section of the named file in the named folder.
+TEST(SettingsStoreTest, AValueIsNamedForPeopleByItsFileAndSection) {
+  testing::ScopedSettingsFolders folders;
+  const std::string user = folders.userFolder();
+  const std::string machine = folders.machineFolder();
+  struct Case {
+    const char* keyPath;
+    const char* value;
+    std::optional<SettingsScope> scope;  // none: per user, else machine-wide
+    std::string text;
+    // Where the value lands when written in the scope (per user when none).
+    std::string file;
+    const char* section;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"SOFTWARE\\Marrek\\korrin\\Files", "ProgramFileMiB", std::nullopt,
+       "ProgramFileMiB in section [Files] of Marrek/korrin.ini in the user's configuration "
+       "folder " +
+           user + " or the machine's " + machine,
+       user + "/Marrek/korrin.ini", "[Files]", "ProgramFileMiB=x"},
+      {"SOFTWARE\\Tavlo\\HEI", "Library", SettingsScope::Machine,
+       "Library in section [General] of Tavlo/HEI.ini in the machine's configuration folder " +
+           machine,
+       machine + "/Tavlo/HEI.ini", "[General]", "Library=x"},
+      {"Software\\Marrek\\Tuner\\Settings", "InstallDir", SettingsScope::User,
+       "InstallDir in section [Settings] of Marrek/Tuner.ini in the user's configuration folder " +
+           user,
+       user + "/Marrek/Tuner.ini", "[Settings]", "InstallDir=x"},
+      {"SOFTWARE\\Microsoft\\Shared Tools\\MSINFO", "PATH", SettingsScope::Machine,
+       "PATH in section [MSINFO] of Microsoft/Shared Tools.ini in the machine's configuration "
+       "folder " +
+           machine,
+       machine + "/Microsoft/Shared Tools.ini", "[MSINFO]", "PATH=x"},
+      {"SOFTWARE\\Tavlo\\tavlo\\State\\Window", "Left", SettingsScope::User,
+       "Window\\Left in section [State] of Tavlo/tavlo.ini in the user's configuration folder " +
+           user,
+       user + "/Tavlo/tavlo.ini", "[State]", "Window\\Left=x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keyPath);
+    EXPECT_EQ(c.scope ? SettingsStore::describeForPeople(c.keyPath, c.value, *c.scope)
+                      : SettingsStore::describeForPeople(c.keyPath, c.value),
+              c.text);
+    SettingsKey key = SettingsStore::create(c.keyPath, c.scope.value_or(SettingsScope::User));
+    key.setText(c.value, "x");
+    ASSERT_TRUE(key.sync());
+    std::ifstream in(c.file);
+    const std::string written{std::istreambuf_iterator<char>(in), {}};
+    const size_t section = written.find(std::string(c.section) + "\n");
+    ASSERT_NE(section, std::string::npos) << written;
+    EXPECT_NE(written.find("\n"s + c.line + "\n", section), std::string::npos) << written;
+  }
+}
+
 TEST(SettingsStoreTest, UserKeyFirstMachineOnlyWhenUserKeyCannotBeOpened) {
   testing::ScopedSettingsFolders folders;
   EXPECT_FALSE(SettingsStore::openUserThenMachine(kKey)) << "neither key exists";

@@ -18,9 +18,8 @@ namespace {
 std::string refusal(const std::string& path, HostileFile kind, const char* setting) {
   if (kind != HostileFile::Sparse)
     return "The file " + path + " is no regular file (it is a folder, a device or a pipe)";
-  return "The file " + path +
-         " is larger than 64 MiB, the most that is read of such a file (the setting " + setting +
-         " of SOFTWARE\\Marrek\\korrin\\Files)";
+  return "The file " + path + " is larger than 64 MiB, the most that is read of such a file (" +
+         fileLimitSettingText(setting) + ")";
 }
 
 class HostileProgramFilesTest : public ::testing::Test {

@@ -24,6 +24,7 @@
 #include "app/program/program_classes.h"
 #include "app/shell/state_settings.h"
 #include "app/shell/status_panels.h"
+#include "app/shell/version_info.h"
 #include "library/motion/linear_slides.h"
 #include "library/motorlink/icommunication.h"
 #include "testsupport/motor_chain_emulator.h"
@@ -424,6 +425,107 @@ TEST(Executable, AProgramFolderWithoutTheColouringFileEndsWithAFailure) {
   EXPECT_NE(program.exitCode(), 0);
   const std::string log = testing::TempLibrary::readAll(home.file("logs/logs.txt"));
   EXPECT_NE(log.find("Error starting the application -> File not found"), std::string::npos);
+}
+
+struct ExecutableRun {
+  bool finished = false;
+  int status = -1;
+  std::string out;
+  std::string errors;
+};
+
+// Runs the executable users run with the arguments in the program folder home, without a window
+// system: no display, and no Qt platform unless the arguments name one.
+ExecutableRun runExecutable(const QStringList& arguments, const testing::TempFolder& home) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    env.remove(name);
+  env.insert("TAVLO_HOME", QString::fromStdString(home.path().string()));
+  QProcess program;
+  program.setProcessEnvironment(env);
+  program.start(QCoreApplication::applicationDirPath() + "/tavlo", arguments);
+  ExecutableRun run;
+  if (!program.waitForStarted(10000)) return run;
+  run.finished = program.waitForFinished(60000);
+  if (!run.finished) {
+    program.kill();
+    program.waitForFinished(10000);
+  }
+  if (program.exitStatus() == QProcess::NormalExit) run.status = program.exitCode();
+  run.out = program.readAllStandardOutput().toStdString();
+  run.errors = program.readAllStandardError().toStdString();
+  return run;
+}
+
+// --help and -h print the usage and --version the version, on standard output, without the window
+// system; an option the program does not know is refused on standard error with status 2 once Qt
+// has taken its own options (here -platform). Neither writes the log or anything else into the
+// program folder.
+TEST(Executable, OptionsAreAnsweredAndUnknownOnesRefusedWithoutALog) {
+  testing::TempFolder home;
+  testing::ScopedSettingsFolders settings;
+  const ProgramVersion& version = programVersion();
+  const std::string versionLine = "tavlo " + std::to_string(version.major) + "." +
+                                  std::to_string(version.minor) + "." +
+                                  std::to_string(version.revision) + "\n";
+  const auto refusal = [](const std::string& word) {
+    return "tavlo: unknown option " + word + " (a program file of that name is given as ./" + word +
+           "); tavlo --help says what the command line means\n";
+  };
+  struct Case {
+    QStringList arguments;
+    int status;
+    std::string out;     // the start of standard output
+    std::string errors;  // the end of standard error
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "Usage: tavlo [PROGRAM.mmp ...]\n", ""},
+      {{"-h"}, 0, "Usage: tavlo [PROGRAM.mmp ...]\n", ""},
+      {{"first.mmp", "--help", "--bogus"}, 0, "Usage: tavlo [PROGRAM.mmp ...]\n", ""},
+      {{"--version"}, 0, versionLine, ""},
+      {{"-platform", "offscreen", "--bogus"}, 2, "", refusal("--bogus")},
+      {{"-platform", "offscreen", "first.mmp", "-x", "second.mmp"}, 2, "", refusal("-x")},
+      {{"-platform", "offscreen", "-"}, 2, "", refusal("-")},
+      // The words of a batch run are split at blanks: a word inside an argument is one as well.
+      {{"-platform", "offscreen", "first.mmp -v"}, 2, "", refusal("-v")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    const ExecutableRun run = runExecutable(c.arguments, home);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.status, c.status) << run.errors;
+    EXPECT_TRUE(run.out.starts_with(c.out)) << run.out;
+    if (c.out.empty()) {
+      EXPECT_EQ(run.out, "");
+    }
+    // Qt may warn of the environment on standard error before the refusal.
+    if (c.errors.empty()) {
+      EXPECT_EQ(run.errors, "");
+    } else {
+      EXPECT_TRUE(run.errors.ends_with(c.errors)) << run.errors;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(home.path())) << "nothing is written there";
+  }
+  // The usage says what the words mean, where the program folder is and where to read more.
+  const std::string usage = runExecutable({"--help"}, home).out;
+  for (const char* part :
+       {"batch mode", "--version", "TAVLO_HOME", "$XDG_DATA_HOME/tavlo", "man tavlo", "./NAME"})
+    EXPECT_NE(usage.find(part), std::string::npos) << part << "\n" << usage;
+}
+
+// A program file whose name begins with "-", given as ./NAME, is a program name of a batch run
+// like any other (here refused by the batch start, or not found where batch runs are allowed).
+TEST(Executable, AProgramNameGivenAsDotSlashDashNameReachesTheBatchStart) {
+  testing::TempFolder home;
+  testing::ScopedSettingsFolders settings;
+  std::filesystem::create_directories(home.file("data"));
+  std::filesystem::copy_file(ShellFixture::shippedDataFile("data.mdb"), home.file("data/data.mdb"));
+  const ExecutableRun run = runExecutable({"-platform", "offscreen", "./-x.mmp"}, home);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.status, kExitFailure) << run.errors;
+  EXPECT_EQ(run.errors.find("unknown option"), std::string::npos) << run.errors;
+  const std::string log = testing::TempLibrary::readAll(home.file("logs/logs.txt"));
+  EXPECT_NE(log.find("./-x.mmp"), std::string::npos) << log;
 }
 
 }  // namespace

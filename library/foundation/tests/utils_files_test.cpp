@@ -86,11 +86,10 @@ TEST_F(UtilsFilesTest, DevicesPipesAndHugeFilesAreNotReadAndTheLogSaysWhy) {
   for (const HostileFile kind : tavlo::testing::kHostileFiles) {
     const std::string path = lib.folder().file("hostile" + std::to_string(++n) + ".txt");
     ASSERT_TRUE(tavlo::testing::makeHostileFile(path, kind));
-    const std::string why =
-        kind == HostileFile::Sparse
-            ? " is larger than 64 MiB, the most that is read of such a file (the setting "
-              "TextFileMiB of SOFTWARE\\Marrek\\korrin\\Files)"
-            : " is no regular file (it is a folder, a device or a pipe)";
+    const std::string why = kind == HostileFile::Sparse
+                                ? " is larger than 64 MiB, the most that is read of such a file (" +
+                                      tavlo::testing::fileLimitSettingText("TextFileMiB") + ")"
+                                : " is no regular file (it is a folder, a device or a pipe)";
     const std::string failure = "Error reading " + path + "-->The file " + path + why;
     const tavlo::testing::PeakResidentGrowth memory;
     size_t from = lib.logText().size();

@@ -307,8 +307,8 @@ TEST_F(ImportTest, DevicesPipesAndHugeFilesEndTheImportWithAClearErrorAndLittleM
       ASSERT_TRUE(tavlo::testing::makeHostileFile(path, kind));
       const std::string why =
           kind == HostileFile::Sparse
-              ? " is larger than 64 MiB, the most that is read of such a file (the setting "
-                "ImportFileMiB of SOFTWARE\\Marrek\\korrin\\Files)"
+              ? " is larger than 64 MiB, the most that is read of such a file (" +
+                    tavlo::testing::fileLimitSettingText("ImportFileMiB") + ")"
               : " is no regular file (it is a folder, a device or a pipe)";
       const tavlo::testing::PeakResidentGrowth memory;
       const auto points = importer().extract(path);
@@ -332,8 +332,8 @@ TEST_F(ImportTest, TheLimitOfImportedFilesIsASetting) {
   EXPECT_EQ(takeErrors(),
             std::vector<std::string>{"Can't import data from the Text File -> The file " + points +
                                      " is larger than 1 MiB, the most that is read of such a "
-                                     "file (the setting ImportFileMiB of "
-                                     "SOFTWARE\\Marrek\\korrin\\Files)"});
+                                     "file (" +
+                                     tavlo::testing::fileLimitSettingText("ImportFileMiB") + ")"});
   // A value below 1 keeps the default.
   files.setNumber("ImportFileMiB", 0);
   ASSERT_TRUE(files.sync());

@@ -43,6 +43,14 @@ class ExternalTest : public ::testing::Test {
   }
   std::vector<std::string> errors() const { return log_.at(LogLevel::Error); }
 
+  // The setting of the driver library as the user finds it in the test's settings folders.
+  static std::string driverSetting() {
+    return "DriverLibrary in section [LoadCell] of Marrek/korrin.ini in the user's configuration "
+           "folder " +
+           tavlo::SettingsStore::folder(tavlo::SettingsScope::User) + " or the machine's " +
+           tavlo::SettingsStore::folder(tavlo::SettingsScope::Machine);
+  }
+
   TempLibrary lib_;
   testing::LogRecorder log_;
   SimulatedLoadCell sim_;
@@ -92,6 +100,11 @@ TEST_F(ExternalTest, NoDriverOrAMissingLibraryFailsWithoutABox) {
     External external;
     EXPECT_FALSE(external.InitializeLoadCell(1, 1, 0, 2.204f, 0.016666));
     EXPECT_EQ(errors(), std::vector<std::string>{"Failed to initialize loadcell."}) << file;
+    if (file.empty()) {
+      EXPECT_TRUE(log_.has("Load cell: no load-cell driver is configured (" + driverSetting() + ")",
+                           LogLevel::DEVELOPER))
+          << ::testing::PrintToString(log_.at(LogLevel::DEVELOPER));
+    }
   }
   tavlo::processPendingEvents();
   EXPECT_TRUE(lib_.ui().calls().empty());
@@ -109,7 +122,10 @@ TEST_F(ExternalTest, ADriverThatFailsToStartIsReleasedAndTheUserToldAfterTheCall
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].kind, "messageBox");
   EXPECT_NE(calls[0].text.find("driver cannot be loaded"), std::string::npos);
-  EXPECT_NE(calls[0].text.find("DriverLibrary"), std::string::npos);
+  EXPECT_NE(calls[0].text.find("The driver library is named by the setting " + driverSetting() +
+                               " (now \"" + SimulatedLoadCell::libraryFile() + "\")."),
+            std::string::npos)
+      << calls[0].text;
   EXPECT_EQ(calls[0].icon, static_cast<int>(tavlo::MessageIcon::Exclamation));
   EXPECT_TRUE(sim_.calls(SIM_LOAD_CELL_SET_FIELD).empty()) << "no field is written";
   EXPECT_EQ(sim_.calls(SIM_LOAD_CELL_CLOSE).size(), 1u);
