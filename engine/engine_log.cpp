@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/turned_over_logs.h"
+
 namespace dri {
 
 EngineLog& EngineLog::instance() {
@@ -38,6 +40,16 @@ uint32_t EngineLog::flags() const {
 void EngineLog::setFlags(uint32_t flags) {
   std::lock_guard lock(mutex_);
   flags_ = flags;
+}
+
+uint64_t EngineLog::keptBytes() const {
+  std::lock_guard lock(mutex_);
+  return keptBytes_;
+}
+
+void EngineLog::setKeptBytes(uint64_t bytes) {
+  std::lock_guard lock(mutex_);
+  keptBytes_ = bytes;
 }
 
 void EngineLog::closeLocked() {
@@ -120,18 +132,28 @@ void EngineLog::writeLineLocked(std::string_view text) {
 }
 
 void EngineLog::write(uint32_t source, std::string_view text) {
-  std::lock_guard lock(mutex_);
-  if (source == LogSource::CloseRequest) {
-    closeLocked();
-    return;
+  // Set when the file was opened or turned over: the log whose old files are pruned.
+  std::string prunedLog;
+  uint64_t keptBytes = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (source == LogSource::CloseRequest) {
+      closeLocked();
+      return;
+    }
+    if ((flags_ & source) == 0) return;
+    if (!file_) {
+      if (!openLocked()) return;
+      prunedLog = fileName_;
+    }
+    if (size_ > turnOverAt_) {
+      turnOverLocked();
+      prunedLog = fileName_;
+    }
+    if (file_) writeLineLocked(text);
+    keptBytes = keptBytes_;
   }
-  if ((flags_ & source) == 0) return;
-  if (!file_ && !openLocked()) return;
-  if (size_ > turnOverAt_) {
-    turnOverLocked();
-    if (!file_) return;
-  }
-  writeLineLocked(text);
+  if (!prunedLog.empty()) tavlo::pruneTurnedOverLogs(prunedLog, keptBytes);
 }
 
 }  // namespace dri

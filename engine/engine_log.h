@@ -23,6 +23,9 @@ inline constexpr uint32_t CloseRequest = 0x20000;
 // A log file grown past this size is moved aside under a name with the date and time, as the
 // library's log is, and a new file is started.
 inline constexpr uint64_t kEngineLogTurnOverSize = uint64_t{1} << 20;
+// The turned-over files of the log are kept to this many bytes together unless the host's owner
+// sets another limit (the library sets its own).
+inline constexpr uint64_t kEngineLogKeptBytes = uint64_t{64} << 20;
 
 class EngineLog {
  public:
@@ -36,13 +39,19 @@ class EngineLog {
   uint32_t flags() const;
   // The append bit takes effect at the next opening; the open file stays open.
   void setFlags(uint32_t flags);
+  // How many bytes the turned-over files of the log take at most together; older ones beyond it
+  // are removed when the log file is opened and when it turns over (pruneTurnedOverLogs).
+  uint64_t keptBytes() const;
+  void setKeptBytes(uint64_t bytes);
 
   // Writes "hh:mm:ss.mmm text" when the source bit is set in the flags; the close request
   // (LogSource::CloseRequest) closes the open file instead. Never fails its caller: a file that
   // cannot be opened drops the line. A file over kEngineLogTurnOverSize, when it is opened or
   // before a line, is renamed to its name with "_" and the local date and time to the minute
   // before the extension ("mlogs_2024_3_7_9_5.txt", "_2" ... when that name exists) and a new
-  // file is started whose first line names the previous one.
+  // file is started whose first line names the previous one. After an opening or a turn-over the
+  // oldest turned-over files beyond keptBytes() are removed, outside the lock, so that other
+  // writers do not wait for the folder to be read.
   void write(uint32_t source, std::string_view text);
 
   ~EngineLog();
@@ -61,6 +70,7 @@ class EngineLog {
   uint64_t size_ = 0;
   // The size past which the open file turns over next (later when a turn-over failed).
   uint64_t turnOverAt_ = kEngineLogTurnOverSize;
+  uint64_t keptBytes_ = kEngineLogKeptBytes;
 };
 
 }  // namespace dri

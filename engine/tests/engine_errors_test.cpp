@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -36,6 +37,7 @@ class EngineLogTest : public ::testing::Test {
   void TearDown() override {
     EngineLog::instance().setFileName("");
     EngineLog::instance().setFlags(0);
+    EngineLog::instance().setKeptBytes(kEngineLogKeptBytes);
   }
   tavlo::testing::TempFolder temp_;
 };
@@ -161,6 +163,80 @@ TEST_F(EngineLogTest, AFileOverOneMebibyteTurnsOverAsTheLibrarysLogDoes) {
   for (const std::string& name : names)
     lines += lineCount(temp_.file(name));
   EXPECT_EQ(lines, 25001u + names.size());
+}
+
+// Turned-over files that long runs left, of the engine's log and of the program's: count of each,
+// named for two a minute on 1 June 2010 (before any run of this test), each of fileSize bytes
+// (sparse). The engine's, oldest first.
+std::vector<std::string> writeTurnedOverLogs(const std::string& folder, int count,
+                                             uintmax_t fileSize) {
+  std::vector<std::string> oldestFirst;
+  for (int i = 0; i < count; ++i) {
+    const int minutes = i / 2;
+    const std::string stamp = "2010_6_" + std::to_string(1 + minutes / 1440) + "_" +
+                              std::to_string(minutes / 60 % 24) + "_" +
+                              std::to_string(minutes % 60) + (i % 2 ? "_2" : "");
+    for (const char* log : {"mlogs_", "logs_"}) {
+      const std::string path = folder + "/" + log + stamp + ".txt";
+      std::ofstream{path};
+      std::filesystem::resize_file(path, fileSize);
+    }
+    oldestFirst.push_back("mlogs_" + stamp + ".txt");
+  }
+  return oldestFirst;
+}
+
+// The names in folder that start with prefix, sorted.
+std::set<std::string> namesStartingWith(const std::string& folder, const std::string& prefix) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename().string().starts_with(prefix))
+      names.insert(entry.path().filename().string());
+  return names;
+}
+
+TEST_F(EngineLogTest, TurnedOverFilesAreKeptToTheLimitAtTheOpeningAndAtEveryTurnOver) {
+  namespace fs = std::filesystem;
+  constexpr uint64_t kLimit = uint64_t{3} << 20;
+  constexpr uintmax_t kOldSize = 256 * 1024;
+  EngineLog& log = EngineLog::instance();
+  const std::vector<std::string> oldestFirst =
+      writeTurnedOverLogs(temp_.path().string(), 400, kOldSize);
+  temp_.write("mlogs_notes.txt", "the user's own notes");
+  const std::set<std::string> programLogs = namesStartingWith(temp_.path().string(), "logs_");
+  const auto newest = [&](size_t count) {
+    return std::set<std::string>(oldestFirst.end() - count, oldestFirst.end());
+  };
+  const auto turnedOver = [&] {
+    std::set<std::string> names = namesStartingWith(temp_.path().string(), "mlogs_");
+    names.erase("mlogs_notes.txt");
+    return names;
+  };
+
+  // The opening removes the oldest: the twelve newest fill the 3 MiB exactly.
+  log.setKeptBytes(kLimit);
+  log.setFlags(LogSource::Link | LogSource::AppendBit);
+  log.setFileName(temp_.file("mlogs.txt"));
+  const std::string line(99, 'a');
+  log.write(LogSource::Link, line);
+  EXPECT_EQ(turnedOver(), newest(12));
+
+  // A turn-over: the file just moved aside stays, with as many of the newest older ones as fit.
+  // 10,000 lines of 113 bytes fill more than one mebibyte and less than two: one turn-over.
+  for (int i = 0; i < 10000; ++i)
+    log.write(LogSource::Link, line);
+  log.write(LogSource::CloseRequest, "");
+  const std::string text = readFile(temp_.file("mlogs.txt"));
+  const size_t named = text.find("Previous log file is ");
+  ASSERT_NE(named, std::string::npos) << "no turn-over";
+  const fs::path moved = text.substr(named + 21, text.find('\n', named) - named - 21);
+  ASSERT_TRUE(fs::exists(moved)) << moved;
+  std::set<std::string> kept = newest((kLimit - fs::file_size(moved)) / kOldSize);
+  kept.insert(moved.filename().string());
+  EXPECT_EQ(turnedOver(), kept);
+  EXPECT_EQ(namesStartingWith(temp_.path().string(), "logs_"), programLogs)
+      << "the program's log is not ours";
+  EXPECT_TRUE(fs::exists(temp_.file("mlogs_notes.txt")));
 }
 
 }  // namespace

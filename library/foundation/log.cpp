@@ -16,11 +16,13 @@
 #include "library/foundation/date_time.h"
 #include "library/foundation/file_errors.h"
 #include "library/foundation/peer_lines.h"
+#include "library/foundation/turned_over_logs_limit.h"
 #include "library/foundation/unused_file_name.h"
 #include "library/foundation/user.h"
 #include "library/foundation/utils.h"
 #include "platform/automation_error.h"
 #include "platform/member_table.h"
+#include "platform/turned_over_logs.h"
 #include "platform/ui_services.h"
 
 namespace korrin {
@@ -45,6 +47,7 @@ Log::Log(std::shared_ptr<Utils> utils, std::shared_ptr<const User> user, std::st
       levelNames_{"Temporary", "Info", "Warning", "Error"},
       timeNames_{"Last 5 minutes", "Last 1 hour", "Today", "This week"},
       logsFolder_(std::move(logsFolder)),
+      keptBytes_(turnedOverLogsLimit()),
       unattended_(options.unattended),
       folding_(std::make_unique<PeerLineFolding>(options.peerLineInterval)),
       foldTimer_(std::make_unique<QTimer>()) {
@@ -84,6 +87,7 @@ void Log::openFile() {
   std::string movedTo;
   if (utils_->isFilePresent(filePath_) && std::filesystem::file_size(filePath_) > kTurnOverSize)
     movedTo = moveAside();
+  tavlo::pruneTurnedOverLogs(filePath_, keptBytes_);
   fd_ = ::open(filePath_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd_ < 0) throw fileError(errno);
   struct stat info {};
@@ -104,6 +108,7 @@ void Log::turnOver() {
   std::string movedTo;
   try {
     movedTo = moveAside();
+    tavlo::pruneTurnedOverLogs(filePath_, keptBytes_);
   } catch (const std::exception&) {
     // The file stays in use; the next try comes when it has grown by as much again.
   }

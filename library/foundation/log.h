@@ -78,9 +78,10 @@ class Log : public tavlo::Dispatch {
   static constexpr uintmax_t kTurnOverSize = 1048576;
 
   // The file is "logs.txt" in logsFolder; a file above kTurnOverSize is first moved aside under
-  // a name made from the clock's local time (numbered when a file of that name exists). A
-  // failure is shown in a message box (unattended: kept as openFailure()); the log then
-  // reaches its listeners only.
+  // a name made from the clock's local time (numbered when a file of that name exists). The
+  // turned-over files are kept to turnedOverLogsLimit() together, read now: the oldest beyond it
+  // are removed at the start and whenever the file turns over. A failure is shown in a message
+  // box (unattended: kept as openFailure()); the log then reaches its listeners only.
   Log(std::shared_ptr<Utils> utils, std::shared_ptr<const User> user, std::string logsFolder,
       Clock clock = {}, LogOptions options = {});
   ~Log() override;
@@ -147,6 +148,8 @@ class Log : public tavlo::Dispatch {
   // The file's size as written, and the size at which it turns over next.
   uintmax_t size_ = 0;
   uintmax_t turnOverAt_ = kTurnOverSize;
+  // How many bytes the turned-over files may take together.
+  uint64_t keptBytes_ = 0;
   bool unattended_ = false;
   std::unique_ptr<PeerLineFolding> folding_;
   std::unique_ptr<QTimer> foldTimer_;

@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <string_view>
 
+#include "engine/engine_log.h"
 #include "engine/idri_comm.h"
 #include "library/foundation/error_codes.h"
 #include "library/foundation/library_links.h"
 #include "library/foundation/log.h"
 #include "library/foundation/no_value.h"
+#include "library/foundation/turned_over_logs_limit.h"
 #include "library/foundation/user.h"
 #include "library/motorlink/motorlink_links.h"
 #include "platform/member_table.h"
@@ -18,6 +20,8 @@ Communication::Communication(std::shared_ptr<dri::IDRIComm> host) {
   logMessage(LogLevel::DEVELOPER, "Initializing korrin.Communication");
   host_ = host ? std::move(host) : createEngineHost();
   if (loggedInUserRole() == UserRoles::DEVELOPER) {
+    // The engine keeps its turned-over logs to the library's limit; it reads no settings of ours.
+    dri::EngineLog::instance().setKeptBytes(turnedOverLogsLimit());
     host_->setLogFileName(libraryFolders().logs + "/mlogs.txt");
     host_->setLogFlags(kDeveloperLogFlags);
   }

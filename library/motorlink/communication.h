@@ -22,7 +22,8 @@ class Communication final : public ICommunication {
   static constexpr int32_t kDeveloperLogFlags = 0x1001F;
 
   // Over a host the engine factory makes, or over the one a test hands in. The developer role
-  // sends the engine's log to "mlogs.txt" in the logs folder.
+  // sends the engine's log to "mlogs.txt" in the logs folder, its turned-over files kept to
+  // turnedOverLogsLimit().
   explicit Communication(std::shared_ptr<dri::IDRIComm> host = nullptr);
   // Closes the port; a failure to close is logged, never thrown.
   ~Communication() override;

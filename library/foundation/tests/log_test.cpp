@@ -8,10 +8,12 @@
 #include <fstream>
 
 #include "library/context/library.h"
+#include "library/foundation/file_size_limits.h"
 #include "library/foundation/log_message.h"
 #include "library/foundation/user.h"
 #include "platform/event_pump.h"
 #include "platform/member_table.h"
+#include "platform/settings_store.h"
 #include "testsupport/temp_library.h"
 
 namespace korrin {
@@ -185,6 +187,82 @@ TEST_F(LogTurnOverTest, AFileThatGrowsOverItsSizeDuringARunTurnsOverAsAtTheStart
   EXPECT_TRUE(fs::exists(logs() + "/logs_2010_12_31_23_59_2.txt"));
   EXPECT_NE(lib.logText().find("] second turn-over\r\n"), std::string::npos);
   EXPECT_LT(fs::file_size(logs() + "/logs.txt"), Log::kTurnOverSize);
+}
+
+// Turned-over files that long runs left: count files of each log, the names in the order of
+// their turn-overs (two a minute from 1 June 2010 on, before the test's clock), each of
+// fileSize bytes (sparse: the folder holds hundreds of MiB without writing them). The names of
+// the program's log, oldest first.
+std::vector<std::string> writeTurnedOverLogs(const std::string& folder, int count,
+                                             uintmax_t fileSize) {
+  std::vector<std::string> oldestFirst;
+  const QDateTime first(QDate(2010, 6, 1), QTime(0, 0));
+  for (int i = 0; i < count; ++i) {
+    const QDateTime at = first.addSecs(60 * (i / 2));
+    const std::string stamp =
+        std::to_string(at.date().year()) + "_" + std::to_string(at.date().month()) + "_" +
+        std::to_string(at.date().day()) + "_" + std::to_string(at.time().hour()) + "_" +
+        std::to_string(at.time().minute()) + (i % 2 ? "_2" : "");
+    for (const char* log : {"logs_", "mlogs_"}) {
+      const std::string path = folder + "/" + log + stamp + ".txt";
+      std::ofstream{path};
+      fs::resize_file(path, fileSize);
+    }
+    oldestFirst.push_back("logs_" + stamp + ".txt");
+  }
+  return oldestFirst;
+}
+
+// The program's turned-over logs in the folder, and the engine's.
+std::vector<std::string> turnedOverIn(const std::string& folder, const std::string& prefix) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(prefix) && name != "logs_notes.txt") names.push_back(name);
+  }
+  return names;
+}
+
+TEST_F(LogTurnOverTest, TurnedOverFilesAreKeptToTheLimitAtTheStartAndAtEveryTurnOver) {
+  constexpr uintmax_t kLimit = uintmax_t{3} << 20;
+  constexpr uintmax_t kOldSize = 256 * 1024;
+  tavlo::SettingsKey files =
+      tavlo::SettingsStore::create(kFileSettingsKey, tavlo::SettingsScope::User);
+  files.setNumber("LogsMiB", 3);
+  files.sync();
+  fs::create_directories(logs());
+  const std::vector<std::string> oldestFirst = writeTurnedOverLogs(logs(), 400, kOldSize);
+  std::ofstream(logs() + "/logs_notes.txt") << "the user's own notes";
+  const auto sorted = [](std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const auto newest = [&](size_t count) {
+    return sorted(std::vector<std::string>(oldestFirst.end() - count, oldestFirst.end()));
+  };
+
+  // The start removes the oldest: the twelve newest fill the 3 MiB exactly.
+  lib.restart();
+  EXPECT_EQ(sorted(turnedOverIn(logs(), "logs_")), newest(12));
+  EXPECT_EQ(turnedOverIn(logs(), "mlogs_").size(), 400u) << "the engine's log is not ours";
+  EXPECT_EQ(TempLibrary::readAll(logs() + "/logs_notes.txt"), "the user's own notes");
+
+  // A turn-over during the run: the file just moved aside is the newest and stays, with as many
+  // of the newest older ones as fit beside it.
+  Log& log = *lib.library().log();
+  const std::string third(Log::kTurnOverSize / 3, 'h');
+  for (int n = 0; n < 3; ++n)
+    log.write(LogLevel::info, third);
+  log.write(LogLevel::info, "after the turn-over");
+  const std::string moved = "logs_2010_12_31_23_59.txt";
+  ASSERT_TRUE(fs::exists(logs() + "/" + moved));
+  const uintmax_t movedSize = fs::file_size(logs() + "/" + moved);
+  std::vector<std::string> kept = newest((kLimit - movedSize) / kOldSize);
+  kept.push_back(moved);
+  EXPECT_EQ(sorted(turnedOverIn(logs(), "logs_")), sorted(kept));
+  EXPECT_EQ(turnedOverIn(logs(), "mlogs_").size(), 400u);
+  EXPECT_TRUE(fs::exists(logs() + "/logs_notes.txt"));
+  EXPECT_NE(lib.logText().find("] after the turn-over\r\n"), std::string::npos);
 }
 
 TEST(LogFailureTest, LogFileThatCannotBeCreatedShowsTheMessageOnceAndKeepsListeners) {

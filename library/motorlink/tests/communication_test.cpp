@@ -6,11 +6,14 @@
 
 #include "engine/dri_host.h"
 #include "engine/engine_boundary.h"
+#include "engine/engine_log.h"
 #include "library/foundation/error_codes.h"
+#include "library/foundation/file_size_limits.h"
 #include "library/foundation/no_value.h"
 #include "library/foundation/user.h"
 #include "library/motorlink/tests/recording_host.h"
 #include "platform/member_table.h"
+#include "platform/settings_store.h"
 #include "testsupport/motor_chain_emulator.h"
 #include "testsupport/temp_library.h"
 
@@ -190,6 +193,30 @@ TEST_F(CommunicationHostTest, OnlyTheDeveloperRoleGetsTheEngineLog) {
               : std::vector<std::string>{"closePort"};
     EXPECT_EQ(host->calls, expected) << c.role;
   }
+}
+
+TEST_F(CommunicationHostTest, TheDevelopersEngineLogKeepsItsTurnedOverFilesToTheLibrarysLimit) {
+  lib_.library().user()->setUserRole(UserRoles::DEVELOPER);
+  dri::EngineLog& engineLog = dri::EngineLog::instance();
+  const struct {
+    std::optional<std::string> setting;  // LogsMiB; none when absent
+    uint64_t limit;
+  } cases[] = {{std::nullopt, uint64_t{64} << 20}, {"5", uint64_t{5} << 20},
+               {"1", uint64_t{1} << 20},           {"0", uint64_t{64} << 20},
+               {"-3", uint64_t{64} << 20},         {"lots", uint64_t{64} << 20}};
+  for (const auto& c : cases) {
+    tavlo::SettingsKey files =
+        tavlo::SettingsStore::create(kFileSettingsKey, tavlo::SettingsScope::User);
+    if (c.setting)
+      files.setText("LogsMiB", *c.setting);
+    else
+      files.remove("LogsMiB");
+    files.sync();
+    engineLog.setKeptBytes(12345);
+    { Communication link(host_); }
+    EXPECT_EQ(engineLog.keptBytes(), c.limit) << c.setting.value_or("absent");
+  }
+  engineLog.setKeptBytes(dri::kEngineLogKeptBytes);
 }
 
 TEST_F(CommunicationHostTest, EngineFailuresBecomeTheLinksErrors) {
