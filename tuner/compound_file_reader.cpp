@@ -12,9 +12,9 @@
 #include <filesystem>
 #include <mutex>
 
+#include "platform/compound_file_check.h"
 #include "platform/file_descriptor.h"
 #include "platform/helper_process.h"
-#include "tuner/compound_file_check.h"
 #include "tuner/compound_tree_codec.h"
 
 namespace tuner {
@@ -76,7 +76,8 @@ void setCompoundReaderProgram(std::string path) {
 }
 
 CompoundLoad loadCompoundFile(std::string_view bytes) {
-  if (std::optional<std::string> fault = compoundFileFault(bytes)) return failed(std::move(*fault));
+  if (std::optional<std::string> fault = tavlo::compoundFileFault(bytes))
+    return failed(std::move(*fault));
   return readCompoundTreeApart(bytes, compoundReaderProgram(), kCompoundReadDeadline);
 }
 
@@ -85,7 +86,7 @@ CompoundLoad readCompoundTreeApart(std::string_view bytes, const std::string& pr
   const tavlo::FileDescriptor input = memoryFileOf(bytes);
   if (input.get() < 0) return notRead(noRoom(errno));
   // The tree holds the file's streams and names: an answer much larger than the file is wrong.
-  const size_t answerLimit = bytes.size() + kMaxCompoundEntries * 256 + 4096;
+  const size_t answerLimit = bytes.size() + tavlo::kMaxCompoundEntries * 256 + 4096;
   const tavlo::HelperOutcome run =
       tavlo::runHelperProgram(program, {}, input.get(), deadline, answerLimit);
   if (run.startFailure && run.startFailure->step == tavlo::HelperStartFailure::Step::Pipe)
@@ -114,7 +115,7 @@ CompoundLoad readCompoundTreeApart(std::string_view bytes, const std::string& pr
     return notRead("the compound-file reader failed (exit code " + std::to_string(*run.exitCode) +
                    ")");
   std::optional<CompoundElement> tree =
-      decodeCompoundTree(run.output, kMaxCompoundEntries, kMaxStorageDepth);
+      decodeCompoundTree(run.output, tavlo::kMaxCompoundEntries, tavlo::kMaxStorageDepth);
   if (!tree) return failed("the compound-file reader failed on it");
   return {std::move(tree), {}, true};
 }
