@@ -1,4 +1,5 @@
-// The library's side of the sheet reader process: start it, bound it, decode its answer.
+// The library's side of the sheet reader process: start it, bound it (its time, output and
+// memory), decode its answer.
 #include "library/import/xls_sheet_process.h"
 
 #include <cstring>
@@ -29,8 +30,9 @@ SheetTable readXlsSheet(const std::string& path, std::string_view sheetName,
   // A device, a pipe or a file over the limit is refused before the reader is started.
   checkFileToRead(path, FileKind::Import);
   const std::string reader = helperProgramPath(kReaderProgram);
-  const tavlo::HelperOutcome outcome = tavlo::runHelperProgram(
-      reader, {path, std::string(sheetName)}, std::nullopt, deadline, kLargestAnswer);
+  const tavlo::HelperOutcome outcome =
+      tavlo::runHelperProgram(reader, {path, std::string(sheetName)}, std::nullopt,
+                              {deadline, kLargestAnswer, helperProcessMemoryLimit()});
   if (outcome.startFailure) {
     fail("The workbook reader " + reader + " cannot be started (" +
          std::strerror(outcome.startFailure->error) + "); is the program installed completely?");
