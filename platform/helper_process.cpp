@@ -1,12 +1,15 @@
-// Helper processes: fork, limits and exec, output read by poll against a monotonic deadline that
+// Helper processes: vfork, limits and exec, output read by poll against a monotonic deadline that
 // covers the child's whole life, kill and reap.
 //
-// The limits must hold before the helper reads a byte, so they are set in the child between fork
+// The limits must hold before the helper reads a byte, so they are set in the child between vfork
 // and exec (posix_spawn has no way to set them; setting them on the child's pid after it started
 // would leave it a moment without them; a helper setting its own would trust the parsing program
-// to do it first). Between fork and exec the child of a process with threads may make only
-// async-signal-safe calls: everything it needs is made before the fork, and it makes plain system
-// calls only (setrlimit is one, with no lock and no allocation).
+// to do it first). vfork rather than fork, as posix_spawn does it: the child borrows this
+// process's memory until it execs, so starting it costs the same however large this program is
+// (fork copies the page tables and makes every page copy-on-write: tens of milliseconds for a few
+// hundred MB) and needs no commit of a copy. Between vfork and exec the child therefore makes
+// plain system calls only (setrlimit is one, with no lock and no allocation) on what was made
+// before, and changes nothing of the parent's but the one word that tells why it failed.
 #include "platform/helper_process.h"
 
 #include <fcntl.h>
@@ -59,7 +62,7 @@ rlimit limitWithin(int resource, rlim_t soft, rlim_t hard) {
   return {soft, hard};
 }
 
-// What the child does between fork and exec, all of it made before the fork.
+// What the child does between vfork and exec, all of it made before the vfork.
 struct ChildSetup {
   const char* program;
   char* const* argv;
@@ -67,13 +70,13 @@ struct ChildSetup {
   // -1: /dev/null.
   int input;
   int output;
-  // Where the child writes the errno of a failed step before it exits.
-  int failureReport;
   rlimit cpu;
   bool limitMemory;
   rlimit memory;
   // The signal mask to run the program with.
   sigset_t mask;
+  // Set by the child: the errno of the step that failed before it could exec.
+  int startError;
 };
 
 // Makes target a copy of fd that stays open across exec.
@@ -91,9 +94,9 @@ bool openAt(const char* path, int flags, int target) {
   return placed;
 }
 
-[[noreturn]] void execChild(const ChildSetup& setup) {
+[[noreturn]] void execChild(ChildSetup& setup) {
   // This program's signal handlers must not run in the child: each caught signal goes back to
-  // its default before the mask (all blocked around the fork) is lifted. SIGXCPU ends the child
+  // its default before the mask (all blocked around the vfork) is lifted. SIGXCPU ends the child
   // at its limit even where this program ignores it.
   for (int number = 1; number < NSIG; ++number) {
     struct sigaction action {};
@@ -112,9 +115,16 @@ bool openAt(const char* path, int flags, int target) {
                      (!setup.limitMemory || ::setrlimit(RLIMIT_AS, &setup.memory) == 0) &&
                      ::sigprocmask(SIG_SETMASK, &setup.mask, nullptr) == 0;
   if (ready) ::execve(setup.program, setup.argv, setup.envp);
-  const int error = errno;
-  [[maybe_unused]] const ssize_t reported = ::write(setup.failureReport, &error, sizeof error);
+  setup.startError = errno;
   ::_exit(127);
+}
+
+// Starts the child; its pid, or -1 (errno says why). The parent goes on once the child has
+// execed or exited.
+pid_t startChild(ChildSetup& setup) {
+  const pid_t pid = ::vfork();
+  if (pid == 0) execChild(setup);
+  return pid;
 }
 
 // A descriptor that becomes readable when the child ends; -1 on a system without them. (Debian
@@ -171,12 +181,6 @@ HelperOutcome runHelperProgram(const std::string& program, const std::vector<std
   FileDescriptor writeEnd(fds[1]);
   // Best effort: the default size serves too.
   ::fcntl(readEnd.get(), F_SETPIPE_SZ, kPipeSize);
-  if (::pipe2(fds, O_CLOEXEC) != 0) {
-    outcome.startFailure = HelperStartFailure{HelperStartFailure::Step::Pipe, errno};
-    return outcome;
-  }
-  FileDescriptor failureRead(fds[0]);
-  FileDescriptor failureWrite(fds[1]);
 
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -192,34 +196,24 @@ HelperOutcome runHelperProgram(const std::string& program, const std::vector<std
   setup.envp = environ;
   setup.input = input.value_or(-1);
   setup.output = writeEnd.get();
-  setup.failureReport = failureWrite.get();
   setup.cpu = limitWithin(RLIMIT_CPU, cpuSeconds, cpuSeconds + kCpuGraceSeconds);
   setup.limitMemory = helperMemoryIsLimited();
   setup.memory = limitWithin(RLIMIT_AS, limits.memoryBytes, limits.memoryBytes);
 
-  // No signal reaches the child before its handlers are back to their defaults.
+  // No signal reaches the child before its handlers are back to their defaults (a handler of this
+  // program run in the child would run on the parent's memory).
   sigset_t all;
   ::sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &setup.mask);
-  const pid_t pid = ::fork();
-  if (pid == 0) execChild(setup);
-  const int forkError = errno;
+  const pid_t pid = startChild(setup);
+  const int startError = pid < 0 ? errno : setup.startError;
   ::pthread_sigmask(SIG_SETMASK, &setup.mask, nullptr);
   writeEnd.reset();
-  failureWrite.reset();
-  if (pid < 0) {
-    outcome.startFailure = HelperStartFailure{HelperStartFailure::Step::Spawn, forkError};
-    return outcome;
-  }
-  // Nothing comes through the report once the program has been started (the exec closed it).
-  int startError = 0;
-  ssize_t reported = 0;
-  while ((reported = ::read(failureRead.get(), &startError, sizeof startError)) < 0 &&
-         errno == EINTR) {
-  }
-  if (reported == static_cast<ssize_t>(sizeof startError)) {
-    HelperOutcome failedChild;
-    reap(pid, cpuSeconds, failedChild);
+  if (pid < 0 || startError != 0) {
+    if (pid > 0) {
+      HelperOutcome failedChild;
+      reap(pid, cpuSeconds, failedChild);
+    }
     outcome.startFailure = HelperStartFailure{HelperStartFailure::Step::Spawn, startError};
     return outcome;
   }
