@@ -1,10 +1,11 @@
-// Runs a helper program as a child process and collects what it writes, within a deadline.
-// Readers of outside files whose parsing library cannot be trusted with a crafted file run
-// there, so that a fault stays in the child.
+// Runs a helper program as a child process and collects what it writes, within a deadline and
+// bounds of memory and processor time. Readers of outside files whose parsing library cannot be
+// trusted with a crafted file run there, so that a fault stays in the child.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,23 +25,42 @@ struct HelperStartFailure {
   int error;
 };
 
+// What a helper program may take.
+struct HelperLimits {
+  // From its start to its end: past it, the program is killed. Its processor time is bounded by
+  // as many seconds (rounded up), which also ends a program that outlives the process that
+  // started it.
+  std::chrono::milliseconds deadline;
+  // Bytes of output: one more and the program is killed.
+  size_t outputBytes;
+  // Bytes of address space (not in the sanitizer builds: see helperMemoryIsLimited). An
+  // allocation beyond it fails in the program.
+  uint64_t memoryBytes;
+};
+
 struct HelperOutcome {
   // How the program ended when it ended by itself: its exit code, or the signal that ended it.
   // Neither when it timed out, wrote too much (it was killed then) or could not be started.
   std::optional<int> exitCode;
   std::optional<int> signal;
   std::string output;
+  // It ran past the deadline or used up its processor time.
   bool timedOut = false;
   bool tooMuchOutput = false;
   std::optional<HelperStartFailure> startFailure;
 };
 
 // Starts program with the arguments (no shell: the arguments reach it as they are), its input
-// the given descriptor (none: /dev/null) and its errors discarded, and reads its standard output
-// until it ends. A program that runs past the deadline or writes more than outputLimit bytes is
+// the given descriptor (none: /dev/null) and its errors discarded, its limits of memory and
+// processor time in force before it runs, and reads its standard output until it ends. A program
+// that runs past the deadline (also after closing its output) or writes more than the limit is
 // killed. The program is always waited for before this returns.
 HelperOutcome runHelperProgram(const std::string& program, const std::vector<std::string>& args,
-                               std::optional<int> input, std::chrono::milliseconds deadline,
-                               size_t outputLimit);
+                               std::optional<int> input, const HelperLimits& limits);
+
+// Whether HelperLimits::memoryBytes is put in force. Not in the sanitizer builds: their programs
+// reserve terabytes of address space for the sanitizer's shadow memory at start, which a limit of
+// the address space (or of the data segment, which counts those mappings too) makes fail.
+bool helperMemoryIsLimited();
 
 }  // namespace tavlo

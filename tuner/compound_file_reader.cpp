@@ -1,10 +1,9 @@
-// The program's side of the history reader process: the bytes to its input in a memory file,
-// its output read within a deadline and a size bound, its end told apart.
+// The program's side of the history reader process: the bytes to its input in a sealed memory
+// file, its output read within a deadline and a size bound, its memory bounded, its end told
+// apart.
 #include "tuner/compound_file_reader.h"
 
 #include <signal.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <QString>
 #include <cerrno>
@@ -12,9 +11,10 @@
 #include <filesystem>
 #include <mutex>
 
+#include "platform/compound_file_check.h"
 #include "platform/file_descriptor.h"
 #include "platform/helper_process.h"
-#include "tuner/compound_file_check.h"
+#include "platform/memory_file.h"
 #include "tuner/compound_tree_codec.h"
 
 namespace tuner {
@@ -43,19 +43,10 @@ std::string noRoom(int error) {
   return std::string("no room to read it (") + std::strerror(error) + ")";
 }
 
-// A memory file holding the bytes, read from its start.
-tavlo::FileDescriptor memoryFileOf(std::string_view bytes) {
-  tavlo::FileDescriptor fd(::memfd_create("tuner-history", MFD_CLOEXEC));
-  if (fd.get() < 0) return fd;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return tavlo::FileDescriptor();
-    done += static_cast<size_t>(n);
-  }
-  if (::lseek(fd.get(), 0, SEEK_SET) != 0) return tavlo::FileDescriptor();
-  return fd;
+// What the reader may take: the library's work on a checked file needs a few times its size;
+// more is a fault.
+uint64_t readerMemoryLimit(size_t fileBytes) {
+  return (uint64_t{1} << 30) + 8 * static_cast<uint64_t>(fileBytes);
 }
 
 }  // namespace
@@ -76,18 +67,19 @@ void setCompoundReaderProgram(std::string path) {
 }
 
 CompoundLoad loadCompoundFile(std::string_view bytes) {
-  if (std::optional<std::string> fault = compoundFileFault(bytes)) return failed(std::move(*fault));
+  if (std::optional<std::string> fault = tavlo::compoundFileFault(bytes))
+    return failed(std::move(*fault));
   return readCompoundTreeApart(bytes, compoundReaderProgram(), kCompoundReadDeadline);
 }
 
 CompoundLoad readCompoundTreeApart(std::string_view bytes, const std::string& program,
                                    std::chrono::milliseconds deadline) {
-  const tavlo::FileDescriptor input = memoryFileOf(bytes);
+  const tavlo::FileDescriptor input = tavlo::sealedMemoryFile(bytes, "tuner-history");
   if (input.get() < 0) return notRead(noRoom(errno));
   // The tree holds the file's streams and names: an answer much larger than the file is wrong.
-  const size_t answerLimit = bytes.size() + kMaxCompoundEntries * 256 + 4096;
-  const tavlo::HelperOutcome run =
-      tavlo::runHelperProgram(program, {}, input.get(), deadline, answerLimit);
+  const size_t answerLimit = bytes.size() + tavlo::kMaxCompoundEntries * 256 + 4096;
+  const tavlo::HelperOutcome run = tavlo::runHelperProgram(
+      program, {}, input.get(), {deadline, answerLimit, readerMemoryLimit(bytes.size())});
   if (run.startFailure && run.startFailure->step == tavlo::HelperStartFailure::Step::Pipe)
     return notRead(noRoom(run.startFailure->error));
   if (run.startFailure)
@@ -114,7 +106,7 @@ CompoundLoad readCompoundTreeApart(std::string_view bytes, const std::string& pr
     return notRead("the compound-file reader failed (exit code " + std::to_string(*run.exitCode) +
                    ")");
   std::optional<CompoundElement> tree =
-      decodeCompoundTree(run.output, kMaxCompoundEntries, kMaxStorageDepth);
+      decodeCompoundTree(run.output, tavlo::kMaxCompoundEntries, tavlo::kMaxStorageDepth);
   if (!tree) return failed("the compound-file reader failed on it");
   return {std::move(tree), {}, true};
 }

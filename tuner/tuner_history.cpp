@@ -19,8 +19,8 @@
 #include <filesystem>
 #include <variant>
 
+#include "platform/compound_file_check.h"
 #include "platform/file_replacement.h"
-#include "tuner/compound_file_check.h"
 #include "tuner/history_file_bytes.h"
 #include "tuner/history_record.h"
 #include "tuner/serial_exception.h"
@@ -196,7 +196,7 @@ void CTunerDlg::recordRun() {
     return;
   }
   // A file with more entries than the check lets through could not be read again.
-  if (historyFile_.entryCount() + 1 > kMaxCompoundEntries) {
+  if (historyFile_.entryCount() + 1 > tavlo::kMaxCompoundEntries) {
     historyFile_.CloseFile();
     hideWaitWindow();
     showTunerMessage("The history file " + working +

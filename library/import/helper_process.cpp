@@ -1,9 +1,14 @@
-// Helper programs found beside the library or in the install's folder of helper programs.
+// Helper programs found beside the library or in the install's folder of helper programs; their
+// memory limit from the settings.
 #include "library/import/helper_process.h"
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <filesystem>
+
+#include "library/foundation/file_size_limits.h"
+#include "platform/settings_store.h"
 
 namespace korrin {
 
@@ -24,6 +29,15 @@ std::string helperProgramPath(const std::string& name) {
   if (!std::filesystem::exists(beside, error) && std::filesystem::exists(installed, error))
     return installed.string();
   return beside.string();
+}
+
+uint64_t helperProcessMemoryLimit() {
+  if (const auto key = tavlo::SettingsStore::openUserThenMachine(kFileSettingsKey)) {
+    // Values below 1 keep the default: no setting switches the limit off.
+    if (const auto mebibytes = key->number("HelperProcessMiB"); mebibytes && *mebibytes >= 1)
+      return std::max(static_cast<uint64_t>(*mebibytes) << 20, kLeastHelperProcessMemory);
+  }
+  return kDefaultHelperProcessMemory;
 }
 
 }  // namespace korrin

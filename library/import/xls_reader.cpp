@@ -31,19 +31,16 @@ using Workbook = std::unique_ptr<const void, WorkbookCloser>;
   throw AutomationError(tavlo::ErrorNumber::AutomationErrorGeneric, std::move(description));
 }
 
-std::string notAWorkbook(const std::string& path) {
-  return "The file " + path + " is not an Excel 97-2003 workbook (.xls)";
-}
-
 // Whether the file starts as every compound file (and so every .xls workbook) does.
-bool hasCompoundFileSignature(const std::string& path) {
+bool hasCompoundFileSignature(const std::string& source) {
   static constexpr unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(source, std::ios::binary);
   char head[8] = {};
   return in.read(head, sizeof head) && std::memcmp(head, kSignature, sizeof head) == 0;
 }
 
-std::string openFailure(const std::string& path, int code) {
+// Why freexl failed, from its code; path names the file, source is where it was read.
+std::string openFailure(const std::string& source, const std::string& path, int code) {
   switch (code) {
     case FREEXL_FILE_NOT_FOUND:
       return "The file " + path + " cannot be opened";
@@ -54,7 +51,7 @@ std::string openFailure(const std::string& path, int code) {
     case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
       return notAWorkbook(path);
     default:
-      if (!hasCompoundFileSignature(path)) return notAWorkbook(path);
+      if (!hasCompoundFileSignature(source)) return notAWorkbook(path);
       return "The file " + path + " is damaged and cannot be read (error " + std::to_string(code) +
              ")";
   }
@@ -109,11 +106,20 @@ Variant cellValue(const FreeXL_CellValue& cell) {
 
 }  // namespace
 
+std::string notAWorkbook(const std::string& path) {
+  return "The file " + path + " is not an Excel 97-2003 workbook (.xls)";
+}
+
 SheetTable readXlsSheetHere(const std::string& path, std::string_view sheetName) {
+  return readXlsSheetHere(path, path, sheetName);
+}
+
+SheetTable readXlsSheetHere(const std::string& source, const std::string& path,
+                            std::string_view sheetName) {
   const void* raw = nullptr;
-  const int opened = freexl_open(path.c_str(), &raw);
+  const int opened = freexl_open(source.c_str(), &raw);
   Workbook workbook(raw);
-  if (opened != FREEXL_OK) fail(openFailure(path, opened));
+  if (opened != FREEXL_OK) fail(openFailure(source, path, opened));
 
   unsigned int protection = 0;
   if (freexl_get_info(workbook.get(), FREEXL_BIFF_PASSWORD, &protection) == FREEXL_OK &&
@@ -123,7 +129,7 @@ SheetTable readXlsSheetHere(const std::string& path, std::string_view sheetName)
 
   unsigned int sheetCount = 0;
   if (freexl_get_info(workbook.get(), FREEXL_BIFF_SHEET_COUNT, &sheetCount) != FREEXL_OK) {
-    fail(openFailure(path, FREEXL_BIFF_WORKBOOK_NOT_FOUND));
+    fail(openFailure(source, path, FREEXL_BIFF_WORKBOOK_NOT_FOUND));
   }
   std::optional<unsigned short> sheetIndex;
   for (unsigned int i = 0; i < sheetCount && i <= 0xFFFF && !sheetIndex; ++i) {
@@ -141,7 +147,7 @@ SheetTable readXlsSheetHere(const std::string& path, std::string_view sheetName)
   unsigned int rows = 0;
   unsigned short columns = 0;
   if (status == FREEXL_OK) status = freexl_worksheet_dimensions(workbook.get(), &rows, &columns);
-  if (status != FREEXL_OK) fail(openFailure(path, status));
+  if (status != FREEXL_OK) fail(openFailure(source, path, status));
 
   SheetTable table;
   FreeXL_CellValue cell{};
@@ -149,7 +155,7 @@ SheetTable readXlsSheetHere(const std::string& path, std::string_view sheetName)
     std::vector<SheetCell> cells;
     for (unsigned short column = 0; column < columns; ++column) {
       status = freexl_get_cell_value(workbook.get(), row, column, &cell);
-      if (status != FREEXL_OK) fail(openFailure(path, status));
+      if (status != FREEXL_OK) fail(openFailure(source, path, status));
       Variant value = cellValue(cell);
       if (row == 0)
         table.headings.push_back(value.isNull() ? std::string() : value.toString());

@@ -18,5 +18,13 @@ namespace korrin {
 // Throws tavlo::AutomationError, its description saying why, when the file cannot be opened,
 // is no such workbook, is protected, or has no sheet of that name.
 SheetTable readXlsSheetHere(const std::string& path, std::string_view sheetName);
+// The same, the workbook read from the file at source (the sheet reader process reads its input,
+// /proc/self/fd/0) and named as path in the descriptions.
+SheetTable readXlsSheetHere(const std::string& source, const std::string& path,
+                            std::string_view sheetName);
+
+// The description of a file that is no workbook at all: "The file PATH is not an Excel 97-2003
+// workbook (.xls)".
+std::string notAWorkbook(const std::string& path);
 
 }  // namespace korrin

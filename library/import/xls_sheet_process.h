@@ -14,9 +14,12 @@ namespace korrin {
 inline constexpr std::chrono::milliseconds kXlsReadDeadline{60000};
 
 // The sheet as readXlsSheetHere (xls_reader.h) reads it, read by the helper program installed
-// beside the library. Throws tavlo::AutomationError with the reader's description, or with a
-// description of its own when the reader fails, crashes, runs past the deadline or cannot be
-// started.
+// beside the library from the bytes read here once, within the deadline and the memory of
+// helperProcessMemoryLimit (helper_process.h). A file that is no compound file is no workbook; one
+// whose compound-file structure is wrong (platform/compound_file_check.h) is damaged, and the
+// reader never sees either. Throws tavlo::AutomationError with the reader's description, or with
+// a description of its own when the reader fails, crashes, runs past the deadline or its
+// processor time, or cannot be started.
 SheetTable readXlsSheet(const std::string& path, std::string_view sheetName,
                         std::chrono::milliseconds deadline = kXlsReadDeadline);
 

@@ -1,6 +1,8 @@
-// korrin-xls-reader: the library's sheet reader process. Reads one worksheet of an .xls file
-// and writes it, or the reason it cannot be read, to its standard output in the library's
-// encoded form. Arguments: the file, the sheet name.
+// korrin-xls-reader: the library's sheet reader process. Reads one worksheet of the .xls file on
+// its standard input (the bytes that the library checked, in a sealed memory file) and writes it,
+// or the reason it cannot be read, to its standard output in the library's encoded form.
+// Arguments: the file's name for the descriptions, the sheet name. The library bounds its memory
+// and processor time before it starts (xls_sheet_process.cpp).
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,7 +18,7 @@ int main(int argc, char** argv) {
   const std::string path = argv[1];
   std::string answer;
   try {
-    answer = korrin::encodeSheetTable(korrin::readXlsSheetHere(path, argv[2]));
+    answer = korrin::encodeSheetTable(korrin::readXlsSheetHere("/proc/self/fd/0", path, argv[2]));
   } catch (const tavlo::AutomationError& e) {
     answer = korrin::encodeSheetFailure(e.description());
   } catch (const std::bad_alloc&) {

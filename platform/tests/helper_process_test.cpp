@@ -1,5 +1,6 @@
 // Helper programs run as child processes: their output up to a limit, how they ended, their
-// input from a descriptor or /dev/null, and the deadline.
+// input from a descriptor or /dev/null, the deadline over their whole life, and their limits of
+// memory and processor time in force from their start.
 #include "platform/helper_process.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "platform/file_descriptor.h"
 
@@ -15,13 +17,14 @@ namespace tavlo {
 namespace {
 
 constexpr std::chrono::milliseconds kDeadline{10000};
+constexpr uint64_t kMemoryLimit = uint64_t{1} << 30;
 
 HelperOutcome runShell(const std::string& script, std::optional<int> input = std::nullopt,
                        size_t outputLimit = 1 << 20, std::chrono::milliseconds deadline = kDeadline,
                        std::vector<std::string> extra = {}) {
   std::vector<std::string> args{"-c", script, "sh"};
   args.insert(args.end(), extra.begin(), extra.end());
-  return runHelperProgram("/bin/sh", args, input, deadline, outputLimit);
+  return runHelperProgram("/bin/sh", args, input, {deadline, outputLimit, kMemoryLimit});
 }
 
 TEST(HelperProcessTest, TellsHowTheProgramEnded) {
@@ -85,9 +88,56 @@ TEST(HelperProcessTest, KillsAProgramThatWritesTooMuchOrRunsTooLong) {
   EXPECT_EQ(hang.output, "started\n");
 }
 
+TEST(HelperProcessTest, TheDeadlineCoversAProgramThatClosedItsOutput) {
+  const auto start = std::chrono::steady_clock::now();
+  const HelperOutcome outcome = runShell("echo $$; exec >&-; exec sleep 60", std::nullopt, 1 << 20,
+                                         std::chrono::milliseconds(200));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_TRUE(outcome.timedOut);
+  EXPECT_FALSE(outcome.exitCode || outcome.signal);
+  // Killed and reaped: not even a zombie is left of it.
+  ASSERT_FALSE(outcome.output.empty());
+  const pid_t pid = std::stoi(outcome.output);
+  EXPECT_EQ(::kill(pid, 0), -1);
+  EXPECT_EQ(errno, ESRCH);
+
+  // One that ends after closing its output is waited for.
+  const HelperOutcome late = runShell("exec >&-; sleep 0.1; exit 4");
+  EXPECT_EQ(late.exitCode, 4);
+  EXPECT_FALSE(late.timedOut);
+}
+
+TEST(HelperProcessTest, TheLimitsOfMemoryAndProcessorTimeHoldFromTheStart) {
+  // Processor time: the deadline's seconds, rounded up, and one more before SIGKILL.
+  const HelperOutcome limits = runShell("ulimit -t; ulimit -H -t; ulimit -v", std::nullopt, 1 << 20,
+                                        std::chrono::milliseconds(2500));
+  const std::string memory =
+      helperMemoryIsLimited() ? std::to_string(kMemoryLimit >> 10) : "unlimited";
+  EXPECT_EQ(limits.output, "3\n4\n" + memory + "\n");
+
+  // An allocation beyond the memory limit fails in the program; one within it does not.
+  const auto allocate = [](uint64_t bytes) {
+    return runHelperProgram(
+        "/usr/bin/python3",
+        {"-c", "import sys; bytearray(int(sys.argv[1]))", std::to_string(bytes)}, std::nullopt,
+        {kDeadline, 1 << 20, uint64_t{256} << 20});
+  };
+  EXPECT_EQ(allocate(uint64_t{64} << 20).exitCode, 0);
+  // The sanitizer builds set no memory limit (helperMemoryIsLimited): there the program would
+  // take the whole gigabyte.
+  if (helperMemoryIsLimited()) {
+    EXPECT_EQ(allocate(uint64_t{1} << 30).exitCode, 1);
+  }
+
+  // A program ended at its limit of processor time has run too long.
+  const HelperOutcome spent = runShell("kill -XCPU $$");
+  EXPECT_TRUE(spent.timedOut);
+  EXPECT_FALSE(spent.exitCode || spent.signal);
+}
+
 TEST(HelperProcessTest, SaysWhyAProgramCannotBeStarted) {
   const HelperOutcome outcome =
-      runHelperProgram("/nonexistent/helper", {}, std::nullopt, kDeadline, 1 << 20);
+      runHelperProgram("/nonexistent/helper", {}, std::nullopt, {kDeadline, 1 << 20, kMemoryLimit});
   ASSERT_TRUE(outcome.startFailure);
   EXPECT_EQ(outcome.startFailure->step, HelperStartFailure::Step::Spawn);
   EXPECT_EQ(outcome.startFailure->error, ENOENT);

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/compound_file_check.h"
 #include "tuner/compound_file.h"
-#include "tuner/compound_file_check.h"
 #include "tuner/compound_tree_codec.h"
 #include "tuner/history_record.h"
 
@@ -54,18 +54,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   checkRecord(bytes);
   // Whatever the reader process answers decodes within its bounds, or not at all.
   if (const std::optional<tuner::CompoundElement> answer =
-          tuner::decodeCompoundTree(bytes, tuner::kMaxCompoundEntries, tuner::kMaxStorageDepth))
+          tuner::decodeCompoundTree(bytes, tavlo::kMaxCompoundEntries, tavlo::kMaxStorageDepth))
     if (streamBytes(*answer) > size) std::abort();
   // As in the program, only bytes that pass the structure check reach the compound-file
   // library, which then takes out of them no more than they hold.
-  if (tuner::compoundFileFault(bytes)) return 0;
+  if (tavlo::compoundFileFault(bytes)) return 0;
   const std::optional<tuner::CompoundElement> file = tuner::parseCompoundFile(bytes);
   if (!file) return 0;
   if (streamBytes(*file) > size) std::abort();
   checkStreams(*file);
   // The tree as the reader process sends it comes back whole.
   const std::optional<tuner::CompoundElement> sent = tuner::decodeCompoundTree(
-      tuner::encodeCompoundTree(*file), tuner::kMaxCompoundEntries, tuner::kMaxStorageDepth);
+      tuner::encodeCompoundTree(*file), tavlo::kMaxCompoundEntries, tavlo::kMaxStorageDepth);
   if (!sent || streamBytes(*sent) != streamBytes(*file)) std::abort();
   // What loads can be written whole again (as every change of a history file does), and what
   // is written loads.

@@ -21,12 +21,12 @@
 #include <map>
 #include <sstream>
 
+#include "platform/compound_file_check.h"
+#include "testsupport/crafted_compound_file.h"
 #include "testsupport/screenshot.h"
-#include "tuner/compound_file_check.h"
 #include "tuner/history_file_bytes.h"
 #include "tuner/history_record.h"
 #include "tuner/ole_file_manager.h"
-#include "tuner/tests/crafted_compound_file.h"
 #include "tuner/tests/resident_memory.h"
 #include "tuner/tests/tuner_chain_fixture.h"
 #include "tuner/tuner_dialog.h"
@@ -510,7 +510,7 @@ std::vector<HostileFile> hostileFiles() {
   const auto holding = [](std::string bytes) {
     return [bytes](const std::string& path) { std::ofstream(path, std::ios::binary) << bytes; };
   };
-  const std::string sound = testing::craftedHistoryFile(9, 20000);
+  const std::string sound = tavlo::testing::craftedHistoryFile(9, 20000);
   return {
       {"a link to /dev/zero",
        [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
@@ -525,11 +525,13 @@ std::vector<HostileFile> hostileFiles() {
          std::filesystem::resize_file(path, kMaxHistoryFileBytes + (1 << 20));
        },
        "it holds 257 MB, more than the 256 MB a history file may hold"},
-      {"40,000 entries chained as siblings", holding(testing::siblingEntriesFile(40000)),
+      {"40,000 entries chained as siblings", holding(tavlo::testing::siblingEntriesFile(40000)),
        "its directory holds more than 4096 entries"},
-      {"4,096 streams sharing one 512 KB chain", holding(testing::sharedChainFile(4096, 512 << 10)),
+      {"4,096 streams sharing one 512 KB chain",
+       holding(tavlo::testing::sharedChainFile(4096, 512 << 10)),
        "its directory holds more than 4096 entries"},
-      {"2,048 streams sharing one 512 KB chain", holding(testing::sharedChainFile(2048, 512 << 10)),
+      {"2,048 streams sharing one 512 KB chain",
+       holding(tavlo::testing::sharedChainFile(2048, 512 << 10)),
        "its sector 0 belongs both to the stream \"1700000000\" and to the stream "
        "\"1700000001\""},
       {"a text", holding("earlier runs, damaged"), "it is not a compound file"},
@@ -659,7 +661,7 @@ TEST_F(TunerHistoryTest, EveryRunOfALargeFileIsListed) {
 TEST_F(TunerHistoryTest, AHistoryAtTheMostEntriesAFileMayHoldRefusesTheNextRunWithAMessage) {
   // The root, "History" and 4093 runs: one more run makes the 4096 entries a file may hold.
   std::vector<std::pair<std::string, std::string>> streams;
-  for (int i = 0; i < static_cast<int>(kMaxCompoundEntries) - 3; ++i)
+  for (int i = 0; i < static_cast<int>(tavlo::kMaxCompoundEntries) - 3; ++i)
     streams.push_back({std::to_string(1600000000 + i), "r"});
   std::filesystem::create_directories(fixture->userFolders().dataFolder() + "/Tuner");
   writeHistory(working(), streams);
@@ -676,7 +678,7 @@ TEST_F(TunerHistoryTest, AHistoryAtTheMostEntriesAFileMayHoldRefusesTheNextRunWi
   EXPECT_TRUE(fileBytes(working()) == full) << "the file as it was";
   COleFileManager file;
   ASSERT_TRUE(file.OpenFile(working())) << "the file reads again";
-  EXPECT_EQ(file.OpenSubStorage(kHistoryStorage)->children.size(), kMaxCompoundEntries - 2);
+  EXPECT_EQ(file.OpenSubStorage(kHistoryStorage)->children.size(), tavlo::kMaxCompoundEntries - 2);
 }
 
 TEST_F(TunerHistoryTest, AFileOfAnotherWriterListsItsRuns) {

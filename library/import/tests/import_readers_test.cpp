@@ -1,17 +1,28 @@
 // Tests of the three file readers behind the point import: comma-separated text, DXF drawings
-// (files written by ezdxf and hand-made broken ones) and .xls worksheets (written by xlwt).
+// (files written by ezdxf and hand-made broken ones) and .xls worksheets (written by xlwt, and
+// crafted ones that the sheet reader process must never be harmed by).
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "import_fixtures.h"
+#include "library/foundation/file_size_limits.h"
 #include "library/import/csv_reader.h"
 #include "library/import/dxf_reader.h"
+#include "library/import/helper_process.h"
 #include "library/import/sheet_table_codec.h"
 #include "library/import/xls_reader.h"
 #include "library/import/xls_sheet_process.h"
 #include "platform/automation_error.h"
+#include "platform/helper_process.h"
+#include "platform/memory_file.h"
+#include "platform/settings_store.h"
+#include "testsupport/compound_file_faults.h"
+#include "testsupport/crafted_compound_file.h"
 #include "testsupport/resident_memory.h"
 #include "testsupport/temp_folder.h"
 
@@ -163,6 +174,72 @@ TEST(ImportDxfReader, HandlesBrokenAndForeignFiles) {
 
 // ---- worksheets -----------------------------------------------------------------------------
 
+using tavlo::testing::CraftedCompoundFile;
+
+// A workbook of 2,130 bytes whose header claims 0xFF000000 sectors of the sector table's list,
+// the first of them naming itself as the next: freexl follows the list round and round and grows
+// without end (past 1.5 GiB in six seconds).
+std::string endlessSectorListWorkbook() {
+  CraftedCompoundFile file;
+  // Sector 0: a list sector, all of its words 0, its last (the next list sector) too.
+  file.addChain(std::string(512, '\0'));
+  std::string bytes = file.bytes();
+  CraftedCompoundFile::put32(bytes, 0x44, 0);
+  CraftedCompoundFile::put32(bytes, 0x48, 0xFF000000);
+  return bytes + std::string(2130 - bytes.size(), '\0');
+}
+
+// A workbook of 522 bytes, a header and ten more, whose sector table and directory lie far past
+// its end.
+std::string sectorsPastTheEndWorkbook() {
+  std::string bytes = CraftedCompoundFile().bytes().substr(0, 512);
+  CraftedCompoundFile::put32(bytes, 0x30, 0x100001);
+  CraftedCompoundFile::put32(bytes, 0x4C, 0x100000);
+  return bytes + std::string(10, '\0');
+}
+
+std::string readFailure(const std::string& path,
+                        std::chrono::milliseconds deadline = std::chrono::seconds(20)) {
+  try {
+    readXlsSheet(path, "sheet1", deadline);
+  } catch (const tavlo::AutomationError& e) {
+    return e.description();
+  }
+  return "no error";
+}
+
+// The processes whose parent is this one, zombies too.
+std::vector<pid_t> childProcesses() {
+  std::vector<pid_t> children;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+    std::istringstream rest(line.substr(line.rfind(')') + 1));
+    std::string state;
+    pid_t parent = 0;
+    if (rest >> state >> parent && parent == ::getpid())
+      children.push_back(std::stoi(entry.path().filename().string()));
+  }
+  return children;
+}
+
+// The sheet reader run on the bytes directly, as readXlsSheet would run it had the bytes passed
+// its checks.
+tavlo::HelperOutcome runReader(const std::string& bytes, const std::string& name) {
+  const tavlo::FileDescriptor input = tavlo::sealedMemoryFile(bytes, "workbook");
+  return tavlo::runHelperProgram(helperProgramPath("korrin-xls-reader"), {name, "sheet1"},
+                                 input.get(),
+                                 {std::chrono::seconds(20), 1 << 20, helperProcessMemoryLimit()});
+}
+
+uint64_t peakChildMemory() {
+  rusage usage{};
+  ::getrusage(RUSAGE_CHILDREN, &usage);
+  return static_cast<uint64_t>(usage.ru_maxrss) << 10;
+}
+
 TEST(ImportXlsReader, ReadsSheetsWrittenByXlwt) {
   EXPECT_EQ(describe(readXlsSheetHere(importFixture("points.xls"), "sheet1")),
             "X|Y|Z\n10|20|30\n12.5|0.25|-7");
@@ -241,13 +318,83 @@ TEST(ImportXlsReader, ACellFarToTheRightTakesTheMemoryOfOneCell) {
 }
 
 TEST(ImportXlsReader, ACraftedWorkbookCannotHarmTheReadingProgram) {
-  // This file makes freexl read past a buffer of its own (found by the fuzz target). In the
-  // reader process the fault stays there: the answer is a sheet or a clean failure.
+  // This file makes freexl read past a buffer of its own (found by the fuzz target): its
+  // directory's chain runs in a loop. The structure check refuses it before the reader sees it.
+  const std::string path = importFixture("crafted_overread.xls");
+  EXPECT_EQ(readFailure(path), "The file " + path + " is damaged and cannot be read");
+  // Given to the reader all the same, the fault stays in the reader process: the answer is a
+  // sheet or a clean failure.
+  const tavlo::HelperOutcome outcome = runReader(readAll(path), "crafted.xls");
+  EXPECT_FALSE(outcome.timedOut || outcome.tooMuchOutput || outcome.startFailure);
   try {
-    readXlsSheet(importFixture("crafted_overread.xls"), "sheet1");
+    decodeSheetResult(outcome.output, "damaged");
   } catch (const tavlo::AutomationError& e) {
     EXPECT_FALSE(e.description().empty());
   }
+}
+
+TEST(ImportXlsReader, CraftedWorkbooksAreDamagedAndNeverReachTheReader) {
+  tavlo::testing::TempFolder folder;
+  const std::string endless = folder.write("endless.xls", endlessSectorListWorkbook());
+  const std::string pastTheEnd = folder.write("past_the_end.xls", sectorsPastTheEndWorkbook());
+  ASSERT_EQ(std::filesystem::file_size(endless), 2130u);
+  ASSERT_EQ(std::filesystem::file_size(pastTheEnd), 522u);
+  for (const std::string& path : {endless, pastTheEnd})
+    EXPECT_EQ(readFailure(path), "The file " + path + " is damaged and cannot be read");
+  EXPECT_LT(peakChildMemory(), kDefaultHelperProcessMemory);
+  EXPECT_EQ(childProcesses(), std::vector<pid_t>{});
+}
+
+TEST(ImportXlsReader, WorkbooksOfAWrongStructureAreRefusedWithoutTheReader) {
+  tavlo::testing::TempFolder folder;
+  int n = 0;
+  for (const tavlo::testing::CompoundFileFaultCase& c : tavlo::testing::compoundFileFaultCases()) {
+    const std::string path = folder.write("fault" + std::to_string(++n) + ".xls", c.bytes);
+    // No compound file at all is no workbook, as the reader says of one; any other is damaged.
+    // The reader is given no time: the answer comes before it would run.
+    EXPECT_EQ(readFailure(path, std::chrono::milliseconds(0)),
+              n <= 2 ? notAWorkbook(path) : "The file " + path + " is damaged and cannot be read")
+        << c.what;
+  }
+}
+
+TEST(ImportXlsReader, TheReaderEndsAtTheMemoryLimitOfTheSettings) {
+  tavlo::testing::ScopedSettingsFolders settings;
+  tavlo::SettingsKey files =
+      tavlo::SettingsStore::create(kFileSettingsKey, tavlo::SettingsScope::User);
+  // Unset and below 1: the default; below the least: the least.
+  const struct {
+    std::optional<int32_t> mebibytes;
+    uint64_t limit;
+  } cases[] = {{std::nullopt, kDefaultHelperProcessMemory},
+               {0, kDefaultHelperProcessMemory},
+               {50, kLeastHelperProcessMemory},
+               {2048, uint64_t{2048} << 20},
+               {150, uint64_t{150} << 20}};
+  for (const auto& c : cases) {
+    if (c.mebibytes) files.setNumber("HelperProcessMiB", *c.mebibytes);
+    ASSERT_TRUE(files.sync());
+    EXPECT_EQ(helperProcessMemoryLimit(), c.limit) << c.mebibytes.value_or(-1);
+  }
+  if (!tavlo::helperMemoryIsLimited())
+    GTEST_SKIP() << "the sanitizer builds set no memory limit (tavlo::helperMemoryIsLimited)";
+
+  // The reader itself, given the crafted workbook that passes no check, stops where its memory
+  // ends and says so.
+  const tavlo::FileDescriptor input =
+      tavlo::sealedMemoryFile(endlessSectorListWorkbook(), "workbook");
+  const tavlo::HelperOutcome outcome = tavlo::runHelperProgram(
+      helperProgramPath("korrin-xls-reader"), {"endless.xls", "sheet1"}, input.get(),
+      {std::chrono::seconds(20), 1 << 20, helperProcessMemoryLimit()});
+  EXPECT_EQ(outcome.exitCode, 0);
+  try {
+    decodeSheetResult(outcome.output, "no answer");
+    ADD_FAILURE() << "a sheet";
+  } catch (const tavlo::AutomationError& e) {
+    EXPECT_EQ(e.description(), "The file endless.xls is too large to be read");
+  }
+  EXPECT_LT(peakChildMemory(), uint64_t{150} << 20);
+  EXPECT_EQ(childProcesses(), std::vector<pid_t>{});
 }
 
 TEST(ImportXlsReader, RefusesAnyMalformedAnswerOfTheReaderProcess) {

@@ -3,7 +3,7 @@
 // the sector table made to fit, with its list beyond the header's 109 where needed, and 512- or
 // 4096-byte sectors. What it writes is sound unless the test makes it otherwise (entries that
 // share a chain, a tree with a cycle, a file cut short); the tests show a sound one to
-// python3-olefile, an independent reader.
+// python3-olefile, an independent reader. Below it, files shaped as the Tuner's history files.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tuner::testing {
+namespace tavlo::testing {
 
 inline constexpr uint32_t kNone = 0xFFFFFFFF;
 inline constexpr uint32_t kChainEnd = 0xFFFFFFFE;
@@ -208,13 +208,13 @@ class CraftedCompoundFile {
   uint32_t directorySectors_ = 0;
 };
 
-// The stream names of runs: the decimal numbers from 1700000000.
+// The stream names of the Tuner's runs: the decimal numbers from 1700000000.
 inline std::u16string runName(int i) {
   const std::string digits = std::to_string(1700000000 + i);
   return std::u16string(digits.begin(), digits.end());
 }
 
-// Bytes that read as a record's start (version 1002), filled up to size.
+// Bytes that read as the start of a run's record (version 1002), filled up to size.
 inline std::string craftedRecord(size_t size, char fill) {
   std::string bytes(size, fill);
   bytes[0] = static_cast<char>(0xEA);
@@ -261,4 +261,4 @@ inline std::string sharedChainFile(int count, size_t chainBytes) {
   return file.bytes();
 }
 
-}  // namespace tuner::testing
+}  // namespace tavlo::testing

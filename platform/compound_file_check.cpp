@@ -1,5 +1,5 @@
 // The structure check of compound files: header, sector tables, directory tree and chains.
-#include "tuner/compound_file_check.h"
+#include "platform/compound_file_check.h"
 
 #include <QString>
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-namespace tuner {
+namespace tavlo {
 namespace {
 
 constexpr uint32_t kFreeSector = 0xFFFFFFFF;
@@ -60,6 +60,9 @@ class Check {
     if (sector > kLastRegularSector) throw Fault{"the chain of " + owner + " is broken"};
     if (sector >= sectorCount_ || sectorOffset(sector) + bytesNeeded > bytes_.size())
       throw Fault{owner + " lies beyond its end (it is cut short or damaged)"};
+    if (owners_[sector] != 0 && ownerNames_[owners_[sector] - 1] == owner)
+      throw Fault{"its sector " + std::to_string(sector) + " is taken twice by " + owner +
+                  " (a loop)"};
     if (owners_[sector] != 0)
       throw Fault{"its sector " + std::to_string(sector) + " belongs both to " +
                   ownerNames_[owners_[sector] - 1] + " and to " + owner};
@@ -95,8 +98,7 @@ class Check {
 
   void readHeader() {
     if (bytes_.empty()) throw Fault{"it is empty"};
-    if (bytes_.size() < kHeaderBytes || std::memcmp(bytes_.data(), kSignature, 8) != 0)
-      throw Fault{"it is not a compound file"};
+    if (!startsAsCompoundFile(bytes_)) throw Fault{"it is not a compound file"};
     if (u16(0x1C) != 0xFFFE) throw Fault{"its header is damaged (byte order)"};
     const uint16_t shift = u16(0x1E);
     if (shift != 9 && shift != 12) throw Fault{"its header is damaged (sector size)"};
@@ -280,6 +282,10 @@ class Check {
 
 }  // namespace
 
+bool startsAsCompoundFile(std::string_view bytes) {
+  return bytes.size() >= kHeaderBytes && std::memcmp(bytes.data(), kSignature, 8) == 0;
+}
+
 std::optional<std::string> compoundFileFault(std::string_view bytes) {
   try {
     Check(bytes).run();
@@ -289,4 +295,4 @@ std::optional<std::string> compoundFileFault(std::string_view bytes) {
   return std::nullopt;
 }
 
-}  // namespace tuner
+}  // namespace tavlo
