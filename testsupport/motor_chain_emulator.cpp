@@ -68,9 +68,9 @@ MotorChainEmulator::MotorChainEmulator(Options options) {
   master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
     throw std::runtime_error("cannot create a pseudo-terminal");
-  portName_ = ::ptsname(master_);
+  const std::string device = ::ptsname(master_);
   // A slave descriptor of our own keeps the line up while the port is closed between openings.
-  holder_ = ::open(portName_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  holder_ = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (holder_ < 0) throw std::runtime_error("cannot open the pseudo-terminal's slave");
   termios t{};
   ::tcgetattr(holder_, &t);
@@ -83,6 +83,7 @@ MotorChainEmulator::MotorChainEmulator(Options options) {
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("cannot create a pipe");
   wakeRead_ = pipeFds[0];
   wakeWrite_ = pipeFds[1];
+  port_.emplace(device);
 
   motors_.resize(static_cast<size_t>(std::max(options.motors, 0)));
   for (size_t i = 0; i < motors_.size(); ++i) {
@@ -101,6 +102,8 @@ MotorChainEmulator::~MotorChainEmulator() {
     [[maybe_unused]] const ssize_t ignored = ::write(wakeWrite_, &stop, 1);
     thread_.join();
   }
+  // The name goes first: once the master closes, the kernel may give the device to another.
+  if (port_) port_->remove();
   for (int fd : {master_, holder_, wakeRead_, wakeWrite_})
     if (fd >= 0) ::close(fd);
 }

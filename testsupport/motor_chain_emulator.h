@@ -39,6 +39,7 @@
 
 #include "testsupport/emulated_motion.h"
 #include "testsupport/emulated_trajectory.h"
+#include "testsupport/port_link.h"
 
 namespace tavlo::testing {
 
@@ -155,8 +156,9 @@ class MotorChainEmulator {
   MotorChainEmulator(const MotorChainEmulator&) = delete;
   MotorChainEmulator& operator=(const MotorChainEmulator&) = delete;
 
-  // The pseudo-terminal's device path, to open as the serial port.
-  const std::string& portName() const { return portName_; }
+  // The path to open as the serial port: a name of this chain's own for its pseudo-terminal,
+  // gone once the chain is.
+  const std::string& portName() const { return port_->name(); }
   // The rate the port side currently runs at.
   int32_t portBaudRate() const;
 
@@ -227,7 +229,7 @@ class MotorChainEmulator {
   int holder_ = -1;
   int wakeRead_ = -1;
   int wakeWrite_ = -1;
-  std::string portName_;
+  std::optional<PortLink> port_;
 
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;

@@ -19,11 +19,14 @@ PseudoTerminal::PseudoTerminal() {
   master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
     throw std::runtime_error("no pseudo-terminal available");
-  slaveName_ = ::ptsname(master_);
-  holder_ = ::open(slaveName_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const std::string device = ::ptsname(master_);
+  holder_ = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  slave_.emplace(device);
 }
 
 PseudoTerminal::~PseudoTerminal() {
+  // The name goes first: once the master closes, the kernel may give the device to another.
+  if (slave_) slave_->remove();
   closeMaster();
   if (holder_ >= 0) ::close(holder_);
 }

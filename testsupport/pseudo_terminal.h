@@ -7,9 +7,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "testsupport/port_link.h"
 
 namespace tavlo::testing {
 
@@ -21,7 +24,8 @@ class PseudoTerminal {
   PseudoTerminal(const PseudoTerminal&) = delete;
   PseudoTerminal& operator=(const PseudoTerminal&) = delete;
 
-  const std::string& slaveName() const { return slaveName_; }
+  // The slave side's name: one of this pair's own, gone once the pair is.
+  const std::string& slaveName() const { return slave_->name(); }
   int masterHandle() const { return master_; }
 
   // Writes the bytes to the line (the slave reads them); false when not all went out.
@@ -46,7 +50,7 @@ class PseudoTerminal {
   int master_ = -1;
   // Keeping a slave descriptor open keeps the line up between the openings under test.
   int holder_ = -1;
-  std::string slaveName_;
+  std::optional<PortLink> slave_;
 };
 
 }  // namespace tavlo::testing

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <memory>
 #include <thread>
 
@@ -287,6 +288,21 @@ TEST_F(MotorLinkChainTest, ASecondOpeningOfTheSameDeviceIsRefused) {
   EXPECT_FALSE(other.isOpen());
   link_.close();
   EXPECT_EQ(codeOf([&] { other.open(); }), EngineCode::NoError);
+}
+
+// The kernel hands a freed pseudo-terminal number to the next one made on the machine, often
+// another test process's chain. A link that outlives its chain and opens its port name again
+// must find nothing there, not take and lock the next chain's port.
+TEST(MotorChainPort, TheNameOfAChainThatIsGoneReachesNoOtherChain) {
+  std::string goneName;
+  { goneName = MotorChainEmulator().portName(); }
+  MotorChainEmulator next;
+  int error = 0;
+  EXPECT_TRUE(tavlo::PosixSerialPort::open(goneName, error) == nullptr)
+      << goneName << " still opens a terminal";
+  EXPECT_EQ(error, ENOENT);
+  const auto port = tavlo::PosixSerialPort::open(next.portName(), error);
+  EXPECT_NE(port, nullptr) << "the next chain's port is free (error " << error << ")";
 }
 
 }  // namespace
