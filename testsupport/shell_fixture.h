@@ -39,6 +39,7 @@
 #include "app/shell/profile.h"
 #include "app/shell/service_locator.h"
 #include "app/shell/shell_state.h"
+#include "app/shell/window_registry.h"
 #include "library/foundation/date_time.h"
 #include "library/foundation/user.h"
 #include "library/login/password_hash.h"
@@ -110,6 +111,11 @@ class ShellFixture {
     closeMainWindow();
     shell::setPrioritySystem(nullptr);
     closeStrayWindows();
+    // What the test leaves loaded (a main window whose unload failed midway, a window of the
+    // registry) goes while the shell state it may refer to is still there.
+    for (QWidget* form : shell::loadedForms())
+      delete form;
+    windows_.reset();
     if (stateSetUp_) shell::resetShellState();
   }
   ShellFixture(const ShellFixture&) = delete;
@@ -355,6 +361,9 @@ class ShellFixture {
       if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible()) dialog->reject();
   }
 
+  // The window makers a test registers and the windows it loads go with its fixture, so that the
+  // next test of the program starts from the registry as it was.
+  std::optional<shell::WindowRegistryScope> windows_{std::in_place};
   TestRightsFile rights_;
   TempLibrary lib_;
   std::unique_ptr<MotorChainEmulator> chain_;

@@ -47,6 +47,15 @@ QWidget* makeWindow(const WindowKind& kind, QWidget* owner) {
   return window;
 }
 
+// Hides and deletes the entry's loaded instance, if any.
+void unload(Entry& entry) {
+  QWidget* window = entry.instance.data();
+  if (!window) return;
+  entry.instance.clear();
+  window->hide();
+  delete window;
+}
+
 // Runs a modal showing of a window that is not a dialog until it is hidden or deleted.
 void runModalLoop(QWidget& window) {
   QEventLoop loop;
@@ -94,6 +103,19 @@ ScopedWindowRegistration::~ScopedWindowRegistration() {
   registry()[formName_].maker = std::move(earlier_);
 }
 
+WindowRegistryScope::WindowRegistryScope() {
+  for (const auto& [formName, entry] : registry())
+    if (entry.maker) makers_.emplace(formName, entry.maker);
+}
+
+WindowRegistryScope::~WindowRegistryScope() {
+  for (auto& [formName, entry] : registry()) {
+    unload(entry);
+    const auto kept = makers_.find(formName);
+    entry.maker = kept == makers_.end() ? nullptr : kept->second;
+  }
+}
+
 QWidget* loadedWindow(const WindowKind& kind) {
   const auto found = registry().find(kind.formName);
   return found == registry().end() ? nullptr : found->second.instance.data();
@@ -118,12 +140,8 @@ QWidget& showWindow(const WindowKind& kind, bool focus) {
 }
 
 void unloadWindow(const WindowKind& kind) {
-  const auto found = registry().find(kind.formName);
-  if (found == registry().end() || !found->second.instance) return;
-  QWidget* window = found->second.instance.data();
-  found->second.instance.clear();
-  window->hide();
-  delete window;
+  if (const auto found = registry().find(kind.formName); found != registry().end())
+    unload(found->second);
 }
 
 int showModal(const WindowKind& kind, QWidget* owner,

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -46,6 +47,20 @@ class ScopedWindowRegistration {
  private:
   std::string formName_;
   WindowMaker earlier_;
+};
+
+// Every maker as it stands at the start of a scope comes back at its end, and the loaded windows
+// are unloaded (tests: what one test registers or loads does not reach the next test of its
+// program).
+class WindowRegistryScope {
+ public:
+  WindowRegistryScope();
+  ~WindowRegistryScope();
+  WindowRegistryScope(const WindowRegistryScope&) = delete;
+  WindowRegistryScope& operator=(const WindowRegistryScope&) = delete;
+
+ private:
+  std::map<std::string, WindowMaker, std::less<>> makers_;
 };
 
 // --- Modeless windows: one instance ---

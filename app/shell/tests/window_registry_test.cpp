@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <vector>
@@ -171,6 +172,37 @@ TEST_F(WindowRegistryTest, AWindowWithoutTheOpenersInterfaceIsATypeMismatch) {
     EXPECT_EQ(e.number(), ErrorNumber::TypeMismatch);
   }
   EXPECT_FALSE(prepared);
+}
+
+// What a test does to the registry inside a scope (makers added, replaced or removed, windows
+// loaded) is undone at its end: the next test of the program starts from the registry as it was.
+TEST_F(WindowRegistryTest, AScopeEndsWithEveryMakerAsItWasAndNoWindowOfItLoaded) {
+  int earlierMade = 0;
+  int laterMade = 0;
+  const auto counted = [](int& made) {
+    return [&made](QWidget*) {
+      ++made;
+      return new QWidget(nullptr, Qt::Window);
+    };
+  };
+  ScopedWindowRegistration earlier(kProbeWindow.formName, counted(earlierMade));
+  QPointer<QWidget> monitor;
+  {
+    WindowRegistryScope scope;
+    registerWindow(kProbeWindow.formName, counted(laterMade));
+    registerWindow(kMotorMonitorWindow.formName,
+                   [](QWidget*) { return new QWidget(nullptr, Qt::Window); });
+    monitor = &showWindow(kMotorMonitorWindow);
+  }
+  EXPECT_TRUE(monitor.isNull()) << "unloaded";
+  EXPECT_FALSE(isWindowRegistered(kMotorMonitorWindow.formName));
+  {
+    WindowRegistryScope scope;
+    unregisterWindow(kProbeWindow.formName);
+  }
+  loadWindow(kProbeWindow);
+  EXPECT_EQ(earlierMade, 1);
+  EXPECT_EQ(laterMade, 0);
 }
 
 }  // namespace
