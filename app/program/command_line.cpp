@@ -43,6 +43,8 @@ std::string usageText() {
          "  --version    print the version and exit\n"
          "Qt's own options, such as -platform offscreen, are taken as Qt documents\n"
          "them; any other word that begins with \"-\" is refused (exit status 2).\n"
+         "Where neither DISPLAY nor WAYLAND_DISPLAY is set, start it with -platform\n"
+         "offscreen; otherwise it says so and exits with status 1.\n"
          "\n"
          "The program folder is the folder that TAVLO_HOME names, when set; run from\n"
          "a build tree, the folder of the executables; installed, $XDG_DATA_HOME/tavlo\n"

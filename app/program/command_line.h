@@ -1,6 +1,6 @@
 // The options of tavlo's command line: --help (-h) and --version, answered before Qt starts, and
-// the refusal of any other word that begins with "-" once Qt has taken its own options
-// (-platform, -style, ...) out. Every other word names a program file of a batch run
+// the refusal of any other word that begins with "-" once Qt's own options (-platform, -style,
+// ...; window_system.h) are out. Every other word names a program file of a batch run
 // (main_program.h).
 #pragma once
 

@@ -22,6 +22,7 @@
 #include "app/editors/syntax_file.h"
 #include "app/program/main_program.h"
 #include "app/program/program_classes.h"
+#include "app/program/window_system.h"
 #include "app/shell/state_settings.h"
 #include "app/shell/status_panels.h"
 #include "app/shell/version_info.h"
@@ -408,6 +409,68 @@ TEST(CommandLine, WordsAreSplitAtEveryBlank) {
   EXPECT_EQ(program::processMarkerCaption(1234), "RudezezirAzozProcessWindow1234");
 }
 
+// Qt's own options are taken out before Qt starts as Qt takes them: each with its value, in Qt's
+// passes, the rest left for the refusal of unknown options and for the program names.
+TEST(CommandLine, QtsOwnOptionsAreTakenOutWithTheirValuesAsQtTakesThem) {
+  using Words = std::vector<std::string>;
+  const struct {
+    Words arguments;
+    Words left;
+    bool platformChosen;
+  } table[] = {
+      {{"-platform", "offscreen", "a.mmp"}, {"a.mmp"}, true},
+      {{"--platform", "offscreen"}, {}, true},
+      // The last word: taken without a value, so it names no platform.
+      {{"a.mmp", "-platform"}, {"a.mmp"}, false},
+      {{"-platform", ""}, {}, false},
+      {{"-platform=offscreen"}, {"-platform=offscreen"}, false},
+      {{"-style=fusion", "-reverse", "-widgetcount", "a.mmp"}, {"a.mmp"}, false},
+      {{"-style", "fusion", "-stylesheet", "s.qss", "-qmljsdebugger", "port:1"}, {}, false},
+      {{"-session", "id", "-plugin", "evdevtouch", "--stylesheet=s.qss", "a.mmp"},
+       {"a.mmp"},
+       false},
+      // Options whose value is optional stay when nothing follows them.
+      {{"a.mmp", "-style"}, {"a.mmp", "-style"}, false},
+      {{"a.mmp", "-session"}, {"a.mmp", "-session"}, false},
+      // A value is the next word whatever it begins with.
+      {{"-qwindowtitle", "-x", "a.mmp"}, {"a.mmp"}, false},
+      // The platform's pass comes before the one of -style, which then takes a.mmp.
+      {{"-style", "-platform", "offscreen", "a.mmp"}, {}, true},
+      {{"-display", ":0", "-geometry", "10x10", "-nograb"}, {}, false},
+      {{"-x", "--bogus", "-", "--", "-reverse=1", "first.mmp -v"},
+       {"-x", "--bogus", "-", "--", "-reverse=1", "first.mmp -v"},
+       false},
+  };
+  for (const auto& row : table) {
+    std::string trace;
+    for (const std::string& word : row.arguments)
+      trace += "[" + word + "]";
+    SCOPED_TRACE(trace);
+    const program::QtOptionSplit split = program::splitQtOptions(row.arguments);
+    EXPECT_EQ(split.arguments, row.left);
+    EXPECT_EQ(split.platformChosen, row.platformChosen);
+  }
+}
+
+// A display or a Qt platform, named by a variable that is not empty or by -platform, lets the
+// start go on to Qt.
+TEST(CommandLine, AWindowSystemIsNamedByADisplayOrAQtPlatform) {
+  const struct {
+    program::DisplayEnvironment environment;
+    bool platformChosen;
+    bool named;
+  } table[] = {
+      {{":0", "", ""}, false, true},        {{"", "wayland-0", ""}, false, true},
+      {{"", "", "offscreen"}, false, true}, {{"", "", ""}, true, true},
+      {{"", "", ""}, false, false},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.environment.display + "|" + row.environment.waylandDisplay + "|" +
+                 row.environment.qtPlatform + "|" + std::to_string(row.platformChosen));
+    EXPECT_EQ(program::windowSystemNamed(row.environment, row.platformChosen), row.named);
+  }
+}
+
 TEST(Executable, AProgramFolderWithoutTheColouringFileEndsWithAFailure) {
   testing::TempFolder home;
   testing::ScopedSettingsFolders settings;
@@ -458,9 +521,9 @@ ExecutableRun runExecutable(const QStringList& arguments, const testing::TempFol
 }
 
 // --help and -h print the usage and --version the version, on standard output, without the window
-// system; an option the program does not know is refused on standard error with status 2 once Qt
-// has taken its own options (here -platform). Neither writes the log or anything else into the
-// program folder.
+// system; an option the program does not know is refused on standard error with status 2, with or
+// without Qt's own options (here -platform, -style) and before a display is needed. Neither writes
+// the log or anything else into the program folder.
 TEST(Executable, OptionsAreAnsweredAndUnknownOnesRefusedWithoutALog) {
   testing::TempFolder home;
   testing::ScopedSettingsFolders settings;
@@ -488,6 +551,12 @@ TEST(Executable, OptionsAreAnsweredAndUnknownOnesRefusedWithoutALog) {
       {{"-platform", "offscreen", "-"}, 2, "", refusal("-")},
       // The words of a batch run are split at blanks: a word inside an argument is one as well.
       {{"-platform", "offscreen", "first.mmp -v"}, 2, "", refusal("-v")},
+      // Without a display: refused before Qt would need one.
+      {{"-x"}, 2, "", refusal("-x")},
+      {{"first.mmp", "--bogus"}, 2, "", refusal("--bogus")},
+      {{"-style", "fusion", "first.mmp -v"}, 2, "", refusal("-v")},
+      // -platform takes no "=value": the word is no option of Qt's.
+      {{"-platform=offscreen"}, 2, "", refusal("-platform=offscreen")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -511,6 +580,96 @@ TEST(Executable, OptionsAreAnsweredAndUnknownOnesRefusedWithoutALog) {
   for (const char* part :
        {"batch mode", "--version", "TAVLO_HOME", "$XDG_DATA_HOME/tavlo", "man tavlo", "./NAME"})
     EXPECT_NE(usage.find(part), std::string::npos) << part << "\n" << usage;
+}
+
+// Without a display to open (neither DISPLAY nor WAYLAND_DISPLAY) and without a Qt platform, the
+// start ends with status 1 and one line on standard error that says how to run without a display;
+// a batch start also writes its failure into the log, as every failed batch start does. None
+// ends inside Qt (that would be no normal exit, status -1 here).
+TEST(Executable, WithoutADisplayTheStartSaysHowToRunWithoutOneAndABatchStartLogsIt) {
+  const std::string reason =
+      "no display to open (neither DISPLAY nor WAYLAND_DISPLAY is set); to run without one, start "
+      "it with -platform offscreen";
+  struct Case {
+    QStringList arguments;
+    bool batch;  // command-line words: a batch start, which logs the failure
+  };
+  const Case cases[] = {
+      {{}, false},
+      {{"first.mmp"}, true},
+      {{"-style", "fusion", "first.mmp", "second.mmp"}, true},
+      {{"-qwindowtitle", "Tavlo"}, false},
+      // -platform as the last word names no platform: Qt would look for the display all the same.
+      {{"first.mmp", "-platform"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    testing::TempFolder home;
+    testing::ScopedSettingsFolders settings;
+    if (c.batch) {
+      std::filesystem::create_directories(home.file("data"));
+      std::filesystem::copy_file(ShellFixture::shippedDataFile("data.mdb"),
+                                 home.file("data/data.mdb"));
+    }
+    const ExecutableRun run = runExecutable(c.arguments, home);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.status, kExitFailure) << run.errors;
+    EXPECT_EQ(run.out, "");
+    // One line of ours, first; Qt may warn of the environment after it.
+    EXPECT_TRUE(run.errors.starts_with("tavlo: " + reason + "\n")) << run.errors;
+    EXPECT_EQ(run.errors.find("tavlo: ", 1), std::string::npos) << run.errors;
+    if (c.batch) {
+      const std::string log = testing::TempLibrary::readAll(home.file("logs/logs.txt"));
+      EXPECT_NE(log.find("Error starting the application -> " + reason), std::string::npos) << log;
+    } else {
+      EXPECT_TRUE(std::filesystem::is_empty(home.path())) << "an interactive start writes nothing";
+    }
+  }
+}
+
+// Qt takes every option that the start takes out for it before Qt starts, with the same values:
+// none is left for the refusal after Qt's start (the X11 ones aside, which Qt takes only when it
+// opens X11). The batch start is then refused as on any machine that does not allow batch runs.
+TEST(Executable, QtTakesEveryOptionThatTheStartLetsThroughForIt) {
+  testing::TempFolder home;
+  testing::ScopedSettingsFolders settings;
+  const ExecutableRun run = runExecutable({"--platform",
+                                           "offscreen",
+                                           "-platformpluginpath",
+                                           QString::fromStdString(home.file("plugins")),
+                                           "-platformtheme",
+                                           "none",
+                                           "-plugin",
+                                           "none",
+                                           "-qwindowgeometry",
+                                           "640x480",
+                                           "-qwindowicon",
+                                           "none.png",
+                                           "-qwindowtitle",
+                                           "-title",
+                                           "-qmljsdebugger=port:0",
+                                           "-qmljsdebugger",
+                                           "port:0",
+                                           "-reverse",
+                                           "-session",
+                                           "none",
+                                           "-testability",
+                                           "-style",
+                                           "fusion",
+                                           "-style=fusion",
+                                           "-stylesheet",
+                                           "none.qss",
+                                           "--stylesheet=none.qss",
+                                           "-qdevel",
+                                           "-qdebug",
+                                           "-widgetcount",
+                                           "first.mmp"},
+                                          home);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.errors.find("unknown option"), std::string::npos) << run.errors;
+  EXPECT_EQ(run.status, kExitFailure) << run.errors;
+  const std::string log = testing::TempLibrary::readAll(home.file("logs/logs.txt"));
+  EXPECT_NE(log.find("first.mmp"), std::string::npos) << log;
 }
 
 // A program file whose name begins with "-", given as ./NAME, is a program name of a batch run
