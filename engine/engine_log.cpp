@@ -97,9 +97,10 @@ std::string turnedOverName(const std::string& fileName) {
 
 }  // namespace
 
+// The log is opened close-on-exec ("e"): no program this process starts gets a descriptor to it.
 bool EngineLog::openLocked() {
   if (fileName_.empty()) return false;
-  file_ = std::fopen(fileName_.c_str(), (flags_ & LogSource::AppendBit) ? "a" : "w");
+  file_ = std::fopen(fileName_.c_str(), (flags_ & LogSource::AppendBit) ? "ae" : "we");
   if (!file_) return false;
   struct stat info {};
   size_ = ::fstat(::fileno(file_), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
@@ -111,7 +112,7 @@ void EngineLog::turnOverLocked() {
   closeLocked();
   const std::string movedTo = turnedOverName(fileName_);
   const bool moved = std::rename(fileName_.c_str(), movedTo.c_str()) == 0;
-  file_ = std::fopen(fileName_.c_str(), "a");
+  file_ = std::fopen(fileName_.c_str(), "ae");
   if (!file_) return;
   struct stat info {};
   size_ = ::fstat(::fileno(file_), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;

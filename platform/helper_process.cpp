@@ -1,5 +1,5 @@
-// Helper processes: vfork, limits and exec, output read by poll against a monotonic deadline that
-// covers the child's whole life, kill and reap.
+// Helper processes: vfork, descriptors, limits and exec, output read by poll against a monotonic
+// deadline that covers the child's whole life, kill and reap.
 //
 // The limits must hold before the helper reads a byte, so they are set in the child between vfork
 // and exec (posix_spawn has no way to set them; setting them on the child's pid after it started
@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 
 #include "platform/file_descriptor.h"
 
@@ -51,6 +52,7 @@ constexpr rlim_t kCpuGraceSeconds = 1;
 // How often the end of a child that has closed its output is looked for when the system gives no
 // process descriptor to wait on.
 constexpr int kEndPollMs = 10;
+constexpr rlimit kNoCoreFile{0, 0};
 
 // The limit asked for, within the hard limit that this process has (and cannot raise).
 rlimit limitWithin(int resource, rlim_t soft, rlim_t hard) {
@@ -70,6 +72,9 @@ struct ChildSetup {
   // -1: /dev/null.
   int input;
   int output;
+  // Above the highest descriptor this process may have: where closing them one by one ends on a
+  // system without close_range.
+  int descriptorEnd;
   rlimit cpu;
   bool limitMemory;
   rlimit memory;
@@ -94,6 +99,15 @@ bool openAt(const char* path, int flags, int target) {
   return placed;
 }
 
+// Closes every descriptor from 3 up.
+bool closeFromThree(int descriptorEnd) {
+  if (::syscall(SYS_close_range, 3U, ~0U, 0U) == 0) return true;
+  if (errno != ENOSYS) return false;
+  for (int fd = 3; fd < descriptorEnd; ++fd)
+    ::close(fd);
+  return true;
+}
+
 [[noreturn]] void execChild(ChildSetup& setup) {
   // This program's signal handlers must not run in the child: each caught signal goes back to
   // its default before the mask (all blocked around the vfork) is lifted. SIGXCPU ends the child
@@ -107,13 +121,14 @@ bool openAt(const char* path, int flags, int target) {
       ::sigaction(number, &action, nullptr);
     }
   }
-  const bool ready = (setup.input >= 0 ? placeAt(setup.input, STDIN_FILENO)
-                                       : openAt("/dev/null", O_RDONLY, STDIN_FILENO)) &&
-                     placeAt(setup.output, STDOUT_FILENO) &&
-                     openAt("/dev/null", O_WRONLY, STDERR_FILENO) &&
-                     ::setrlimit(RLIMIT_CPU, &setup.cpu) == 0 &&
-                     (!setup.limitMemory || ::setrlimit(RLIMIT_AS, &setup.memory) == 0) &&
-                     ::sigprocmask(SIG_SETMASK, &setup.mask, nullptr) == 0;
+  const bool ready =
+      (setup.input >= 0 ? placeAt(setup.input, STDIN_FILENO)
+                        : openAt("/dev/null", O_RDONLY, STDIN_FILENO)) &&
+      placeAt(setup.output, STDOUT_FILENO) && openAt("/dev/null", O_WRONLY, STDERR_FILENO) &&
+      closeFromThree(setup.descriptorEnd) && ::setrlimit(RLIMIT_CORE, &kNoCoreFile) == 0 &&
+      ::setrlimit(RLIMIT_CPU, &setup.cpu) == 0 &&
+      (!setup.limitMemory || ::setrlimit(RLIMIT_AS, &setup.memory) == 0) &&
+      ::sigprocmask(SIG_SETMASK, &setup.mask, nullptr) == 0;
   if (ready) ::execve(setup.program, setup.argv, setup.envp);
   setup.startError = errno;
   ::_exit(127);
@@ -140,24 +155,51 @@ bool hasEnded(pid_t pid) {
          info.si_pid == pid;
 }
 
-void reap(pid_t pid, rlim_t cpuSeconds, HelperOutcome& outcome) {
-  int status = 0;
-  rusage usage{};
-  while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+// A started child: killed and reaped on every way out of runHelperProgram, an exception included,
+// unless it was reaped before.
+class StartedChild {
+ public:
+  explicit StartedChild(pid_t pid) : pid_(pid) {}
+  ~StartedChild() {
+    if (pid_ <= 0) return;
+    // A child that has ended already waits as a zombie: the signal does nothing to it.
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
   }
-  if (outcome.timedOut || outcome.tooMuchOutput) return;
-  if (WIFEXITED(status)) {
-    outcome.exitCode = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    const int ending = WTERMSIG(status);
-    // Ended at its limit of processor time: SIGXCPU, or SIGKILL for a child that caught it.
-    const int64_t usedSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec;
-    if (ending == SIGXCPU || (ending == SIGKILL && usedSeconds >= static_cast<int64_t>(cpuSeconds)))
-      outcome.timedOut = true;
-    else
-      outcome.signal = ending;
+  StartedChild(const StartedChild&) = delete;
+  StartedChild& operator=(const StartedChild&) = delete;
+
+  pid_t pid() const { return pid_; }
+  void kill() const { ::kill(pid_, SIGKILL); }
+
+  // Waits for its end and records it in the outcome (unless the outcome says already that it was
+  // killed): the exit code, the signal, or that it used up its processor time.
+  void reap(rlim_t cpuSeconds, HelperOutcome& outcome) {
+    int status = 0;
+    rusage usage{};
+    while (::wait4(pid_, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    if (outcome.timedOut || outcome.tooMuchOutput) return;
+    if (WIFEXITED(status)) {
+      outcome.exitCode = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+      const int ending = WTERMSIG(status);
+      // Ended at its limit of processor time: SIGXCPU, or SIGKILL for a child that caught it.
+      const int64_t usedSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec;
+      if (ending == SIGXCPU ||
+          (ending == SIGKILL && usedSeconds >= static_cast<int64_t>(cpuSeconds)))
+        outcome.timedOut = true;
+      else
+        outcome.signal = ending;
+    }
   }
-}
+
+ private:
+  pid_t pid_;
+};
 
 }  // namespace
 
@@ -181,6 +223,9 @@ HelperOutcome runHelperProgram(const std::string& program, const std::vector<std
   FileDescriptor writeEnd(fds[1]);
   // Best effort: the default size serves too.
   ::fcntl(readEnd.get(), F_SETPIPE_SZ, kPipeSize);
+  // Made before the child starts (an allocation that fails here leaves no child), its pages taken
+  // only as far as the output fills them.
+  const std::unique_ptr<char[]> buffer(new char[kReadSize]);
 
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -196,6 +241,12 @@ HelperOutcome runHelperProgram(const std::string& program, const std::vector<std
   setup.envp = environ;
   setup.input = input.value_or(-1);
   setup.output = writeEnd.get();
+  rlimit descriptors{};
+  setup.descriptorEnd = ::getrlimit(RLIMIT_NOFILE, &descriptors) == 0 &&
+                                descriptors.rlim_cur != RLIM_INFINITY &&
+                                descriptors.rlim_cur <= 1 << 20
+                            ? static_cast<int>(descriptors.rlim_cur)
+                            : 1 << 20;
   setup.cpu = limitWithin(RLIMIT_CPU, cpuSeconds, cpuSeconds + kCpuGraceSeconds);
   setup.limitMemory = helperMemoryIsLimited();
   setup.memory = limitWithin(RLIMIT_AS, limits.memoryBytes, limits.memoryBytes);
@@ -208,12 +259,9 @@ HelperOutcome runHelperProgram(const std::string& program, const std::vector<std
   const pid_t pid = startChild(setup);
   const int startError = pid < 0 ? errno : setup.startError;
   ::pthread_sigmask(SIG_SETMASK, &setup.mask, nullptr);
+  StartedChild child(pid);
   writeEnd.reset();
   if (pid < 0 || startError != 0) {
-    if (pid > 0) {
-      HelperOutcome failedChild;
-      reap(pid, cpuSeconds, failedChild);
-    }
     outcome.startFailure = HelperStartFailure{HelperStartFailure::Step::Spawn, startError};
     return outcome;
   }
@@ -222,7 +270,6 @@ HelperOutcome runHelperProgram(const std::string& program, const std::vector<std
   // its end is looked for on a short tick).
   const FileDescriptor childEnd(processDescriptor(pid));
   const auto end = std::chrono::steady_clock::now() + limits.deadline;
-  std::string buffer(kReadSize, '\0');
   bool outputOpen = true;
   bool ended = false;
   bool watched = true;
@@ -245,7 +292,7 @@ HelperOutcome runHelperProgram(const std::string& program, const std::vector<std
       break;
     }
     if (ready <= 0 || waitFor[0].revents == 0) continue;
-    const ssize_t n = ::read(readEnd.get(), buffer.data(), buffer.size());
+    const ssize_t n = ::read(readEnd.get(), buffer.get(), kReadSize);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       outputOpen = false;
@@ -256,11 +303,11 @@ HelperOutcome runHelperProgram(const std::string& program, const std::vector<std
       outcome.tooMuchOutput = true;
       break;
     }
-    outcome.output.append(buffer.data(), static_cast<size_t>(n));
+    outcome.output.append(buffer.get(), static_cast<size_t>(n));
   }
-  if (outcome.timedOut || outcome.tooMuchOutput || !watched) ::kill(pid, SIGKILL);
+  if (outcome.timedOut || outcome.tooMuchOutput || !watched) child.kill();
   readEnd.reset();
-  reap(pid, cpuSeconds, outcome);
+  child.reap(cpuSeconds, outcome);
   return outcome;
 }
 

@@ -51,10 +51,11 @@ struct HelperOutcome {
 };
 
 // Starts program with the arguments (no shell: the arguments reach it as they are), its input
-// the given descriptor (none: /dev/null) and its errors discarded, its limits of memory and
-// processor time in force before it runs, and reads its standard output until it ends. A program
-// that runs past the deadline (also after closing its output) or writes more than the limit is
-// killed. The program is always waited for before this returns.
+// the given descriptor (none: /dev/null), its errors discarded and no other descriptor of this
+// process, its limits of memory and processor time in force and core files off before it runs, and
+// reads its standard output until it ends. A program that runs past the deadline (also after
+// closing its output) or writes more than the limit is killed. The program is always waited for
+// before this returns, and killed first when this ends by an exception.
 HelperOutcome runHelperProgram(const std::string& program, const std::vector<std::string>& args,
                                std::optional<int> input, const HelperLimits& limits);
 

@@ -1,15 +1,24 @@
 // Helper programs run as child processes: their output up to a limit, how they ended, their
-// input from a descriptor or /dev/null, the deadline over their whole life, and their limits of
-// memory and processor time in force from their start.
+// input from a descriptor or /dev/null and no other descriptor, the deadline over their whole
+// life, their limits of memory and processor time in force from their start, no core file, and
+// no child left behind on any way out.
 #include "platform/helper_process.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <new>
+#include <sstream>
 
 #include "platform/file_descriptor.h"
 
@@ -133,6 +142,67 @@ TEST(HelperProcessTest, TheLimitsOfMemoryAndProcessorTimeHoldFromTheStart) {
   const HelperOutcome spent = runShell("kill -XCPU $$");
   EXPECT_TRUE(spent.timedOut);
   EXPECT_FALSE(spent.exitCode || spent.signal);
+}
+
+// The program sees its input, its output and /dev/null as its errors, nothing else: not a
+// descriptor that this process holds open across exec (as one inherited from the shell that
+// started the program would be). And it may write no core file.
+TEST(HelperProcessTest, TheProgramGetsNoOtherDescriptorAndNoCoreFile) {
+  const FileDescriptor held(::open("/dev/null", O_RDONLY));
+  ASSERT_GE(held.get(), 0);
+  const FileDescriptor heldHigh(::fcntl(held.get(), F_DUPFD, 200));
+  ASSERT_GE(heldHigh.get(), 200);
+  ASSERT_EQ(::fcntl(heldHigh.get(), F_GETFD) & FD_CLOEXEC, 0);
+  // ls lists the shell's descriptors, not its own.
+  const HelperOutcome outcome = runShell("ls /proc/$$/fd; ulimit -c; ulimit -H -c");
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_EQ(outcome.output, "0\n1\n2\n0\n0\n");
+}
+
+// The processes whose parent is this one, zombies too.
+std::vector<pid_t> childProcesses() {
+  std::vector<pid_t> children;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+    std::istringstream rest(line.substr(line.rfind(')') + 1));
+    std::string state;
+    pid_t parent = 0;
+    if (rest >> state >> parent && parent == ::getpid())
+      children.push_back(std::stoi(entry.path().filename().string()));
+  }
+  return children;
+}
+
+// An exception while the output is read (here the allocation of a growing output fails in a
+// process whose address space ends 64 MiB above what it holds) leaves no child behind, neither
+// running nor as a zombie.
+TEST(HelperProcessTest, AnExceptionWhileReadingLeavesNoChildBehind) {
+  if (!helperMemoryIsLimited())
+    GTEST_SKIP() << "the sanitizer builds cannot run under a limit of their address space";
+  const pid_t tester = ::fork();
+  ASSERT_GE(tester, 0);
+  if (tester == 0) {
+    // 0: the exception came and no child is left; 1: no exception; 2: a child is left.
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t addressSpace = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE);
+    const rlimit limit{addressSpace + (rlim_t{64} << 20), RLIM_INFINITY};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(3);
+    int status = 1;
+    try {
+      runShell("exec cat /dev/zero", std::nullopt, std::numeric_limits<size_t>::max());
+    } catch (const std::bad_alloc&) {
+      status = childProcesses().empty() ? 0 : 2;
+    }
+    ::_exit(status);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(tester, &status, 0), tester);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(HelperProcessTest, SaysWhyAProgramCannotBeStarted) {
