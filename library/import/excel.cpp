@@ -11,12 +11,19 @@
 
 namespace korrin {
 
+namespace {
+
+// The row counter is a 16-bit number: it overflows at this record, so no sheet gives more.
+constexpr size_t kMostRecords = std::numeric_limits<int16_t>::max();
+
+}  // namespace
+
 bool Excel::ReadFile(const std::string& fileName, const std::string& sheetName) {
   logMessage(LogLevel::info, "Reading data from Microsoft Excel (XLS) file " + fileName);
   rows_ = tavlo::Collection::create();
   columns_ = 0;
   try {
-    const SheetTable sheet = readXlsSheet(fileName, sheetName, readDeadline_);
+    const SheetTable sheet = readXlsSheet(fileName, sheetName, readDeadline_, kMostRecords);
     columns_ = sheet.columnCount();
     int16_t rowNumber = 1;
     for (const std::vector<SheetCell>& cells : sheet.records) {

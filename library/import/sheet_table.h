@@ -17,6 +17,12 @@ struct SheetCell {
   tavlo::Variant value;
 };
 
+// The most records and columns a table may have.
+struct SheetLimits {
+  size_t records = 0;
+  size_t columns = 0;
+};
+
 struct SheetTable {
   // One heading per column (the empty text where the heading cell is empty).
   std::vector<std::string> headings;

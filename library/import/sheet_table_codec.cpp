@@ -154,7 +154,8 @@ std::string encodeSheetFailure(std::string_view description) {
   return out;
 }
 
-SheetTable decodeSheetResult(std::string_view bytes, const std::string& badOutputDescription) {
+SheetTable decodeSheetResult(std::string_view bytes, const std::string& badOutputDescription,
+                             const SheetLimits& limits) {
   Decoder in(bytes, badOutputDescription);
   in.expect(kMagic);
   const char kind = in.byte();
@@ -167,9 +168,11 @@ SheetTable decodeSheetResult(std::string_view bytes, const std::string& badOutpu
   if (kind != kTable) in.fail();
   SheetTable table;
   const uint32_t columns = in.count();
+  if (columns > limits.columns) in.fail();
   for (uint32_t c = 0; c < columns; ++c)
     table.headings.push_back(in.text());
   const uint32_t records = in.count();
+  if (records > limits.records) in.fail();
   for (uint32_t r = 0; r < records; ++r) {
     // Each cell names its column: within the headings, rising.
     const uint32_t cells = in.count();

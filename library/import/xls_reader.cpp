@@ -3,6 +3,7 @@
 
 #include <freexl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -110,12 +111,13 @@ std::string notAWorkbook(const std::string& path) {
   return "The file " + path + " is not an Excel 97-2003 workbook (.xls)";
 }
 
-SheetTable readXlsSheetHere(const std::string& path, std::string_view sheetName) {
-  return readXlsSheetHere(path, path, sheetName);
+SheetTable readXlsSheetHere(const std::string& path, std::string_view sheetName,
+                            size_t mostRecords) {
+  return readXlsSheetHere(path, path, sheetName, mostRecords);
 }
 
 SheetTable readXlsSheetHere(const std::string& source, const std::string& path,
-                            std::string_view sheetName) {
+                            std::string_view sheetName, size_t mostRecords) {
   const void* raw = nullptr;
   const int opened = freexl_open(source.c_str(), &raw);
   Workbook workbook(raw);
@@ -148,13 +150,19 @@ SheetTable readXlsSheetHere(const std::string& source, const std::string& path,
   unsigned short columns = 0;
   if (status == FREEXL_OK) status = freexl_worksheet_dimensions(workbook.get(), &rows, &columns);
   if (status != FREEXL_OK) fail(openFailure(source, path, status));
+  // The dimensions are what the sheet claims: no cell stands past what the format holds, and the
+  // caller keeps no record past mostRecords.
+  const size_t rowsToRead =
+      std::min<size_t>(rows, std::min(mostRecords, kXlsSheetLimits.records) + 1);
+  const size_t columnsToRead = std::min<size_t>(columns, kXlsSheetLimits.columns);
 
   SheetTable table;
   FreeXL_CellValue cell{};
-  for (unsigned int row = 0; row < rows; ++row) {
+  for (size_t row = 0; row < rowsToRead; ++row) {
     std::vector<SheetCell> cells;
-    for (unsigned short column = 0; column < columns; ++column) {
-      status = freexl_get_cell_value(workbook.get(), row, column, &cell);
+    for (size_t column = 0; column < columnsToRead; ++column) {
+      status = freexl_get_cell_value(workbook.get(), static_cast<unsigned int>(row),
+                                     static_cast<unsigned short>(column), &cell);
       if (status != FREEXL_OK) fail(openFailure(source, path, status));
       Variant value = cellValue(cell);
       if (row == 0)

@@ -2,6 +2,7 @@
 // hand the reader exactly those bytes, bound it, decode its answer.
 #include "library/import/xls_sheet_process.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "library/foundation/text_file.h"
@@ -30,7 +31,7 @@ constexpr size_t kLargestAnswer = size_t{512} << 20;
 }  // namespace
 
 SheetTable readXlsSheet(const std::string& path, std::string_view sheetName,
-                        std::chrono::milliseconds deadline) {
+                        std::chrono::milliseconds deadline, size_t mostRecords) {
   // A device, a pipe or a file over the limit is refused before it is opened.
   checkFileToRead(path, FileKind::Import);
   // Read once: the checks below and the reader see the same bytes, whatever happens to the file
@@ -46,10 +47,11 @@ SheetTable readXlsSheet(const std::string& path, std::string_view sheetName,
 
   const tavlo::FileDescriptor input = tavlo::sealedMemoryFile(read.bytes, "workbook");
   if (input.get() < 0) fail("The file " + path + " cannot be opened");
+  const SheetLimits limits{std::min(mostRecords, kXlsSheetLimits.records), kXlsSheetLimits.columns};
   const std::string reader = helperProgramPath(kReaderProgram);
-  const tavlo::HelperOutcome outcome =
-      tavlo::runHelperProgram(reader, {path, std::string(sheetName)}, input.get(),
-                              {deadline, kLargestAnswer, helperProcessMemoryLimit()});
+  const tavlo::HelperOutcome outcome = tavlo::runHelperProgram(
+      reader, {path, std::string(sheetName), std::to_string(limits.records)}, input.get(),
+      {deadline, kLargestAnswer, helperProcessMemoryLimit()});
   if (outcome.startFailure) {
     fail("The workbook reader " + reader + " cannot be started (" +
          std::strerror(outcome.startFailure->error) + "); is the program installed completely?");
@@ -60,7 +62,7 @@ SheetTable readXlsSheet(const std::string& path, std::string_view sheetName,
          " seconds; it was given up");
   }
   if (outcome.tooMuchOutput || outcome.exitCode != 0) fail(damaged);
-  return decodeSheetResult(outcome.output, damaged);
+  return decodeSheetResult(outcome.output, damaged, limits);
 }
 
 }  // namespace korrin

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "library/import/sheet_table.h"
+#include "library/import/xls_reader.h"
 
 namespace korrin {
 
@@ -17,10 +18,13 @@ inline constexpr std::chrono::milliseconds kXlsReadDeadline{60000};
 // beside the library from the bytes read here once, within the deadline and the memory of
 // helperProcessMemoryLimit (helper_process.h). A file that is no compound file is no workbook; one
 // whose compound-file structure is wrong (platform/compound_file_check.h) is damaged, and the
-// reader never sees either. Throws tavlo::AutomationError with the reader's description, or with
-// a description of its own when the reader fails, crashes, runs past the deadline or its
-// processor time, or cannot be started.
+// reader never sees either. The reader stops after mostRecords records (never more than the
+// format holds), and an answer with more records or columns than that is damaged: the sheet takes
+// no more memory than the caller keeps, whatever size the workbook claims. Throws
+// tavlo::AutomationError with the reader's description, or with a description of its own when the
+// reader fails, crashes, runs past the deadline or its processor time, or cannot be started.
 SheetTable readXlsSheet(const std::string& path, std::string_view sheetName,
-                        std::chrono::milliseconds deadline = kXlsReadDeadline);
+                        std::chrono::milliseconds deadline = kXlsReadDeadline,
+                        size_t mostRecords = kXlsSheetLimits.records);
 
 }  // namespace korrin

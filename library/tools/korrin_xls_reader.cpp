@@ -1,11 +1,14 @@
 // korrin-xls-reader: the library's sheet reader process. Reads one worksheet of the .xls file on
 // its standard input (the bytes that the library checked, in a sealed memory file) and writes it,
 // or the reason it cannot be read, to its standard output in the library's encoded form.
-// Arguments: the file's name for the descriptions, the sheet name. The library bounds its memory
+// Arguments: the file's name for the descriptions, the sheet name and, optionally, the most
+// records the library keeps (by default all that the format holds). The library bounds its memory
 // and processor time before it starts (xls_sheet_process.cpp).
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -14,11 +17,18 @@
 #include "platform/automation_error.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) return 2;
+  if (argc != 3 && argc != 4) return 2;
+  size_t mostRecords = korrin::kXlsSheetLimits.records;
+  if (argc == 4) {
+    const char* end = argv[3] + std::strlen(argv[3]);
+    const auto [stop, error] = std::from_chars(argv[3], end, mostRecords);
+    if (error != std::errc() || stop != end) return 2;
+  }
   const std::string path = argv[1];
   std::string answer;
   try {
-    answer = korrin::encodeSheetTable(korrin::readXlsSheetHere("/proc/self/fd/0", path, argv[2]));
+    answer = korrin::encodeSheetTable(
+        korrin::readXlsSheetHere("/proc/self/fd/0", path, argv[2], mostRecords));
   } catch (const tavlo::AutomationError& e) {
     answer = korrin::encodeSheetFailure(e.description());
   } catch (const std::bad_alloc&) {

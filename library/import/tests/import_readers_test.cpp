@@ -234,6 +234,8 @@ tavlo::HelperOutcome runReader(const std::string& bytes, const std::string& name
                                  {std::chrono::seconds(20), 1 << 20, helperProcessMemoryLimit()});
 }
 
+// The largest peak resident size of the children reaped so far. (A child started by vfork counts
+// this process's own peak too: it ran in this process's memory until its exec.)
 uint64_t peakChildMemory() {
   rusage usage{};
   ::getrusage(RUSAGE_CHILDREN, &usage);
@@ -300,21 +302,50 @@ TEST(ImportXlsReader, ReadsThroughTheReaderProcess) {
   }
 }
 
-// A workbook of 10 KB whose 100 data rows each hold one number in column 16,384: the sheet the
-// library gets takes the memory of its 100 cells, not of the 16,383 empty cells before each.
-TEST(ImportXlsReader, ACellFarToTheRightTakesTheMemoryOfOneCell) {
+// Workbooks written by xlwt whose sheet's dimensions record claims more rows or columns than it
+// holds: the sheet that the library gets ends where the format ends (65,536 rows of 256 columns)
+// or where the caller stops, and takes the memory of its cells, not of what the file claims.
+// Before, the claim of 15,990,786 rows took the test process past 500 MiB for empty records.
+TEST(ImportXlsReader, ASheetTakesNoMoreThanTheFormatHoldsOrTheCallerKeeps) {
   tavlo::testing::TempFolder folder;
-  const std::string wide = folder.file("wide.xls");
-  if (!tavlo::testing::writeClaimingSheet(wide, 100, 16383, 101, 16384))
-    GTEST_SKIP() << "python3-xlwt or python3-olefile is not installed";
-  const tavlo::testing::PeakResidentGrowth memory;
-  const SheetTable sheet = readXlsSheet(wide, "sheet1");
-  EXPECT_LT(memory.mebibytes(), 8u);
-  EXPECT_EQ(sheet.columnCount(), 16384u);
-  ASSERT_EQ(sheet.records.size(), 100u);
-  EXPECT_EQ(sheet.cell(99, 16383), Variant(100.0));
-  EXPECT_TRUE(sheet.cell(99, 16382).isNull());
-  EXPECT_TRUE(sheet.cell(0, 0).isNull());
+  const struct {
+    int rows;  // data rows of one number each, in column `column`
+    int column;
+    int claimedRows;
+    int claimedColumns;
+    size_t mostRecords;
+    size_t columns;  // of the sheet read
+    size_t records;
+  } cases[] = {
+      // The last column the format holds is read, however far the claim goes.
+      {100, 255, 101, 16384, kXlsSheetLimits.records, 256, 100},
+      // A 5.6 KB workbook claiming 15,990,786 rows.
+      {1, 0, 15990786, 1, kXlsSheetLimits.records, 1, 65535},
+      // The caller's own limit.
+      {1, 0, 8000000, 1, 32767, 1, 32767},
+      {20, 0, 21, 1, 10, 1, 10},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.claimedRows) + " x " + std::to_string(c.claimedColumns));
+    const std::string path = folder.file("claiming" + std::to_string(++n) + ".xls");
+    if (!tavlo::testing::writeClaimingSheet(path, c.rows, c.column, c.claimedRows,
+                                            c.claimedColumns))
+      GTEST_SKIP() << "python3-xlwt or python3-olefile is not installed";
+    const tavlo::testing::PeakResidentGrowth memory;
+    const SheetTable sheet = readXlsSheet(path, "sheet1", kXlsReadDeadline, c.mostRecords);
+    EXPECT_LT(memory.mebibytes(), 8u);
+    EXPECT_EQ(sheet.columnCount(), c.columns);
+    ASSERT_EQ(sheet.records.size(), c.records);
+    if (c.columns == 0) continue;
+    const size_t lastWritten = std::min<size_t>(c.rows, c.records) - 1;
+    EXPECT_EQ(sheet.cell(lastWritten, c.column), Variant(static_cast<double>(lastWritten + 1)));
+    EXPECT_TRUE(sheet.records.back().size() <= 1u);
+    if (c.column > 0) {
+      EXPECT_TRUE(sheet.cell(0, c.column - 1).isNull());
+    }
+  }
+  EXPECT_EQ(childProcesses(), std::vector<pid_t>{});
 }
 
 TEST(ImportXlsReader, ACraftedWorkbookCannotHarmTheReadingProgram) {
@@ -327,7 +358,7 @@ TEST(ImportXlsReader, ACraftedWorkbookCannotHarmTheReadingProgram) {
   const tavlo::HelperOutcome outcome = runReader(readAll(path), "crafted.xls");
   EXPECT_FALSE(outcome.timedOut || outcome.tooMuchOutput || outcome.startFailure);
   try {
-    decodeSheetResult(outcome.output, "damaged");
+    decodeSheetResult(outcome.output, "damaged", kXlsSheetLimits);
   } catch (const tavlo::AutomationError& e) {
     EXPECT_FALSE(e.description().empty());
   }
@@ -381,6 +412,7 @@ TEST(ImportXlsReader, TheReaderEndsAtTheMemoryLimitOfTheSettings) {
 
   // The reader itself, given the crafted workbook that passes no check, stops where its memory
   // ends and says so.
+  const uint64_t earlierPeak = peakChildMemory();
   const tavlo::FileDescriptor input =
       tavlo::sealedMemoryFile(endlessSectorListWorkbook(), "workbook");
   const tavlo::HelperOutcome outcome = tavlo::runHelperProgram(
@@ -388,12 +420,16 @@ TEST(ImportXlsReader, TheReaderEndsAtTheMemoryLimitOfTheSettings) {
       {std::chrono::seconds(20), 1 << 20, helperProcessMemoryLimit()});
   EXPECT_EQ(outcome.exitCode, 0);
   try {
-    decodeSheetResult(outcome.output, "no answer");
+    decodeSheetResult(outcome.output, "no answer", kXlsSheetLimits);
     ADD_FAILURE() << "a sheet";
   } catch (const tavlo::AutomationError& e) {
     EXPECT_EQ(e.description(), "The file endless.xls is too large to be read");
   }
-  EXPECT_LT(peakChildMemory(), uint64_t{150} << 20);
+  // The peak of the children reaped so far: telling only when no earlier test of this process ran
+  // a larger one.
+  if (earlierPeak < uint64_t{150} << 20) {
+    EXPECT_LT(peakChildMemory(), uint64_t{150} << 20);
+  }
   EXPECT_EQ(childProcesses(), std::vector<pid_t>{});
 }
 
@@ -402,7 +438,13 @@ TEST(ImportXlsReader, RefusesAnyMalformedAnswerOfTheReaderProcess) {
   table.headings = {"X", "Y"};
   table.records = {{{0, Variant(1.5)}, {1, Variant("a")}}, {{1, Variant(tavlo::Date{2})}}, {}};
   const std::string good = encodeSheetTable(table);
-  EXPECT_EQ(describe(decodeSheetResult(good, "bad")), describe(table));
+  // Exactly as many records and columns as the limits allow.
+  const SheetLimits limits{3, 2};
+  EXPECT_EQ(describe(decodeSheetResult(good, "bad", limits)), describe(table));
+  SheetTable threeColumns = table;
+  threeColumns.headings.push_back("Z");
+  SheetTable fourRecords = table;
+  fourRecords.records.emplace_back();
   SheetTable oneColumn;
   oneColumn.headings = {"X"};
   oneColumn.records = {{{0, Variant(1.0)}, {1, Variant(2.0)}}};
@@ -423,21 +465,41 @@ TEST(ImportXlsReader, RefusesAnyMalformedAnswerOfTheReaderProcess) {
       twoCellsInOneColumn,
       "KXLS1Q",
       encodeSheetFailure("why").substr(0, 8),
+      encodeSheetTable(threeColumns),
+      encodeSheetTable(fourRecords),
   };
   for (const std::string& answer : answers) {
     try {
-      decodeSheetResult(answer, "bad");
+      decodeSheetResult(answer, "bad", limits);
       ADD_FAILURE() << answer;
     } catch (const tavlo::AutomationError& e) {
       EXPECT_EQ(e.description(), "bad");
     }
   }
   try {
-    decodeSheetResult(encodeSheetFailure("why"), "bad");
+    decodeSheetResult(encodeSheetFailure("why"), "bad", limits);
     ADD_FAILURE();
   } catch (const tavlo::AutomationError& e) {
     EXPECT_EQ(e.description(), "why");
   }
+}
+
+// An answer that claims 2^31 records, followed by 16 MiB of empty ones, is refused at its count,
+// before a record is made (before, the four million empty records it holds took the test process
+// past 100 MiB before the bytes ran out).
+TEST(ImportXlsReader, AnAnswerClaimingMoreRecordsThanTheLimitIsRefusedAtOnce) {
+  std::string answer = encodeSheetTable(SheetTable{});
+  ASSERT_EQ(answer.size(), 14u);  // "KXLS1T", no heading, no record
+  answer.replace(10, 4, std::string("\0\0\0\x80", 4));
+  answer.append(size_t{16} << 20, '\0');
+  const tavlo::testing::PeakResidentGrowth memory;
+  try {
+    decodeSheetResult(answer, "damaged", kXlsSheetLimits);
+    ADD_FAILURE() << "a sheet";
+  } catch (const tavlo::AutomationError& e) {
+    EXPECT_EQ(e.description(), "damaged");
+  }
+  EXPECT_LT(memory.mebibytes(), 4u);
 }
 
 }  // namespace
