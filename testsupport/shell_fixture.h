@@ -111,10 +111,9 @@ class ShellFixture {
     closeMainWindow();
     shell::setPrioritySystem(nullptr);
     closeStrayWindows();
-    // What the test leaves loaded (a main window whose unload failed midway, a window of the
-    // registry) goes while the shell state it may refer to is still there.
-    for (QWidget* form : shell::loadedForms())
-      delete form;
+    // What the test leaves loaded (a main window whose unload failed midway, with its progress
+    // window, a window of the registry) goes while the shell state it may refer to is still there.
+    shell::deleteLoadedForms();
     windows_.reset();
     if (stateSetUp_) shell::resetShellState();
   }

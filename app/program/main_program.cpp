@@ -223,9 +223,7 @@ int runProgram(const ProgramOptions& options) {
 
   // Windows that were unloaded are deleted now; any left over go with the run.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  const std::vector<QPointer<QWidget>> leftOver = shell::shellState().loadedForms;
-  for (const QPointer<QWidget>& form : leftOver)
-    if (form) delete form.data();
+  shell::deleteLoadedForms();
   shell::setMousePointer(shell::MousePointer::Default);
   shell::resetShellState();
   return status;

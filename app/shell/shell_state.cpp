@@ -50,6 +50,13 @@ std::vector<QWidget*> loadedForms() {
   return forms;
 }
 
+void deleteLoadedForms() {
+  // Guarded copies: a deletion takes the window's children with it and may load or unload others.
+  const std::vector<QPointer<QWidget>> forms = shellState().loadedForms;
+  for (const QPointer<QWidget>& form : forms)
+    if (form) delete form.data();
+}
+
 void shellLog(int16_t level, const std::string& message) {
   if (const auto& log = shellState().log) log->write(level, message);
 }

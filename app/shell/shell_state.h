@@ -78,6 +78,9 @@ void resetShellState();
 void addLoadedForm(QWidget* form);
 // The loaded windows that still exist, in order of loading.
 std::vector<QWidget*> loadedForms();
+// Deletes the loaded windows that still exist, in order of loading. A window that went with one
+// deleted before it (its Qt child, such as the main window's progress window) is not deleted again.
+void deleteLoadedForms();
 
 // Logs through the shell state's log (source All, code "Unknown"), as Main and Application do;
 // nothing while the state holds no log.

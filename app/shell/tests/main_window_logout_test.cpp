@@ -354,5 +354,40 @@ TEST(MainWindowClosing, AFailureInsideTheUnloadStillLeavesTheChainAt9600) {
   delete stuck.data();
 }
 
+// A main window whose unload failed midway stays loaded, and so does its progress window, a Qt
+// child of it that is a loaded window of its own: the fixture's end deletes each of them once.
+// (Deleted through a list of plain pointers, the progress window went with the main window and
+// was then deleted again.)
+TEST(MainWindowClosing, AMainWindowLeftLoadedWithItsProgressWindowGoesOnceWithTheFixture) {
+  QPointer<QWidget> mainLeft;
+  QPointer<QWidget> progressLeft;
+  {
+    ShellFixture fixture;
+    bool armed = false;
+    program::registerProgramClasses();
+    setMultiMotorWindowMaker([&armed] { return new FailingProgramWindow(armed); });
+    MainWindow& main = fixture.startDirectly({.motors = 1, .role = korrin::UserRoles::DEVELOPER});
+    fixture.setProgramShutDownTimeout(100ms);
+    shellState().progressWait = 0ms;
+    main.displayProgressBar(true, 5, "Importing", 0, 10);
+    main.application()->spawnMMP(fixture.file("programs/any.mmp"), false, false);
+    ASSERT_EQ(main.application()->threadedWindows().size(), 1u);
+    QPointer<QWidget> stuck = &main.application()->threadedWindows()[0]->window()->widget();
+    armed = true;
+    main.close();
+    armed = false;
+    setMultiMotorWindowMaker(nullptr);
+    delete stuck.data();
+    mainLeft = &main;
+    progressLeft = main.findChild<QWidget*>("frmProgressBar");
+    ASSERT_NE(progressLeft, nullptr);
+    const std::vector<QWidget*> loaded = loadedForms();
+    EXPECT_NE(std::find(loaded.begin(), loaded.end(), mainLeft.data()), loaded.end());
+    EXPECT_NE(std::find(loaded.begin(), loaded.end(), progressLeft.data()), loaded.end());
+  }
+  EXPECT_TRUE(mainLeft.isNull());
+  EXPECT_TRUE(progressLeft.isNull());
+}
+
 }  // namespace
 }  // namespace tavlo::shell
