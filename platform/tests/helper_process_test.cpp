@@ -14,13 +14,12 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <new>
-#include <sstream>
 
 #include "platform/file_descriptor.h"
+#include "testsupport/child_processes.h"
 
 namespace tavlo {
 namespace {
@@ -159,23 +158,6 @@ TEST(HelperProcessTest, TheProgramGetsNoOtherDescriptorAndNoCoreFile) {
   EXPECT_EQ(outcome.output, "0\n1\n2\n0\n0\n");
 }
 
-// The processes whose parent is this one, zombies too.
-std::vector<pid_t> childProcesses() {
-  std::vector<pid_t> children;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
-    // "pid (name) state ppid ...": the name may hold spaces and parentheses.
-    std::istringstream rest(line.substr(line.rfind(')') + 1));
-    std::string state;
-    pid_t parent = 0;
-    if (rest >> state >> parent && parent == ::getpid())
-      children.push_back(std::stoi(entry.path().filename().string()));
-  }
-  return children;
-}
-
 // An exception while the output is read (here the allocation of a growing output fails in a
 // process whose address space ends 64 MiB above what it holds) leaves no child behind, neither
 // running nor as a zombie.
@@ -195,7 +177,7 @@ TEST(HelperProcessTest, AnExceptionWhileReadingLeavesNoChildBehind) {
     try {
       runShell("exec cat /dev/zero", std::nullopt, std::numeric_limits<size_t>::max());
     } catch (const std::bad_alloc&) {
-      status = childProcesses().empty() ? 0 : 2;
+      status = testing::childProcesses().empty() ? 0 : 2;
     }
     ::_exit(status);
   }

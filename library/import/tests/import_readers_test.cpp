@@ -21,6 +21,7 @@
 #include "platform/helper_process.h"
 #include "platform/memory_file.h"
 #include "platform/settings_store.h"
+#include "testsupport/child_processes.h"
 #include "testsupport/compound_file_faults.h"
 #include "testsupport/crafted_compound_file.h"
 #include "testsupport/resident_memory.h"
@@ -30,6 +31,7 @@ namespace korrin {
 namespace {
 
 using tavlo::Variant;
+using tavlo::testing::childProcesses;
 using tavlo::testing::importFixture;
 
 std::string readAll(const std::string& path) {
@@ -206,23 +208,6 @@ std::string readFailure(const std::string& path,
     return e.description();
   }
   return "no error";
-}
-
-// The processes whose parent is this one, zombies too.
-std::vector<pid_t> childProcesses() {
-  std::vector<pid_t> children;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
-    // "pid (name) state ppid ...": the name may hold spaces and parentheses.
-    std::istringstream rest(line.substr(line.rfind(')') + 1));
-    std::string state;
-    pid_t parent = 0;
-    if (rest >> state >> parent && parent == ::getpid())
-      children.push_back(std::stoi(entry.path().filename().string()));
-  }
-  return children;
 }
 
 // The sheet reader run on the bytes directly, as readXlsSheet would run it had the bytes passed
